@@ -1,0 +1,11 @@
+#include <QApplication>
+#include <QMainWindow>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Brindlewick API Editor"));
+    window.resize(1280, 800);
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,42 @@
+#include "models/ordered_map.h"
+
+#include <QStringList>
+
+OrderedMap::OrderedMap(std::initializer_list<Entry> entries) {
+    for (const Entry& e : entries) set(e.first, e.second);
+}
+
+void OrderedMap::set(const QString& key, const QString& value) {
+    for (Entry& e : m_entries) {
+        if (e.first == key) {
+            e.second = value;
+            return;
+        }
+    }
+    m_entries.append({key, value});
+}
+
+bool OrderedMap::remove(const QString& key) {
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        if (m_entries.at(i).first == key) {
+            m_entries.removeAt(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::optional<QString> OrderedMap::value(const QString& key) const {
+    for (const Entry& e : m_entries)
+        if (e.first == key) return e.second;
+    return std::nullopt;
+}
+
+bool OrderedMap::contains(const QString& key) const { return value(key).has_value(); }
+
+QStringList OrderedMap::keys() const {
+    QStringList out;
+    out.reserve(m_entries.size());
+    for (const Entry& e : m_entries) out.append(e.first);
+    return out;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <initializer_list>
+#include <optional>
+
+// Text-to-text map that keeps insertion order: headers and query parameters are shown,
+// stored and sent in the order the user entered them. Backed by an implicitly shared
+// QList, so copying a record that holds one is cheap and never aliases mutable state.
+class OrderedMap final {
+public:
+    using Entry = QPair<QString, QString>;
+    using const_iterator = QList<Entry>::const_iterator;
+
+    OrderedMap() = default;
+    OrderedMap(std::initializer_list<Entry> entries);
+
+    // An existing key keeps its place and takes the new value; a new key is appended.
+    void set(const QString& key, const QString& value);
+    bool remove(const QString& key);
+
+    [[nodiscard]] std::optional<QString> value(const QString& key) const;
+    [[nodiscard]] bool contains(const QString& key) const;
+    [[nodiscard]] qsizetype size() const { return m_entries.size(); }
+    [[nodiscard]] bool isEmpty() const { return m_entries.isEmpty(); }
+    [[nodiscard]] const QList<Entry>& entries() const { return m_entries; }
+    [[nodiscard]] QStringList keys() const;
+
+    [[nodiscard]] const_iterator begin() const { return m_entries.cbegin(); }
+    [[nodiscard]] const_iterator end() const { return m_entries.cend(); }
+
+    bool operator==(const OrderedMap& other) const = default;
+
+private:
+    QList<Entry> m_entries;
+};

@@ -1,0 +1,84 @@
+#include "models/request_model.h"
+
+#include "models/json_read_error.h"
+#include "services/password_protector.h"
+
+using json_read::fromStd;
+using json_read::toStd;
+using Json = nlohmann::ordered_json;
+
+RequestModel RequestModel::copyWith(const Changes& c) const {
+    RequestModel r = *this;
+    if (c.name) r.name = c.name;
+    if (c.url) r.url = *c.url;
+    if (c.method) r.method = *c.method;
+    if (c.headers) r.headers = *c.headers;
+    if (c.params) r.params = *c.params;
+    if (c.body) r.body = c.body;
+    if (c.bodyContentType) r.bodyContentType = *c.bodyContentType;
+    if (c.authType) r.authType = *c.authType;
+    if (c.authUsername) r.authUsername = c.authUsername;
+    if (c.authPassword) r.authPassword = c.authPassword;
+    return r;
+}
+
+namespace {
+
+Json optToJson(const std::optional<QString>& v) { return v ? Json(toStd(*v)) : Json(nullptr); }
+
+Json mapToJson(const OrderedMap& m) {
+    Json obj = Json::object();
+    for (const auto& [k, v] : m) obj[toStd(k)] = toStd(v);
+    return obj;
+}
+
+OrderedMap mapFromJson(const Json& obj, const char* key, const QString& path) {
+    OrderedMap out;
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return out;
+    const QString here = json_read::join(path, QString::fromLatin1(key));
+    if (!it->is_object()) throw JsonReadError(here, QStringLiteral("expected an object"));
+    for (auto member = it->begin(); member != it->end(); ++member) {
+        const QString name = fromStd(member.key());
+        if (!member->is_string())
+            throw JsonReadError(json_read::join(here, name), QStringLiteral("expected a string"));
+        out.set(name, fromStd(member->get_ref<const std::string&>()));
+    }
+    return out;
+}
+
+}  // namespace
+
+Json RequestModel::toJson() const {
+    Json j = Json::object();
+    j["name"] = optToJson(name);
+    j["url"] = toStd(url);
+    j["method"] = toStd(method);
+    j["headers"] = mapToJson(headers);
+    j["params"] = mapToJson(params);
+    j["body"] = optToJson(body);
+    j["bodyContentType"] = toStd(bodyContentType);
+    j["authType"] = toStd(authType);
+    j["authUsername"] = optToJson(authUsername);
+    j["authPassword"] =
+        authPassword ? Json(toStd(PasswordProtector::protect(*authPassword))) : Json(nullptr);
+    return j;
+}
+
+RequestModel RequestModel::fromJson(const Json& json, const QString& path) {
+    json_read::requireObject(json, path);
+    RequestModel r;
+    r.name = json_read::optString(json, "name", path);
+    r.url = json_read::optString(json, "url", path).value_or(QString());
+    r.method = json_read::optString(json, "method", path).value_or(QStringLiteral("GET"));
+    r.headers = mapFromJson(json, "headers", path);
+    r.params = mapFromJson(json, "params", path);
+    r.body = json_read::optString(json, "body", path);
+    r.bodyContentType = json_read::optString(json, "bodyContentType", path)
+                            .value_or(QStringLiteral("application/json"));
+    r.authType = json_read::optString(json, "authType", path).value_or(QStringLiteral("No Auth"));
+    r.authUsername = json_read::optString(json, "authUsername", path);
+    if (auto stored = json_read::optString(json, "authPassword", path))
+        r.authPassword = PasswordProtector::unprotect(*stored);
+    return r;
+}

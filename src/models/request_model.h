@@ -1,0 +1,48 @@
+#pragma once
+
+#include "models/ordered_map.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QString>
+
+#include <optional>
+
+// A request as the user composes, saves and finds it in the history. Immutable by
+// convention: change it through copyWith, never field by field on a shared value.
+struct RequestModel {
+    std::optional<QString> name;
+    QString url;
+    QString method = QStringLiteral("GET");
+    OrderedMap headers;
+    OrderedMap params;
+    std::optional<QString> body;
+    QString bodyContentType = QStringLiteral("application/json");
+    QString authType = QStringLiteral("No Auth");
+    std::optional<QString> authUsername;
+    std::optional<QString> authPassword;
+
+    // Every field absent by default; an absent field keeps the old value, so copyWith
+    // can never make name, body or the credentials absent (editors pass empty text).
+    struct Changes {
+        std::optional<QString> name;
+        std::optional<QString> url;
+        std::optional<QString> method;
+        std::optional<OrderedMap> headers;
+        std::optional<OrderedMap> params;
+        std::optional<QString> body;
+        std::optional<QString> bodyContentType;
+        std::optional<QString> authType;
+        std::optional<QString> authUsername;
+        std::optional<QString> authPassword;
+    };
+    [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
+
+    // Stored form: ten keys in a fixed order, null for absent fields, the password
+    // protected (never in clear).
+    [[nodiscard]] nlohmann::ordered_json toJson() const;
+    // Throws JsonReadError naming the offending key under `path`.
+    static RequestModel fromJson(const nlohmann::ordered_json& json, const QString& path = {});
+
+    bool operator==(const RequestModel& other) const = default;
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// The outcome of one exchange. The body is held as UTF-8 text in a byte array: a large
+// response then costs its own size once (not twice, as UTF-16 would), and the response
+// viewer can index and paint it without another copy. Use bodyText() for a QString.
+struct ResponseModel {
+    int statusCode = 0;
+    QByteArray body;  // UTF-8; for a failed exchange "Error: " and the failure's text
+    qint64 durationMs = 0;
+    qint64 sizeBytes = 0;
+
+    [[nodiscard]] QString bodyText() const { return QString::fromUtf8(body); }
+
+    bool operator==(const ResponseModel& other) const = default;
+};

@@ -1,0 +1,72 @@
+#include "models/sidebar_item.h"
+
+#include "models/json_read_error.h"
+
+using Json = nlohmann::ordered_json;
+using json_read::toStd;
+
+QString sidebarItemTypeToString(SidebarItemType type) {
+    return type == SidebarItemType::folder ? QStringLiteral("SidebarItemType.folder")
+                                           : QStringLiteral("SidebarItemType.request");
+}
+
+SidebarItem SidebarItem::copyWith(const Changes& c) const {
+    SidebarItem s = *this;
+    if (c.id) s.id = *c.id;
+    if (c.name) s.name = *c.name;
+    if (c.children) s.children = c.children;
+    if (c.request) s.request = c.request;
+    if (c.isExpanded) s.isExpanded = *c.isExpanded;
+    return s;
+}
+
+Json SidebarItem::toJson() const {
+    Json j = Json::object();
+    j["id"] = toStd(id);
+    j["name"] = toStd(name);
+    j["type"] = toStd(sidebarItemTypeToString(type));
+    j["request"] = request ? request->toJson() : Json(nullptr);
+    if (children) {
+        Json arr = Json::array();
+        for (const SidebarItem& child : *children) arr.push_back(child.toJson());
+        j["children"] = std::move(arr);
+    } else {
+        j["children"] = nullptr;
+    }
+    j["isExpanded"] = isExpanded;
+    return j;
+}
+
+SidebarItem SidebarItem::fromJson(const Json& json, const QString& path) {
+    json_read::requireObject(json, path);
+    SidebarItem s;
+    s.id = json_read::string(json, "id", path);
+    s.name = json_read::string(json, "name", path);
+    // Anything but the exact folder form (a bare "folder" included) reads as a request.
+    auto type = json.find("type");
+    s.type = (type != json.end() && type->is_string() &&
+              type->get_ref<const std::string&>() == "SidebarItemType.folder")
+                 ? SidebarItemType::folder
+                 : SidebarItemType::request;
+    auto req = json.find("request");
+    if (req != json.end() && !req->is_null())
+        s.request = RequestModel::fromJson(*req, json_read::join(path, QStringLiteral("request")));
+    auto kids = json.find("children");
+    if (kids != json.end() && !kids->is_null()) {
+        const QString here = json_read::join(path, QStringLiteral("children"));
+        if (!kids->is_array()) throw JsonReadError(here, QStringLiteral("expected an array"));
+        QList<SidebarItem> list;
+        list.reserve(static_cast<qsizetype>(kids->size()));
+        for (std::size_t i = 0; i < kids->size(); ++i)
+            list.append(SidebarItem::fromJson((*kids)[i], json_read::index(here, i)));
+        s.children = std::move(list);
+    }
+    auto expanded = json.find("isExpanded");
+    if (expanded != json.end() && !expanded->is_null()) {
+        if (!expanded->is_boolean())
+            throw JsonReadError(json_read::join(path, QStringLiteral("isExpanded")),
+                                QStringLiteral("expected true or false"));
+        s.isExpanded = expanded->get<bool>();
+    }
+    return s;
+}
