@@ -1,0 +1,48 @@
+#pragma once
+
+#include "models/request_model.h"
+#include "models/response_model.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class HttpClient;
+
+// What goes on the wire for one request, built without any network: the pure first step
+// of an exchange. `error` is set (and the rest meaningless) when the request cannot be
+// sent at all, e.g. "Exception: Unsupported method: get".
+struct OutgoingRequest {
+    QString method;
+    QByteArray url;                             // fully encoded, as sent
+    QList<QPair<QByteArray, QByteArray>> headers;  // names as entered, one per name (case-insensitive)
+    std::optional<QByteArray> body;             // UTF-8; absent for GET and for no body
+    QString error;
+};
+
+// Turns a RequestModel into one HTTP exchange and always yields a ResponseModel.
+class HttpService final {
+public:
+    using Completion = std::function<void(ResponseModel)>;
+
+    // URL completion, query merge, authorization and content-type headers, method check
+    // and body encoding. Pure; tested without a network.
+    [[nodiscard]] static OutgoingRequest buildRequest(const RequestModel& request);
+
+    // Decodes a body by the response's Content-Type charset. Returns false when the bytes
+    // are not valid in the chosen encoding. The result is UTF-8 (shares `bytes` when they
+    // already are).
+    [[nodiscard]] static bool decodeBody(const QByteArray& bytes, const QByteArray& contentType,
+                                         QByteArray* utf8Out);
+
+    // Runs the exchange on `client` (open, used by nothing else). `done` is called exactly
+    // once, later, on the calling thread, never from inside this call. Never fails: every
+    // failure is a status-0 response whose body starts with "Error: ". Does not close the
+    // client; closing it from outside makes the exchange end as such a failure.
+    void sendRequest(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
+                     Completion done) const;
+};

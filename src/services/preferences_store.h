@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+// The per-user preferences: one file per key in one directory, so each key can be read,
+// backed up and replaced on its own. Text values live in "<key>.json" as their exact
+// UTF-8 text, integers in "<key>.txt" as decimal text.
+//
+//   UI thread ── write(key, encode) ──► queue ──► writer thread: encode(), QSaveFile
+//
+// Every write goes through QSaveFile (temporary file, flush, rename), so a crash leaves
+// the old or the new content, never a mix. Writes run on one writer thread, in the order
+// they were started; a write still waiting when a newer one for the same key arrives is
+// dropped, since the newer one carries the later state. `encode` runs on the writer
+// thread and must only touch data it owns (capture a snapshot by value).
+class PreferencesStore final {
+public:
+    explicit PreferencesStore(QString directory = defaultDirectory());
+    ~PreferencesStore();  // finishes every queued write
+    PreferencesStore(const PreferencesStore&) = delete;
+    PreferencesStore& operator=(const PreferencesStore&) = delete;
+
+    // $XDG_CONFIG_HOME/brindlewick-api-editor (~/.config/... by default) on Linux.
+    static QString defaultDirectory();
+    [[nodiscard]] QString directory() const { return m_directory; }
+    [[nodiscard]] QString textPath(const QString& key) const;
+    [[nodiscard]] QString intPath(const QString& key) const;
+
+    // nullopt when the key was never written (or its file cannot be opened).
+    [[nodiscard]] std::optional<QByteArray> readText(const QString& key) const;
+    // nullopt when absent or not a decimal integer.
+    [[nodiscard]] std::optional<qint64> readInt(const QString& key) const;
+
+    void writeText(const QString& key, std::function<QByteArray()> encode);
+    void writeInt(const QString& key, qint64 value);
+    // Blocks until every write started so far is on disk (or failed).
+    void waitForWrites();
+
+    // Copies the current file of `key` beside it under a time-stamped name and returns
+    // the copy's path (empty when nothing could be copied). Used before unreadable data
+    // could be replaced by a store.
+    QString keepAside(const QString& key) const;
+
+    // Number of writes that failed since start (not reported otherwise).
+    [[nodiscard]] int failedWrites() const;
+
+private:
+    struct Job {
+        QString path;
+        std::function<QByteArray()> encode;
+        quint64 sequence = 0;
+    };
+    void run();
+    static bool writeFile(const QString& path, const QByteArray& bytes);
+
+    QString m_directory;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_idle;
+    std::deque<Job> m_queue;
+    bool m_busy = false;
+    bool m_stopping = false;
+    int m_failed = 0;
+    quint64 m_nextSequence = 0;
+    std::thread m_thread;
+};

@@ -1,0 +1,3 @@
+#include "widgets/params_editor.h"
+
+ParamsEditor::ParamsEditor(RequestProvider&, QWidget* parent) : QWidget(parent) {}

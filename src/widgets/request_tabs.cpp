@@ -1,0 +1,3 @@
+#include "widgets/request_tabs.h"
+
+RequestTabs::RequestTabs(RequestProvider&, QWidget* parent) : QWidget(parent) {}

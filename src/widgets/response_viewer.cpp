@@ -1,0 +1,3 @@
+#include "widgets/response_viewer.h"
+
+ResponseViewer::ResponseViewer(RequestProvider&, QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,3 @@
+#include "widgets/sidebar.h"
+
+Sidebar::Sidebar(RequestProvider&, QWidget* parent) : QWidget(parent) {}
