@@ -35,8 +35,8 @@ class RequestProvider final : public QObject {
 
 public:
     static constexpr int kHistoryLimit = 50;
-    static constexpr char16_t kSavedKey[] = u"saved_requests";
-    static constexpr char16_t kHistoryKey[] = u"request_history";
+    static inline const QString kSavedKey = QStringLiteral("saved_requests");
+    static inline const QString kHistoryKey = QStringLiteral("request_history");
 
     // Loads the stored tree and history before returning, so nothing the user does can
     // be replaced by a late load; seeds the sample folder when the rules say so.
@@ -116,6 +116,9 @@ private:
     void _updateActiveTab(const Transform& transform);
     void _updateTabById(const QString& id, const Transform& transform);
     void _notify();
+    void _finishSend(const QString& tabId, const RequestModel& sent,
+                     const std::shared_ptr<HttpClient>& client, quint64 sequence,
+                     const ResponseModel& response);
 
     void _loadFromPrefs();
     void _saveToPrefs();
