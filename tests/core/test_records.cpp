@@ -1,0 +1,503 @@
+#include "models/history_item.h"
+#include "models/identifiers.h"
+#include "models/json_read_error.h"
+#include "models/request_model.h"
+#include "models/request_tab.h"
+#include "models/sidebar_item.h"
+#include "services/password_protector.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimeZone>
+
+#include <functional>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+Q_DECLARE_METATYPE(SidebarItem)
+
+namespace {
+
+// Local time for these tests is UTC+05:30 with no daylight saving, so a reader that
+// mixes up local time and UTC is off by a visible five and a half hours.
+constexpr int kLocalOffsetSeconds = 19800;
+
+qint64 localUsecs(int y, int mo, int d, int h, int mi, int s, int ms, int us = 0) {
+    const QDateTime dt(QDate(y, mo, d), QTime(h, mi, s, ms), QTimeZone(kLocalOffsetSeconds));
+    return dt.toMSecsSinceEpoch() * 1000 + us;
+}
+
+Json parse(const QByteArray& text) {
+    return Json::parse(text.toStdString());
+}
+
+QByteArray dump(const Json& json) {
+    return QByteArray::fromStdString(json.dump());
+}
+
+// The message of the JsonReadError that `read` throws; empty when it does not throw.
+QString readError(const std::function<void()>& read) {
+    try {
+        read();
+    } catch (const JsonReadError& e) {
+        return e.message();
+    }
+    return {};
+}
+
+RequestModel fullRequest() {
+    return RequestModel{
+        .name = u"Create user"_s,
+        .url = u"api.local/users"_s,
+        .method = u"POST"_s,
+        // Not alphabetical on purpose: order must survive the round trip.
+        .headers = OrderedMap{{u"X-Trace"_s, u"1"_s}, {u"Accept"_s, u"application/json"_s}},
+        .params = OrderedMap{{u"z"_s, u"last"_s}, {u"a"_s, u"ä ✓"_s}},
+        .body = u"{\"name\": \"Zoë\"}"_s,
+        .bodyContentType = u"text/plain"_s,
+        .authType = u"Basic Auth"_s,
+        .authUsername = u"zoe"_s,
+        .authPassword = u"p@ss wörd"_s,
+    };
+}
+
+}  // namespace
+
+class TestRecords final : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir _keyDir;
+
+private Q_SLOTS:
+    void initTestCase() {
+        qputenv("TZ", "IST-5:30");
+        QCOMPARE(QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::LocalTime).offsetFromUtc(),
+                 kLocalOffsetSeconds);
+        QVERIFY(_keyDir.isValid());
+        PasswordProtector::setKeyDirectory(_keyDir.path());
+    }
+
+    void requestFromEmptyObjectTakesDefaults() {
+        const RequestModel r = RequestModel::fromJson(Json::object());
+        QCOMPARE(r.name, std::nullopt);
+        QCOMPARE(r.url, u""_s);
+        QCOMPARE(r.method, u"GET"_s);
+        QVERIFY(r.headers.isEmpty());
+        QVERIFY(r.params.isEmpty());
+        QCOMPARE(r.body, std::nullopt);
+        QCOMPARE(r.bodyContentType, u"application/json"_s);
+        QCOMPARE(r.authType, u"No Auth"_s);
+        QCOMPARE(r.authUsername, std::nullopt);
+        QCOMPARE(r.authPassword, std::nullopt);
+        // Null everywhere reads exactly like missing keys.
+        const Json allNull = parse(
+            R"({"name":null,"url":null,"method":null,"headers":null,"params":null,"body":null,
+                "bodyContentType":null,"authType":null,"authUsername":null,"authPassword":null})");
+        QCOMPARE(RequestModel::fromJson(allNull), r);
+    }
+
+    void requestWithOnlyUrlWritesTenKeys() {
+        QCOMPARE(dump(RequestModel{.url = u"https://api.local/x"_s}.toJson()),
+                 R"({"name":null,"url":"https://api.local/x","method":"GET","headers":{},)"
+                 R"("params":{},"body":null,"bodyContentType":"application/json",)"
+                 R"("authType":"No Auth","authUsername":null,"authPassword":null})");
+    }
+
+    void requestRoundTripKeepsEverything() {
+        const RequestModel original = fullRequest();
+        const Json stored = original.toJson();
+        const QStringList headerKeys = {u"X-Trace"_s, u"Accept"_s};
+        QCOMPARE(RequestModel::fromJson(parse(dump(stored))), original);
+        QCOMPARE(RequestModel::fromJson(parse(dump(stored))).headers.keys(), headerKeys);
+        // Empty texts are values, not absence.
+        const RequestModel empties = RequestModel{.name = u""_s,
+                                                  .url = u""_s,
+                                                  .body = u""_s,
+                                                  .bodyContentType = u""_s,
+                                                  .authUsername = u""_s,
+                                                  .authPassword = u""_s};
+        QCOMPARE(RequestModel::fromJson(parse(dump(empties.toJson()))), empties);
+    }
+
+    void requestKeepsAnyMethodAndAuthType() {
+        const RequestModel r = RequestModel::fromJson(
+            parse(R"({"method":"PROPFIND","authType":"Digest","extra":[1,2],"url":"u"})"));
+        QCOMPARE(r.method, u"PROPFIND"_s);
+        QCOMPARE(r.authType, u"Digest"_s);
+        const Json back = r.toJson();
+        QVERIFY(back["method"] == "PROPFIND");
+        QVERIFY(!back.contains("extra"));
+    }
+
+    void wrongKindsFailWithPath_data() {
+        QTest::addColumn<QString>("record");
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("request not an object")
+            << u"request"_s << QByteArray("[]") << u"expected an object"_s;
+        QTest::newRow("url a number")
+            << u"request"_s << QByteArray(R"({"url":5})") << u"url: expected a string"_s;
+        QTest::newRow("method a bool")
+            << u"request"_s << QByteArray(R"({"method":true})") << u"method: expected a string"_s;
+        QTest::newRow("header value a number")
+            << u"request"_s << QByteArray(R"({"headers":{"Accept":"a","X-Count":5}})")
+            << u"headers.X-Count: expected a string"_s;
+        QTest::newRow("header value null")
+            << u"request"_s << QByteArray(R"({"headers":{"Accept":null}})")
+            << u"headers.Accept: expected a string"_s;
+        QTest::newRow("params an array")
+            << u"request"_s << QByteArray(R"({"params":["a"]})") << u"params: expected an object"_s;
+        QTest::newRow("password a number") << u"request"_s << QByteArray(R"({"authPassword":1234})")
+                                           << u"authPassword: expected a string"_s;
+
+        QTest::newRow("node without id")
+            << u"sidebar"_s << QByteArray(R"({"name":"n"})") << u"id: expected a string"_s;
+        QTest::newRow("node name a number")
+            << u"sidebar"_s << QByteArray(R"({"id":"1","name":7})") << u"name: expected a string"_s;
+        QTest::newRow("isExpanded as text")
+            << u"sidebar"_s << QByteArray(R"({"id":"1","name":"n","isExpanded":"true"})")
+            << u"isExpanded: expected true or false"_s;
+        QTest::newRow("children an object")
+            << u"sidebar"_s << QByteArray(R"({"id":"1","name":"n","children":{}})")
+            << u"children: expected an array"_s;
+        QTest::newRow("request an array")
+            << u"sidebar"_s << QByteArray(R"({"id":"1","name":"n","request":[]})")
+            << u"request: expected an object"_s;
+        QTest::newRow("deep header in a child")
+            << u"sidebar"_s
+            << QByteArray(R"({"id":"1","name":"n","children":[{"id":"2","name":"ok"},
+                             {"id":"3","name":"bad","request":{"headers":{"Accept":1}}}]})")
+            << u"children[1].request.headers.Accept: expected a string"_s;
+
+        const QByteArray okRequest = R"("request":{})";
+        const QByteArray okStamp = R"("timestamp":"2024-03-05T14:07:09.123")";
+        QTest::newRow("history id a number")
+            << u"history"_s << QByteArray("{\"id\":1," + okRequest + "," + okStamp + "}")
+            << u"id: expected a string"_s;
+        QTest::newRow("history request null")
+            << u"history"_s << QByteArray("{\"id\":\"1\",\"request\":null," + okStamp + "}")
+            << u"request: expected an object"_s;
+        QTest::newRow("history request missing")
+            << u"history"_s << QByteArray("{\"id\":\"1\"," + okStamp + "}")
+            << u"request: expected an object"_s;
+        QTest::newRow("history request bad inside")
+            << u"history"_s
+            << QByteArray("{\"id\":\"1\",\"request\":{\"body\":[]}," + okStamp + "}")
+            << u"request.body: expected a string"_s;
+        QTest::newRow("timestamp missing")
+            << u"history"_s << QByteArray("{\"id\":\"1\"," + okRequest + "}")
+            << u"timestamp: expected a string"_s;
+        QTest::newRow("timestamp not a date")
+            << u"history"_s
+            << QByteArray("{\"id\":\"1\"," + okRequest + R"(,"timestamp":"yesterday"})")
+            << u"timestamp: expected an ISO 8601 date and time"_s;
+        QTest::newRow("timestamp month 13")
+            << u"history"_s
+            << QByteArray("{\"id\":\"1\"," + okRequest + R"(,"timestamp":"2024-13-05T10:00:00"})")
+            << u"timestamp: expected an ISO 8601 date and time"_s;
+        QTest::newRow("status as text") << u"history"_s
+                                        << QByteArray("{\"id\":\"1\"," + okRequest + "," + okStamp +
+                                                      R"(,"responseStatus":"200"})")
+                                        << u"responseStatus: expected an integer"_s;
+        QTest::newRow("status with a fraction")
+            << u"history"_s
+            << QByteArray("{\"id\":\"1\"," + okRequest + "," + okStamp +
+                          R"(,"responseStatus":200.5})")
+            << u"responseStatus: expected an integer"_s;
+        QTest::newRow("status beyond int")
+            << u"history"_s
+            << QByteArray("{\"id\":\"1\"," + okRequest + "," + okStamp +
+                          R"(,"responseStatus":4294967496})")
+            << u"responseStatus: expected an integer"_s;
+    }
+
+    void wrongKindsFailWithPath() {
+        QFETCH(QString, record);
+        QFETCH(QByteArray, json);
+        QFETCH(QString, message);
+        const Json doc = parse(json);
+        const QString error = readError([&] {
+            if (record == u"request")
+                (void)RequestModel::fromJson(doc);
+            else if (record == u"sidebar")
+                (void)SidebarItem::fromJson(doc);
+            else
+                (void)HistoryItem::fromJson(doc);
+        });
+        QCOMPARE(error, message);
+        // A loader reading a stored array hands in the element's place.
+        if (record == u"sidebar")
+            QCOMPARE(readError([&] { (void)SidebarItem::fromJson(doc, u"[4]"_s); }),
+                     u"[4]."_s + message);
+    }
+
+    void sidebarReads_data() {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<SidebarItem>("expected");
+
+        const RequestModel emptyRequest;
+        QTest::newRow("bare folder word is a request node")
+            << QByteArray(R"({"id":"1","name":"n","type":"folder"})")
+            << SidebarItem{.id = u"1"_s, .name = u"n"_s, .type = SidebarItemType::request};
+        QTest::newRow("type missing")
+            << QByteArray(R"({"id":"1","name":"n"})") << SidebarItem{.id = u"1"_s, .name = u"n"_s};
+        QTest::newRow("type a number") << QByteArray(R"({"id":"1","name":"n","type":1})")
+                                       << SidebarItem{.id = u"1"_s, .name = u"n"_s};
+        QTest::newRow("folder without isExpanded is collapsed")
+            << QByteArray(R"({"id":"1","name":"n","type":"SidebarItemType.folder"})")
+            << SidebarItem{.id = u"1"_s, .name = u"n"_s, .type = SidebarItemType::folder};
+        QTest::newRow("children [] is an empty list")
+            << QByteArray(
+                   R"({"id":"1","name":"n","type":"SidebarItemType.folder","children":[],"isExpanded":true})")
+            << SidebarItem{.id = u"1"_s,
+                           .name = u"n"_s,
+                           .type = SidebarItemType::folder,
+                           .children = QList<SidebarItem>{},
+                           .isExpanded = true};
+        QTest::newRow("children null is absent")
+            << QByteArray(R"({"id":"1","name":"n","children":null,"isExpanded":null})")
+            << SidebarItem{.id = u"1"_s, .name = u"n"_s};
+        QTest::newRow("request node with children keeps both")
+            << QByteArray(
+                   R"({"id":"1","name":"n","type":"SidebarItemType.request","request":{},"children":[{"id":"2","name":"c"}]})")
+            << SidebarItem{.id = u"1"_s,
+                           .name = u"n"_s,
+                           .children = QList<SidebarItem>{{.id = u"2"_s, .name = u"c"_s}},
+                           .request = emptyRequest};
+    }
+
+    void sidebarReads() {
+        QFETCH(QByteArray, json);
+        QFETCH(SidebarItem, expected);
+        const SidebarItem read = SidebarItem::fromJson(parse(json));
+        QCOMPARE(read, expected);
+        // Writing and reading again is stable, empty children list included.
+        QCOMPARE(SidebarItem::fromJson(parse(dump(read.toJson()))), read);
+    }
+
+    void sidebarWritesExactForms() {
+        const SidebarItem folder{.id = u"f1"_s,
+                                 .name = u"Folder"_s,
+                                 .type = SidebarItemType::folder,
+                                 .children = QList<SidebarItem>{},
+                                 .isExpanded = true};
+        QCOMPARE(dump(folder.toJson()),
+                 R"({"id":"f1","name":"Folder","type":"SidebarItemType.folder",)"
+                 R"("request":null,"children":[],"isExpanded":true})");
+
+        const SidebarItem node{.id = u"r1"_s,
+                               .name = u"Get"_s,
+                               .type = SidebarItemType::request,
+                               .request = RequestModel{.name = u"Get"_s, .url = u"u"_s}};
+        const Json written = node.toJson();
+        QCOMPARE(dump(written).left(56),
+                 R"({"id":"r1","name":"Get","type":"SidebarItemType.request")");
+        QVERIFY(written["request"]["name"] == "Get");
+        QVERIFY(written["children"].is_null());
+        QVERIFY(written["isExpanded"] == false);
+        QCOMPARE(written.size(), std::size_t{6});
+    }
+
+    void treeRoundTripKeepsOrderAndDepth() {
+        const auto request = [](const QString& name) {
+            return SidebarItem{.id = identifiers::newId(),
+                               .name = name,
+                               .request = fullRequest().copyWith({.name = name})};
+        };
+        const SidebarItem inner{.id = u"inner"_s,
+                                .name = u"Inner"_s,
+                                .type = SidebarItemType::folder,
+                                .children = QList<SidebarItem>{request(u"b"_s), request(u"a"_s)}};
+        const SidebarItem root{.id = u"root"_s,
+                               .name = u"🌟 Root"_s,
+                               .type = SidebarItemType::folder,
+                               .children = QList<SidebarItem>{request(u"z"_s), inner},
+                               .isExpanded = true};
+        QCOMPARE(SidebarItem::fromJson(parse(dump(root.toJson()))), root);
+    }
+
+    void timestamps_data() {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<qint64>("usecs");
+        QTest::addColumn<QString>("written");
+
+        QTest::newRow("three digits, local")
+            << u"2024-03-05T14:07:09.123"_s << localUsecs(2024, 3, 5, 14, 7, 9, 123)
+            << u"2024-03-05T14:07:09.123"_s;
+        QTest::newRow("six digits, local")
+            << u"2024-03-05T14:07:09.123456"_s << localUsecs(2024, 3, 5, 14, 7, 9, 123, 456)
+            << u"2024-03-05T14:07:09.123456"_s;
+        QTest::newRow("microseconds only")
+            << u"2024-03-05T14:07:09.000007"_s << localUsecs(2024, 3, 5, 14, 7, 9, 0, 7)
+            << u"2024-03-05T14:07:09.000007"_s;
+        QTest::newRow("six digits with zero microseconds written as three")
+            << u"2024-03-05T14:07:09.120000"_s << localUsecs(2024, 3, 5, 14, 7, 9, 120)
+            << u"2024-03-05T14:07:09.120"_s;
+        QTest::newRow("whole seconds")
+            << u"2024-03-05T14:07:09"_s << localUsecs(2024, 3, 5, 14, 7, 9, 0)
+            << u"2024-03-05T14:07:09.000"_s;
+        QTest::newRow("UTC designator")
+            << u"2024-03-05T08:37:09.123Z"_s << localUsecs(2024, 3, 5, 14, 7, 9, 123)
+            << u"2024-03-05T14:07:09.123"_s;
+        QTest::newRow("offset with microseconds")
+            << u"2024-03-05T10:37:09.123456+02:00"_s << localUsecs(2024, 3, 5, 14, 7, 9, 123, 456)
+            << u"2024-03-05T14:07:09.123456"_s;
+        QTest::newRow("negative offset across midnight")
+            << u"2024-03-04T23:07:09.5-04:00"_s << localUsecs(2024, 3, 5, 8, 37, 9, 500)
+            << u"2024-03-05T08:37:09.500"_s;
+    }
+
+    void timestamps() {
+        QFETCH(QString, stored);
+        QFETCH(qint64, usecs);
+        QFETCH(QString, written);
+        const Json entry = {{"id", "1"},
+                            {"request", Json::object()},
+                            {"timestamp", stored.toStdString()},
+                            {"responseStatus", 200}};
+        const HistoryItem read = HistoryItem::fromJson(entry);
+        QCOMPARE(read.timestamp.usecsSinceEpoch, usecs);
+        const Json back = read.toJson();
+        QCOMPARE(QString::fromStdString(back["timestamp"].get<std::string>()), written);
+        QCOMPARE(HistoryItem::fromJson(parse(dump(back))), read);
+    }
+
+    void historyForms() {
+        const HistoryItem item{.id = u"1709626629123"_s,
+                               .request = RequestModel{.url = u"u"_s},
+                               .timestamp = Timestamp{localUsecs(2024, 3, 5, 14, 7, 9, 123)},
+                               .responseStatus = std::nullopt};
+        const QByteArray text = dump(item.toJson());
+        QVERIFY2(text.startsWith(R"({"id":"1709626629123","request":{"name":null,"url":"u",)"),
+                 text.constData());
+        QVERIFY2(text.endsWith(R"(},"timestamp":"2024-03-05T14:07:09.123","responseStatus":null})"),
+                 text.constData());
+        const HistoryItem read = HistoryItem::fromJson(parse(text));
+        QCOMPARE(read, item);
+        QCOMPARE(read.responseStatus, std::nullopt);
+
+        // A missing status is absent too; 0 (failed or cancelled) is a status.
+        Json entry = parse(text);
+        entry.erase("responseStatus");
+        QCOMPARE(HistoryItem::fromJson(entry).responseStatus, std::nullopt);
+        entry["responseStatus"] = 0;
+        QCOMPARE(HistoryItem::fromJson(entry).responseStatus, 0);
+
+        // Now, with its own microseconds, survives the round trip exactly.
+        const HistoryItem fresh{.id = identifiers::newId(),
+                                .request = fullRequest(),
+                                .timestamp = Timestamp::now(),
+                                .responseStatus = 201};
+        QCOMPARE(HistoryItem::fromJson(parse(dump(fresh.toJson()))), fresh);
+    }
+
+    void requestCopyWith() {
+        const RequestModel base = fullRequest();
+        QCOMPARE(base.copyWith({}), base);
+
+        const RequestModel emptied = base.copyWith({.body = u""_s, .authPassword = u""_s});
+        QCOMPARE(emptied.body, std::optional<QString>(u""_s));
+        QCOMPARE(emptied.authPassword, std::optional<QString>(u""_s));
+
+        // Absent never clears: name, body and credentials stay.
+        const RequestModel unnamed = base.copyWith({.name = std::nullopt, .body = std::nullopt});
+        QCOMPARE(unnamed, base);
+
+        // A given map replaces the old one whole; the source record is untouched.
+        const OrderedMap newHeaders{{u"B"_s, u"2"_s}};
+        const RequestModel changed =
+            base.copyWith({.url = u"other"_s, .method = u"DELETE"_s, .headers = newHeaders});
+        QCOMPARE(changed.headers, newHeaders);
+        QCOMPARE(changed.url, u"other"_s);
+        QCOMPARE(changed.method, u"DELETE"_s);
+        QCOMPARE(changed.params, base.params);
+        QCOMPARE(changed.authPassword, base.authPassword);
+        QCOMPARE(base.headers.size(), 2);
+    }
+
+    void tabCopyWith() {
+        const ResponseModel oldResponse{
+            .statusCode = 200, .body = "old", .durationMs = 5, .sizeBytes = 3};
+        const ResponseModel newResponse{
+            .statusCode = 404, .body = "new", .durationMs = 7, .sizeBytes = 3};
+        const RequestTab tab{.id = u"t1"_s,
+                             .request = fullRequest(),
+                             .response = oldResponse,
+                             .error = u"Request cancelled by user"_s,
+                             .savedItemId = u"s1"_s};
+
+        QCOMPARE(tab.copyWith({}), tab);
+
+        const RequestTab loading = tab.copyWith({.isLoading = true});
+        QVERIFY(loading.isLoading);
+        QCOMPARE(loading.error, tab.error);
+        QCOMPARE(loading.response, oldResponse);
+        QCOMPARE(loading.savedItemId, tab.savedItemId);
+
+        QCOMPARE(tab.copyWith({.response = newResponse, .clearResponse = true}).response,
+                 std::nullopt);
+        QCOMPARE(tab.copyWith({.clearResponse = true}).response, std::nullopt);
+        QCOMPARE(tab.copyWith({.response = newResponse}).response, newResponse);
+
+        const RequestTab other = tab.copyWith({.request = RequestModel{.url = u"x"_s},
+                                               .isLoading = false,
+                                               .error = std::nullopt,
+                                               .savedItemId = u"s2"_s});
+        QCOMPARE(other.id, u"t1"_s);
+        QCOMPARE(other.request.url, u"x"_s);
+        QCOMPARE(other.error, tab.error);
+        QCOMPARE(other.savedItemId, std::optional<QString>(u"s2"_s));
+    }
+
+    void sidebarCopyWith() {
+        const SidebarItem child{.id = u"c"_s, .name = u"c"_s, .request = RequestModel{}};
+        const SidebarItem folder{.id = u"f"_s,
+                                 .name = u"F"_s,
+                                 .type = SidebarItemType::folder,
+                                 .children = QList<SidebarItem>{child}};
+        const SidebarItem node{.id = u"r"_s, .name = u"R"_s, .request = fullRequest()};
+
+        QCOMPARE(folder.copyWith({}), folder);
+
+        // Neither given values nor absence can change the kind or drop children/request.
+        const SidebarItem renamed =
+            folder.copyWith({.name = u"G"_s, .children = std::nullopt, .request = std::nullopt});
+        QCOMPARE(renamed.type, SidebarItemType::folder);
+        QCOMPARE(renamed.children, folder.children);
+        QCOMPARE(renamed.name, u"G"_s);
+        QCOMPARE(node.copyWith({.children = QList<SidebarItem>{}}).type, SidebarItemType::request);
+        QCOMPARE(node.copyWith({.request = std::nullopt}).request, node.request);
+
+        const SidebarItem emptied =
+            folder.copyWith({.children = QList<SidebarItem>{}, .isExpanded = true});
+        QCOMPARE(emptied.children, std::optional<QList<SidebarItem>>(QList<SidebarItem>{}));
+        QVERIFY(emptied.isExpanded);
+
+        const SidebarItem copy = node.copyWith({.id = node.id + u"_copy"_s});
+        QCOMPARE(copy.id, u"r_copy"_s);
+        QCOMPARE(copy.request, node.request);
+    }
+
+    void identifiersAreUniqueAndIncreasing() {
+        const qint64 before = QDateTime::currentMSecsSinceEpoch();
+        static const QRegularExpression digits(u"^[1-9][0-9]*$"_s);
+        qint64 previous = before - 1;
+        for (int i = 0; i < 2000; ++i) {
+            const QString id = identifiers::newId();
+            QVERIFY2(digits.match(id).hasMatch(), qPrintable(id));
+            bool ok = false;
+            const qint64 value = id.toLongLong(&ok);
+            QVERIFY(ok);
+            QVERIFY2(value > previous, qPrintable(id));
+            previous = value;
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRecords)
+#include "test_records.moc"
