@@ -1,3 +1,134 @@
 #include "widgets/auth_editor.h"
 
-AuthEditor::AuthEditor(RequestProvider&, QWidget* parent) : QWidget(parent) {}
+#include "providers/request_provider.h"
+#include "widgets/editor_look.h"
+#include "widgets/flat_combo_box.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QLineEdit* labelledField(const QString& label, QWidget* parent, QVBoxLayout* layout) {
+    auto* caption = new QLabel(label, parent);
+    caption->setFont(editor_look::uiFont(12, QFont::Medium));
+    auto* field = new QLineEdit(parent);
+    field->setAccessibleName(label);
+    field->setMinimumHeight(36);
+    field->setFont(editor_look::uiFont(14));
+    caption->setBuddy(field);
+    layout->addWidget(caption);
+    layout->addWidget(field);
+    return field;
+}
+
+}  // namespace
+
+AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
+    : QWidget(parent), _provider(provider), _typeSelector(new FlatComboBox) {
+    setAccessibleName(u"Authorization"_s);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    outer->addWidget(scroll);
+
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(16, 12, 16, 12);
+    layout->setSpacing(12);
+
+    auto* typeLine = new QHBoxLayout;
+    typeLine->setSpacing(4);
+    auto* caption = new QLabel(u"Auth Type: "_s, column);
+    caption->setFont(editor_look::uiFont(14, QFont::Bold));
+    typeLine->addWidget(caption);
+    _typeSelector->setParent(column);
+    _typeSelector->setObjectName(u"authTypeSelector"_s);
+    _typeSelector->setAccessibleName(u"Auth Type"_s);
+    _typeSelector->setFont(editor_look::uiFont(14));
+    _typeSelector->addItems(_authTypes);
+    _typeSelector->setUnderlineColor(QColor::fromRgba(editor_look::kAccent));
+    caption->setBuddy(_typeSelector);
+    typeLine->addWidget(_typeSelector);
+    typeLine->addStretch(1);
+    layout->addLayout(typeLine);
+    connect(_typeSelector, &QComboBox::activated, this, [this](int index) {
+        if (index < 0) return;
+        _provider.updateAuthType(_typeSelector->itemText(index));
+    });
+
+    _basicFields = new QWidget(column);
+    auto* fieldsLayout = new QVBoxLayout(_basicFields);
+    fieldsLayout->setContentsMargins(0, 4, 0, 0);
+    fieldsLayout->setSpacing(6);
+    _usernameField = labelledField(u"Username"_s, _basicFields, fieldsLayout);
+    _usernameField->setObjectName(u"usernameField"_s);
+    fieldsLayout->addSpacing(8);
+    _passwordField = labelledField(u"Password"_s, _basicFields, fieldsLayout);
+    _passwordField->setObjectName(u"passwordField"_s);
+    _passwordField->setEchoMode(QLineEdit::Password);
+    const QString fieldStyle =
+        u"QLineEdit { border: 1px solid palette(mid); border-radius: 6px; padding: 0 10px; "
+        u"background: palette(base);"
+        " lineedit-password-character: 8226; }"
+        "QLineEdit:focus { border: 1px solid %1; }"_s.arg(
+            editor_look::css(QColor::fromRgba(editor_look::kAccent)));
+    _usernameField->setStyleSheet(fieldStyle);
+    _passwordField->setStyleSheet(fieldStyle);
+    _basicFields->setMaximumWidth(520);
+    layout->addWidget(_basicFields);
+    layout->addStretch(1);
+    scroll->setWidget(column);
+
+    // Load first, then listen, so the first load is not written back.
+    _updateControllers();
+    connect(_usernameField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!_isUpdating) _provider.updateAuthUsername(text);
+    });
+    connect(_passwordField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!_isUpdating) _provider.updateAuthPassword(text);
+    });
+    connect(&_provider, &RequestProvider::changed, this, &AuthEditor::_redraw);
+    _redraw();
+}
+
+AuthEditor::~AuthEditor() = default;
+
+void AuthEditor::reload() {
+    _updateControllers();
+}
+
+void AuthEditor::_redraw() {
+    if (_lastTabId != _provider.activeTabId()) _updateControllers();
+
+    const QString& authType = _provider.request().authType;
+    const qsizetype index = _authTypes.indexOf(authType);
+    if (index >= 0) {
+        _typeSelector->setCurrentIndex(static_cast<int>(index));
+    } else {
+        // A stored type outside the two: shown as it is, with no fields; picking replaces it.
+        _typeSelector->setPlaceholderText(authType);
+        _typeSelector->setCurrentIndex(-1);
+    }
+    _basicFields->setVisible(authType == u"Basic Auth"_s);
+}
+
+void AuthEditor::_updateControllers() {
+    _isUpdating = true;
+    const RequestModel& request = _provider.request();
+    const QString username = request.authUsername.value_or(QString());
+    const QString password = request.authPassword.value_or(QString());
+    // Replacing the text also drops any selection.
+    if (_usernameField->text() != username) _usernameField->setText(username);
+    if (_passwordField->text() != password) _passwordField->setText(password);
+    _lastTabId = _provider.activeTabId();
+    _isUpdating = false;
+}

@@ -1,12 +1,45 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
+class FlatComboBox;
+class QLineEdit;
+class QWidget;
 class RequestProvider;
 
-// Temporary stand-in until the real view lands.
+// The "Authorization" page: the auth type of the active request and, for "Basic Auth",
+// its user name and password. Only edits the request's fields; the header itself is made
+// when the request is sent.
+//
+// The two fields hold their own text. They are reloaded when another request tab becomes
+// active or the page is shown again, under `_isUpdating`, so a reload is never written
+// back; every edit by the user is written at once.
 class AuthEditor final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(AuthEditor)
+
 public:
+    // The provider is borrowed and must outlive the view.
     explicit AuthEditor(RequestProvider& provider, QWidget* parent = nullptr);
+    ~AuthEditor() override;
+
+    // Loads both fields from the active request anew: the page is being shown again.
+    void reload();
+
+private:
+    void _redraw();
+    void _updateControllers();
+
+    RequestProvider& _provider;
+    const QStringList _authTypes{QStringLiteral("No Auth"), QStringLiteral("Basic Auth")};
+    std::optional<QString> _lastTabId;
+    bool _isUpdating = false;
+
+    FlatComboBox* _typeSelector;
+    QWidget* _basicFields;
+    QLineEdit* _usernameField;
+    QLineEdit* _passwordField;
 };

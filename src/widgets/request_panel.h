@@ -1,12 +1,62 @@
 #pragma once
 
+#include "models/sample_endpoints.h"
+
+#include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
+class FlatComboBox;
+class QAbstractButton;
+class QFrame;
+class QLineEdit;
+class QPushButton;
 class RequestProvider;
 
-// Temporary stand-in until the real view lands.
+// The strip under the tab bar: method, URL, Send/Cancel and Save on one line, the quick
+// samples below. Everything shown comes from RequestProvider; every action is one call.
+//
+// The URL field holds its own text (so the caret and selection survive redraws). It is
+// written back on every change whose text differs from the stored URL, and reloaded when
+// the active tab changes or its URL was changed elsewhere; a reload therefore never writes
+// back, because the texts are then equal.
 class RequestPanel final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RequestPanel)
+
 public:
+    // The provider is borrowed and must outlive the view.
     explicit RequestPanel(RequestProvider& provider, QWidget* parent = nullptr);
+    ~RequestPanel() override;
+
+    // How long the "Request Saved" notice stays up.
+    static constexpr int kNoticeMs = 500;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void _redraw();
+    void _syncUrlField();
+    void _applyStyles();
+    void _onUrlChanged();
+    void _onSendPressed();
+    void _onSavePressed();
+    void _openSaveDialog();
+    void _showNotice(const QString& text);
+    QAbstractButton* _buildSampleChip(const QString& label, samples::Endpoint endpoint);
+    [[nodiscard]] static QColor _getMethodColor(const QString& method);
+
+    RequestProvider& _provider;
+    const QStringList _methods{QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("PUT"),
+                               QStringLiteral("DELETE"), QStringLiteral("PATCH")};
+    std::optional<QString> _lastTabId;
+
+    QFrame* _methodFrame;
+    FlatComboBox* _methodSelector;
+    QLineEdit* _urlField;
+    QPushButton* _sendButton;
+    QPushButton* _saveButton;
+    bool _sendCancels = false;  // the action of the Send/Cancel button as last drawn
 };
