@@ -1,11 +1,15 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "screens/my_app.h"
+#include "screens/window_configuration.h"
 
+#include <QApplication>
+
+// The command line is not read; Qt sees it only for its own platform options.
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Brindlewick API Editor"));
-    window.resize(1280, 800);
-    window.show();
+    QApplication application(argc, argv);
+    // The root builds its first screen, the splash, whose clock starts now; the window is
+    // then put in the splash configuration and shown. The order of the two is free: the
+    // first frame is ready either way before the window appears.
+    MyApp app;
+    window_configuration::applySplash(app.window());
     return QApplication::exec();
 }

@@ -1,0 +1,118 @@
+#include "screens/my_app.h"
+
+#include "providers/request_provider.h"
+#include "screens/home_screen.h"
+#include "screens/screen_stack.h"
+#include "screens/splash_screen.h"
+#include "screens/theme.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPainter>
+#include <QStyleHints>
+#include <QTimer>
+#include <QVariantAnimation>
+
+namespace {
+
+// The window as it looked before a theme change, laid over it and faded out, so the new
+// theme comes in smoothly instead of at once.
+class CrossFade final : public QWidget {
+public:
+    CrossFade(const QPixmap& snapshot, QWidget* window) : QWidget(window), _snapshot(snapshot) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setGeometry(window->rect());
+        auto* fade = new QVariantAnimation(this);
+        fade->setStartValue(1.0);
+        fade->setEndValue(0.0);
+        fade->setDuration(theme::kChangeDurationMs);
+        connect(fade, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+            _opacity = value.toDouble();
+            update();
+        });
+        connect(fade, &QVariantAnimation::finished, this, &QObject::deleteLater);
+        raise();
+        show();
+        fade->start();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setOpacity(_opacity);
+        p.drawPixmap(0, 0, _snapshot);
+    }
+
+private:
+    QPixmap _snapshot;
+    double _opacity = 1.0;
+};
+
+}  // namespace
+
+MyApp::MyApp(const QString& preferencesDirectory, QObject* parent)
+    : QObject(parent),
+      _prefs(preferencesDirectory),
+      _themeProvider(_prefs),
+      _platformPalette(QGuiApplication::palette()),
+      _window(std::make_unique<ScreenStack>()) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    _applyTheme(false);
+    connect(&_themeProvider, &ThemeProvider::changed, this, [this] { _applyTheme(true); });
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    connect(QGuiApplication::styleHints(), &QStyleHints::colorSchemeChanged, this, [this] {
+        if (_themeProvider.themeMode() == ThemeMode::system) _applyTheme(true);
+    });
+#endif
+
+    _window->setWindowTitle(QStringView(kTitle).toString());
+    _window->setFirstScreen(new SplashScreen(*_window, [this] { return _buildHome(); }));
+    connect(_window.get(), &ScreenStack::replaced, this, [this] {
+        // Once the main window is up, not while it is still fading in.
+        QTimer::singleShot(0, this, &MyApp::_showLoadWarnings);
+    });
+}
+
+// The window and its views go before the state objects they borrow.
+MyApp::~MyApp() {
+    _window.reset();
+}
+
+RequestProvider& MyApp::requestProvider() {
+    if (!_requestProvider) _requestProvider = std::make_unique<RequestProvider>(_prefs);
+    return *_requestProvider;
+}
+
+QWidget* MyApp::_buildHome() {
+    auto* home = new HomeScreen(requestProvider(), _themeProvider);
+    _loadWarnings = requestProvider().takeLoadWarnings();
+    return home;
+}
+
+void MyApp::_showLoadWarnings() {
+    if (_loadWarnings.isEmpty()) return;
+    const QStringList warnings = std::exchange(_loadWarnings, {});
+    auto* box =
+        new QMessageBox(QMessageBox::Warning, QStringView(kTitle).toString(),
+                        warnings.join(QStringLiteral("\n\n")), QMessageBox::Ok, _window.get());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+void MyApp::_applyTheme(bool animate) {
+    _dark = theme::resolvesToDark(_themeProvider.themeMode(), _platformPalette);
+    if (animate) _crossFadeFromSnapshot();
+    theme::apply(_dark);
+}
+
+void MyApp::_crossFadeFromSnapshot() {
+    if (!_window->isVisible()) return;
+    // An earlier fade still running is part of what the user sees: keep it in the
+    // snapshot, then let the new overlay take its place.
+    const QPixmap snapshot = _window->grab();
+    for (QWidget* old : _window->findChildren<CrossFade*>(Qt::FindDirectChildrenOnly))
+        old->deleteLater();
+    new CrossFade(snapshot, _window.get());
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "providers/theme_provider.h"
+#include "services/preferences_store.h"
+
+#include <QObject>
+#include <QPalette>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class RequestProvider;
+class ScreenStack;
+class QWidget;
+
+// The application root. Owns the process's two state objects and its one window:
+// the ThemeProvider is made at once (and reads the stored theme), the RequestProvider
+// only when the main layout is first built, which is what first asks for it. Both live
+// until the root is taken down; the window, whose views borrow them, goes first.
+//
+// It sets what the whole application shares: the title, the en-US locale, the light or
+// dark theme in force (again, with a short cross-fade, whenever the ThemeProvider
+// notifies), and the first screen, the splash.
+class MyApp final : public QObject {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(MyApp)
+
+public:
+    static constexpr char16_t kTitle[] = u"Brindlewick API Editor";
+
+    explicit MyApp(const QString& preferencesDirectory = PreferencesStore::defaultDirectory(),
+                   QObject* parent = nullptr);
+    ~MyApp() override;
+
+    [[nodiscard]] ThemeProvider& themeProvider() { return _themeProvider; }
+    // Made on the first call, then kept.
+    [[nodiscard]] RequestProvider& requestProvider();
+    [[nodiscard]] bool hasRequestProvider() const { return _requestProvider != nullptr; }
+
+    // The one window: a navigation stack whose first screen is the splash.
+    [[nodiscard]] ScreenStack& window() const { return *_window; }
+
+    // Whether the dark theme is the one in force (the mode resolved against the system).
+    [[nodiscard]] bool darkThemeInForce() const { return _dark; }
+
+private:
+    void _applyTheme(bool animate);
+    void _crossFadeFromSnapshot();
+    QWidget* _buildHome();
+    void _showLoadWarnings();
+
+    PreferencesStore _prefs;
+    ThemeProvider _themeProvider;
+    // The system's own palette, taken before ours replaces it: where the toolkit cannot
+    // name the system's colour scheme, this tells light from dark.
+    QPalette _platformPalette;
+    bool _dark = false;
+    std::unique_ptr<RequestProvider> _requestProvider;
+    std::unique_ptr<ScreenStack> _window;
+    QStringList _loadWarnings;
+};

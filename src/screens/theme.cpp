@@ -1,0 +1,175 @@
+#include "screens/theme.h"
+
+#include "providers/theme_provider.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleHints>
+
+namespace theme {
+
+namespace {
+
+// A colour of the seed's hue and saturation at another lightness: the tonal steps the
+// scheme takes its roles from.
+QColor tone(double lightness, double saturationScale = 1.0) {
+    const QColor seed = QColor::fromRgba(kSeed).toHsl();
+    return QColor::fromHslF(seed.hslHueF(), seed.hslSaturationF() * saturationScale, lightness);
+}
+
+QColor withAlpha(QColor color, double alpha) {
+    color.setAlphaF(static_cast<float>(alpha));
+    return color;
+}
+
+QString css(const QColor& color) {
+    if (color.alpha() == 255) return color.name(QColor::HexRgb);
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+// Neutral tones keep a trace of the seed's hue, as a scheme derived from it would.
+QColor neutral(double lightness) {
+    return tone(lightness, 0.08);
+}
+
+}  // namespace
+
+QColor primary(bool dark) {
+    return dark ? tone(0.80) : QColor::fromRgba(kSeed);
+}
+
+QColor textButtonColor(bool dark) {
+    return QColor::fromRgba(dark ? kSeedLight : kSeed);
+}
+
+QColor dividerColor(bool dark) {
+    return QColor::fromRgba(dark ? 0xFF424242 : 0xFFE5E7EB);
+}
+
+QColor fieldFillColor(bool dark) {
+    return QColor::fromRgba(dark ? 0xFF2C2C2C : 0xFFF3F4F6);
+}
+
+QPalette palette(bool dark) {
+    const QColor window = dark ? QColor::fromRgba(0xFF121212) : QColor(Qt::white);
+    const QColor surface = QColor::fromRgba(dark ? 0xFF1E1E1E : 0xFFF8F9FA);
+    const QColor onSurface = dark ? neutral(0.90) : neutral(0.11);
+    const QColor base = dark ? surface : QColor(Qt::white);
+    const QColor accent = primary(dark);
+    const QColor onAccent = dark ? tone(0.20) : QColor(Qt::white);
+
+    QPalette p;
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, onSurface);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, dark ? fieldFillColor(true) : surface);
+    p.setColor(QPalette::Text, onSurface);
+    p.setColor(QPalette::Button, surface);
+    p.setColor(QPalette::ButtonText, onSurface);
+    p.setColor(QPalette::BrightText, dark ? QColor(Qt::white) : QColor(Qt::black));
+    p.setColor(QPalette::Highlight, accent);
+    p.setColor(QPalette::HighlightedText, onAccent);
+    p.setColor(QPalette::Link, textButtonColor(dark));
+    p.setColor(QPalette::LinkVisited, dark ? tone(0.70) : tone(0.40));
+    p.setColor(QPalette::PlaceholderText, dark ? neutral(0.60) : neutral(0.55));
+    p.setColor(QPalette::ToolTipBase, dark ? neutral(0.85) : neutral(0.25));
+    p.setColor(QPalette::ToolTipText, dark ? neutral(0.15) : QColor(Qt::white));
+    // The bevel shades Fusion draws frames and handles with.
+    p.setColor(QPalette::Light, dark ? neutral(0.30) : QColor(Qt::white));
+    p.setColor(QPalette::Midlight, dark ? neutral(0.22) : neutral(0.93));
+    p.setColor(QPalette::Mid, dark ? neutral(0.26) : neutral(0.80));
+    p.setColor(QPalette::Dark, dark ? neutral(0.06) : neutral(0.60));
+    p.setColor(QPalette::Shadow, QColor(Qt::black));
+
+    const QColor disabledText = withAlpha(onSurface, 0.38);
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::PlaceholderText}) {
+        p.setColor(QPalette::Disabled, role, disabledText);
+    }
+    p.setColor(QPalette::Disabled, QPalette::Highlight, withAlpha(onSurface, 0.12));
+    return p;
+}
+
+QString styleSheet(bool dark) {
+    const QColor accent = QColor::fromRgba(kSeed);
+    const QColor textButton = textButtonColor(dark);
+    const QColor onSurface = palette(dark).color(QPalette::Text);
+    return QStringLiteral(
+               "QLineEdit, QTextEdit[readOnly=\"false\"], QPlainTextEdit[readOnly=\"false\"] {"
+               " background-color: %1; border: none; border-radius: 8px; padding: 6px 10px; }"
+               "QPushButton[flat=\"true\"] {"
+               " color: %2; background: transparent; border: none; border-radius: 8px;"
+               " padding: 6px 12px; font-weight: 500; }"
+               "QPushButton[flat=\"true\"]:hover { background-color: %3; }"
+               "QPushButton[flat=\"true\"]:pressed { background-color: %4; }"
+               "QPushButton[variant=\"filled\"] {"
+               " color: white; background-color: %5; border: none; border-radius: 8px;"
+               " padding: 8px 18px; font-weight: 500; }"
+               "QPushButton[variant=\"filled\"]:hover { background-color: %6; }"
+               "QPushButton[variant=\"filled\"]:pressed { background-color: %7; }"
+               "QPushButton[variant=\"filled\"]:disabled { color: %8; background-color: %9; }"
+               "QPushButton[variant=\"outlined\"] {"
+               " color: %2; background: transparent; border: 1px solid %10; border-radius: 8px;"
+               " padding: 7px 16px; font-weight: 500; }"
+               "QPushButton[variant=\"outlined\"]:hover { background-color: %3; }"
+               "QPushButton[variant=\"outlined\"]:pressed { background-color: %4; }"
+               "QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] {"
+               " border: none; background-color: %11; }")
+        .arg(css(fieldFillColor(dark)), css(textButton), css(withAlpha(textButton, 0.08)),
+             css(withAlpha(textButton, 0.14)), css(accent), css(accent.lighter(108)),
+             css(accent.darker(110)), css(withAlpha(onSurface, 0.38)),
+             css(withAlpha(onSurface, 0.12)), css(dark ? neutral(0.45) : neutral(0.75)),
+             css(dividerColor(dark)));
+}
+
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() <
+           palette.color(QPalette::WindowText).lightness();
+}
+
+QColor iconColor(const QPalette& palette) {
+    return isDark(palette) ? withAlpha(QColor(Qt::white), 0.70)
+                           : palette.color(QPalette::WindowText);
+}
+
+bool systemPrefersDark(const QPalette& platformPalette) {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    switch (QGuiApplication::styleHints()->colorScheme()) {
+        case Qt::ColorScheme::Dark:
+            return true;
+        case Qt::ColorScheme::Light:
+            return false;
+        default:
+            break;
+    }
+#endif
+    return isDark(platformPalette);
+}
+
+bool resolvesToDark(ThemeMode mode, const QPalette& platformPalette) {
+    switch (mode) {
+        case ThemeMode::light:
+            return false;
+        case ThemeMode::dark:
+            return true;
+        case ThemeMode::system:
+            break;
+    }
+    return systemPrefersDark(platformPalette);
+}
+
+void apply(bool dark) {
+    if (QApplication::style()->name() != QStringLiteral("fusion")) {
+        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    }
+    QApplication::setPalette(palette(dark));
+    qApp->setStyleSheet(styleSheet(dark));
+}
+
+}  // namespace theme
