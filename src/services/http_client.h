@@ -4,7 +4,14 @@
 // handed to HttpService::sendRequest, closed by the caller afterwards. close() aborts a
 // running exchange, which then completes as a status-0 failure; closing twice is harmless.
 // Defined by the HTTP layer; callers only create, share and close it.
+//
+// Ownership: the caller and a running exchange share the client (shared_ptr), so the
+// easy handle lives while libcurl uses it; the caller may drop its share at any time,
+// before or after close(). Use it on one thread: the one whose event loop runs it.
 #include <memory>
+
+typedef void CURL;  // as libcurl declares it; keeps curl.h out of this header
+struct CurlTransfer;
 
 class HttpClient final {
 public:
@@ -17,5 +24,9 @@ public:
     [[nodiscard]] bool isClosed() const;
 
 private:
-    // (the HTTP layer fills in its private members)
+    friend class CurlDriver;
+
+    CURL* _easy = nullptr;              // owned; null only if libcurl could not make one
+    CurlTransfer* _transfer = nullptr;  // the running exchange (owned by its driver), or null
+    bool _closed = false;
 };

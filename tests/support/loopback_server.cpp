@@ -1,9 +1,9 @@
 #include "support/loopback_server.h"
 
+#include <QEventLoop>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -181,6 +181,11 @@ QList<QByteArray> RecordedRequest::headerNames() const {
 
 // ---- Reply ----
 
+Reply& Reply::withHeader(const QByteArray& name, const QByteArray& value) {
+    headers.append({name, value});
+    return *this;
+}
+
 Reply Reply::text(int status, const QByteArray& body, const QByteArray& contentType) {
     return bytes(status, body, contentType);
 }
@@ -266,7 +271,17 @@ RecordedRequest LoopbackServer::lastRequest() const {
 }
 
 bool LoopbackServer::waitForRequests(int count, int timeoutMs) {
-    return QTest::qWaitFor([&] { return _requests.size() >= count; }, timeoutMs);
+    // A real event loop rather than QTest::qWaitFor, which sleeps between passes and
+    // would throttle the replies this server is writing meanwhile.
+    if (_requests.size() >= count) return true;
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    const auto arrived = connect(this, &LoopbackServer::requestReceived, &loop, [&] {
+        if (_requests.size() >= count) loop.quit();
+    });
+    loop.exec();
+    disconnect(arrived);
+    return _requests.size() >= count;
 }
 
 LoopbackServer::Handler LoopbackServer::_handlerFor(const QByteArray& path) const {

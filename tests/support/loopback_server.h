@@ -66,6 +66,9 @@ struct Reply {
     // "Connection: close" and the connection is closed once the reply is written.
     bool close = false;
 
+    // Appends a header; for chaining: Reply::json(200, body).withHeader("ETag", "\"1\"").
+    Reply& withHeader(const QByteArray& name, const QByteArray& value);
+
     static Reply text(int status, const QByteArray& body,
                       const QByteArray& contentType = "text/plain; charset=utf-8");
     static Reply json(int status, const QByteArray& body);

@@ -1,0 +1,347 @@
+#include "services/curl_driver.h"
+
+#include "services/http_client.h"
+
+#include <curl/curl.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QThread>
+
+#include <algorithm>
+#include <new>
+
+// One exchange while libcurl runs it. Everything libcurl reads by pointer (the body, the
+// header list, the error buffer) lives here until the transfer leaves the multi handle.
+struct CurlTransfer {
+    CurlDriver* driver = nullptr;
+    std::shared_ptr<HttpClient> client;
+    CURL* easy = nullptr;  // the client's
+    OutgoingRequest request;
+    curl_slist* headers = nullptr;
+    QByteArray received;
+    bool sized = false;        // `received` reserved from Content-Length yet
+    bool outOfMemory = false;  // the body did not fit in memory
+    CurlDriver::Finished finished;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+
+    CurlTransfer() = default;
+    CurlTransfer(const CurlTransfer&) = delete;
+    CurlTransfer& operator=(const CurlTransfer&) = delete;
+    ~CurlTransfer() { curl_slist_free_all(headers); }
+};
+
+namespace {
+
+thread_local CurlDriver* tDriver = nullptr;
+
+// A Content-Length is only a promise; never reserve more than this on its word alone.
+constexpr curl_off_t kMaxReserve = curl_off_t(512) * 1024 * 1024;
+
+bool hasHeader(const OutgoingRequest& request, QByteArrayView name) {
+    return std::any_of(request.headers.cbegin(), request.headers.cend(), [&](const auto& h) {
+        return QByteArrayView(h.first).compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+// Builds libcurl's header list: the request's headers in their order, then blank entries
+// that stop libcurl from adding headers of its own that the user did not ask for.
+curl_slist* headerList(const OutgoingRequest& request, bool sendsBody, bool* ok) {
+    curl_slist* list = nullptr;
+    *ok = true;
+    auto append = [&](const QByteArray& line) {
+        if (!*ok) return;
+        curl_slist* next = curl_slist_append(list, line.constData());
+        if (next) {
+            list = next;
+        } else {
+            *ok = false;
+        }
+    };
+    for (const auto& [name, value] : request.headers) {
+        // "Name;" is libcurl's spelling of a header with an empty value ("Name:" would
+        // remove the header instead).
+        append(value.isEmpty() ? QByteArray(name + ';') : QByteArray(name + ": " + value));
+    }
+    if (!hasHeader(request, "accept")) append("Accept:");  // no automatic "Accept: */*"
+    if (!hasHeader(request, "expect")) append("Expect:");  // no "Expect: 100-continue"
+    // A body-less POST/PUT/PATCH still goes through libcurl's POST path, which would add
+    // "application/x-www-form-urlencoded".
+    if (sendsBody && !hasHeader(request, "content-type")) append("Content-Type:");
+    return list;
+}
+
+}  // namespace
+
+// The C callbacks libcurl calls; each hands over to the driver.
+struct CurlCallbacks {
+    static int socket(CURL*, curl_socket_t fd, int what, void* driver, void*) {
+        static_cast<CurlDriver*>(driver)->_watchSocket(int(fd), what);
+        return 0;
+    }
+    static int timer(CURLM*, long timeoutMs, void* driver) {
+        static_cast<CurlDriver*>(driver)->_setTimer(timeoutMs);
+        return 0;
+    }
+    static size_t write(char* data, size_t size, size_t count, void* userData) {
+        auto* t = static_cast<CurlTransfer*>(userData);
+        const size_t bytes = size * count;
+        if (!t->sized) {
+            // Only the final response's body arrives here (libcurl skips the bodies of
+            // redirects it follows), so its length is the one to reserve for.
+            t->sized = true;
+            curl_off_t length = -1;
+            if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                    CURLE_OK &&
+                length > 0) {
+                try {
+                    t->received.reserve(qsizetype(std::min(length, kMaxReserve)));
+                } catch (const std::bad_alloc&) {
+                }
+            }
+        }
+        try {
+            t->received.append(data, qsizetype(bytes));
+        } catch (const std::bad_alloc&) {
+            t->outOfMemory = true;
+            return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
+        }
+        return bytes;
+    }
+};
+
+QString CurlDriver::closedText() {
+    return QStringLiteral("Connection closed before the response was complete");
+}
+
+QByteArray CurlDriver::userAgent() {
+    return QByteArrayLiteral("Brindlewick-API-Editor/" BRINDLEWICK_VERSION);
+}
+
+void CurlDriver::initLibrary() {
+    static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
+    Q_UNUSED(rc);
+}
+
+CurlDriver& CurlDriver::instance() {
+    if (!tDriver) {
+        tDriver = new CurlDriver;
+        QThread* thread = QThread::currentThread();
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && app->thread() == thread) {
+            // Runs inside ~QCoreApplication while the event dispatcher still exists.
+            qAddPostRoutine(&CurlDriver::_destroyInstance);
+        } else {
+            QObject::connect(thread, &QThread::finished, thread, &CurlDriver::_destroyInstance,
+                             Qt::DirectConnection);
+        }
+    }
+    return *tDriver;
+}
+
+void CurlDriver::_destroyInstance() {
+    delete tDriver;
+    tDriver = nullptr;
+}
+
+CurlDriver::CurlDriver() {
+    initLibrary();
+    _multi = curl_multi_init();
+    Q_ASSERT(_multi);
+    curl_multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, &CurlCallbacks::socket);
+    curl_multi_setopt(_multi, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &CurlCallbacks::timer);
+    curl_multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
+    _timer.setSingleShot(true);
+    connect(&_timer, &QTimer::timeout, this, [this] { _onSocket(int(CURL_SOCKET_TIMEOUT), 0); });
+}
+
+CurlDriver::~CurlDriver() {
+    // Application exit: running transfers end without reporting (their callers are going
+    // away too); the clients get their easy handles back, out of the multi handle.
+    const QSet<CurlTransfer*> running = _transfers;
+    for (CurlTransfer* t : running) {
+        _detach(t);
+        delete t;
+    }
+    curl_multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, nullptr);
+    curl_multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, nullptr);
+    curl_multi_cleanup(_multi);
+    // The notifiers are children of this object and go with it.
+}
+
+void CurlDriver::post(std::function<void()> task) {
+    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
+}
+
+void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingRequest request,
+                       Finished finished) {
+    auto failLater = [this](Finished f, const QString& text) {
+        post([f = std::move(f), text] { f(Result{false, text, 0, {}, {}}); });
+    };
+    if (!client || !client->_easy) {
+        return failLater(std::move(finished), QStringLiteral("Could not create an HTTP client"));
+    }
+    if (client->_transfer) {
+        return failLater(std::move(finished),
+                         QStringLiteral("The HTTP client is already running an exchange"));
+    }
+
+    auto t = std::make_unique<CurlTransfer>();
+    t->driver = this;
+    t->client = client;
+    t->request = std::move(request);
+    t->finished = std::move(finished);
+    const OutgoingRequest& r = t->request;
+    CURL* easy = client->_easy;
+    t->easy = easy;
+    curl_easy_reset(easy);
+
+    CURLcode rc = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (rc == CURLE_OK) rc = curl_easy_setopt(easy, option, value);
+    };
+    set(CURLOPT_PRIVATE, static_cast<void*>(t.get()));
+    set(CURLOPT_ERRORBUFFER, t->errorBuffer);
+    set(CURLOPT_URL, r.url.constData());
+    set(CURLOPT_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    set(CURLOPT_MAXREDIRS, 5L);
+    // A client's connections end with its exchange: every send opens its own.
+    set(CURLOPT_FORBID_REUSE, 1L);
+    // No proxy from the environment: the program reads no environment variables.
+    set(CURLOPT_PROXY, "");
+    // Every content coding libcurl can undo is offered (unless the user sets the header)
+    // and undone on receipt.
+    set(CURLOPT_ACCEPT_ENCODING, "");
+    set(CURLOPT_USERAGENT, userAgent().constData());
+    set(CURLOPT_WRITEFUNCTION, &CurlCallbacks::write);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(t.get()));
+
+    // GET and a body-less DELETE go without body or length; everything else takes
+    // libcurl's POST path, which sends exactly the given bytes with their length (zero
+    // included) and follows redirects the way browsers do.
+    const bool sendsBody = r.method != u"GET" && (r.method != u"DELETE" || r.body.has_value());
+    if (sendsBody) {
+        static const char empty[] = "";
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body ? r.body->size() : 0));
+        set(CURLOPT_POSTFIELDS, r.body ? r.body->constData() : empty);
+    } else {
+        set(CURLOPT_HTTPGET, 1L);
+    }
+    if (r.method != u"GET" && r.method != u"POST") {
+        set(CURLOPT_CUSTOMREQUEST, r.method.toLatin1().constData());  // libcurl copies it
+    }
+    bool listOk = true;
+    t->headers = headerList(r, sendsBody, &listOk);
+    if (!listOk) rc = CURLE_OUT_OF_MEMORY;
+    set(CURLOPT_HTTPHEADER, t->headers);
+
+    if (rc != CURLE_OK) {
+        return failLater(std::move(t->finished), QString::fromUtf8(curl_easy_strerror(rc)));
+    }
+    if (const CURLMcode mrc = curl_multi_add_handle(_multi, easy); mrc != CURLM_OK) {
+        return failLater(std::move(t->finished), QString::fromUtf8(curl_multi_strerror(mrc)));
+    }
+    client->_transfer = t.get();
+    _transfers.insert(t.release());
+}
+
+void CurlDriver::abort(CurlTransfer* transfer) {
+    CurlDriver* driver = transfer->driver;
+    Finished finished = std::move(transfer->finished);
+    driver->_detach(transfer);
+    delete transfer;
+    driver->post([finished = std::move(finished)] {
+        finished(Result{false, closedText(), 0, {}, {}});
+    });
+}
+
+void CurlDriver::_detach(CurlTransfer* transfer) {
+    curl_multi_remove_handle(_multi, transfer->client->_easy);
+    transfer->client->_transfer = nullptr;
+    _transfers.remove(transfer);
+}
+
+void CurlDriver::_watchSocket(int fd, int what) {
+    if (what == CURL_POLL_REMOVE) {
+        const SocketWatch watch = _sockets.take(fd);
+        // Possibly called from inside one of these notifiers' own signal: delete later.
+        for (QSocketNotifier* n : {watch.read, watch.write}) {
+            if (!n) continue;
+            n->setEnabled(false);
+            n->deleteLater();
+        }
+        return;
+    }
+    SocketWatch& watch = _sockets[fd];
+    if (!watch.read) {
+        watch.read = new QSocketNotifier(fd, QSocketNotifier::Read, this);
+        watch.write = new QSocketNotifier(fd, QSocketNotifier::Write, this);
+        connect(watch.read, &QSocketNotifier::activated, this,
+                [this, fd] { _onSocket(fd, CURL_CSELECT_IN); });
+        connect(watch.write, &QSocketNotifier::activated, this,
+                [this, fd] { _onSocket(fd, CURL_CSELECT_OUT); });
+    }
+    watch.read->setEnabled(what == CURL_POLL_IN || what == CURL_POLL_INOUT);
+    watch.write->setEnabled(what == CURL_POLL_OUT || what == CURL_POLL_INOUT);
+}
+
+void CurlDriver::_setTimer(long timeoutMs) {
+    // Never call back into libcurl from here: a zero timeout runs from the event loop.
+    if (timeoutMs < 0) {
+        _timer.stop();
+    } else {
+        _timer.start(int(std::min<long>(timeoutMs, 24L * 3600 * 1000)));
+    }
+}
+
+void CurlDriver::_onSocket(int fd, int flags) {
+    int running = 0;
+    curl_multi_socket_action(_multi, curl_socket_t(fd), flags, &running);
+    _processMessages();
+}
+
+void CurlDriver::_processMessages() {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        CURL* easy = msg->easy_handle;
+        const CURLcode code = msg->data.result;
+        char* priv = nullptr;
+        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
+        auto* t = reinterpret_cast<CurlTransfer*>(priv);
+        if (!t || !_transfers.contains(t)) continue;
+
+        Result result;
+        if (code == CURLE_OK) {
+            long status = 0;
+            char* contentType = nullptr;
+            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
+            result.ok = true;
+            result.status = int(status);
+            result.contentType = contentType ? QByteArray(contentType) : QByteArray();
+            result.body = std::move(t->received);
+        } else if (t->outOfMemory) {
+            result.error = QStringLiteral("The response body is too large to hold in memory");
+        } else {
+            result.error =
+                QString::fromUtf8(t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code));
+        }
+        _finish(t, std::move(result));
+    }
+}
+
+void CurlDriver::_finish(CurlTransfer* transfer, Result result) {
+    Finished finished = std::move(transfer->finished);
+    // Out of the multi handle before the caller hears of it: the caller may close the
+    // client, drop it, or start another exchange right away.
+    std::shared_ptr<HttpClient> keep = transfer->client;
+    _detach(transfer);
+    delete transfer;
+    finished(std::move(result));
+}

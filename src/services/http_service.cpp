@@ -1,0 +1,341 @@
+#include "services/http_service.h"
+
+#include "services/curl_driver.h"
+#include "services/http_client.h"
+#include "services/text_decoding.h"
+
+#include <curl/curl.h>
+
+#include <QElapsedTimer>
+
+#include <exception>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// ---- Query: application/x-www-form-urlencoded, kept as bytes ----
+//
+// Names and values stay bytes from decoding to encoding, so a query that holds
+// percent-encoded bytes that are not UTF-8 still round-trips instead of failing.
+
+using FormData = QList<QPair<QByteArray, QByteArray>>;
+
+// A name that is already present keeps its place and takes the new value.
+void setField(FormData& form, const QByteArray& name, const QByteArray& value) {
+    for (auto& field : form) {
+        if (field.first == name) {
+            field.second = value;
+            return;
+        }
+    }
+    form.append({name, value});
+}
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "+" is a space and "%XX" a byte; a "%" without two hex digits stands for itself.
+QByteArray formDecodeComponent(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out.append(' ');
+        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+                   hexValue(text[i + 2]) >= 0) {
+            out.append(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            i += 2;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+FormData formDecode(QByteArrayView query) {
+    FormData form;
+    while (!query.isEmpty()) {
+        const qsizetype amp = query.indexOf('&');
+        const QByteArrayView pair = amp < 0 ? query : query.first(amp);
+        query = amp < 0 ? QByteArrayView() : query.sliced(amp + 1);
+        if (pair.isEmpty()) continue;
+        const qsizetype eq = pair.indexOf('=');
+        if (eq < 0) {
+            setField(form, formDecodeComponent(pair), QByteArray());
+        } else {
+            setField(form, formDecodeComponent(pair.first(eq)),
+                     formDecodeComponent(pair.sliced(eq + 1)));
+        }
+    }
+    return form;
+}
+
+// Letters, digits and "-._~" as they are, a space as "+", every other byte as "%XX".
+QByteArray formEncodeComponent(const QByteArray& bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out.append(char(c));
+        } else if (c == ' ') {
+            out.append('+');
+        } else {
+            out.append('%').append(hex[c >> 4]).append(hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+QByteArray formEncode(const FormData& form) {
+    QByteArray out;
+    for (const auto& [name, value] : form) {
+        if (!out.isEmpty()) out.append('&');
+        out.append(formEncodeComponent(name)).append('=').append(formEncodeComponent(value));
+    }
+    return out;
+}
+
+// ---- URL ----
+
+struct UrlHandle {
+    CURLU* url = curl_url();
+    UrlHandle() = default;
+    UrlHandle(const UrlHandle&) = delete;
+    UrlHandle& operator=(const UrlHandle&) = delete;
+    ~UrlHandle() { curl_url_cleanup(url); }
+};
+
+QByteArray takeCurlString(char* text) {
+    QByteArray bytes(text);
+    curl_free(text);
+    return bytes;
+}
+
+// Completes, parses and (with params) re-queries the URL. Parsing is libcurl's own, the
+// same parser that will read the result, so what is accepted here is what is sent. It
+// percent-encodes what cannot go on the wire as typed (spaces, non-ASCII) and keeps
+// everything else, the query included, exactly as typed.
+bool buildUrl(const RequestModel& request, QByteArray* url, QString* error) {
+    QString text = request.url;
+    if (!text.startsWith(u"http")) text.prepend(u"https://"_s);
+    const QByteArray typed = text.toUtf8();
+
+    UrlHandle handle;
+    if (!handle.url) {
+        *error = QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        return false;
+    }
+    CURLUcode rc = typed.contains('\0') ? CURLUE_MALFORMED_INPUT
+                                        : curl_url_set(handle.url, CURLUPART_URL, typed.constData(),
+                                                       CURLU_URLENCODE);
+    // The fragment never goes on the wire.
+    if (rc == CURLUE_OK) rc = curl_url_set(handle.url, CURLUPART_FRAGMENT, nullptr, 0);
+    if (rc != CURLUE_OK) {
+        *error = u"URL rejected: "_s + QString::fromUtf8(curl_url_strerror(rc));
+        return false;
+    }
+
+    QByteArray query;
+    if (!request.params.isEmpty()) {
+        char* current = nullptr;
+        FormData form;
+        if (curl_url_get(handle.url, CURLUPART_QUERY, &current, 0) == CURLUE_OK) {
+            form = formDecode(takeCurlString(current));
+        }
+        for (const auto& [name, value] : request.params)
+            setField(form, name.toUtf8(), value.toUtf8());
+        query = formEncode(form);
+        // The query is put back by hand below: libcurl would rewrite "%2C" as "%2c".
+        curl_url_set(handle.url, CURLUPART_QUERY, nullptr, 0);
+    }
+
+    char* full = nullptr;
+    rc = curl_url_get(handle.url, CURLUPART_URL, &full, 0);
+    if (rc != CURLUE_OK) {
+        *error = u"URL rejected: "_s + QString::fromUtf8(curl_url_strerror(rc));
+        return false;
+    }
+    *url = takeCurlString(full);
+    if (!request.params.isEmpty()) url->append('?').append(query);
+    return true;
+}
+
+// ---- Headers and body ----
+
+using HeaderEntries = QList<QPair<QString, QString>>;
+
+qsizetype indexOfHeader(const HeaderEntries& headers, QStringView name) {
+    for (qsizetype i = 0; i < headers.size(); ++i) {
+        if (headers.at(i).first.compare(name, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
+// On the wire names are case-insensitive: a later entry replaces an earlier one whose
+// name differs only in case, in the earlier one's place, so each name goes out once.
+HeaderEntries mergeByName(const OrderedMap& headers) {
+    HeaderEntries merged;
+    for (const auto& entry : headers) {
+        const qsizetype i = indexOfHeader(merged, entry.first);
+        if (i < 0) {
+            merged.append(entry);
+        } else {
+            merged[i] = entry;
+        }
+    }
+    return merged;
+}
+
+// text/*, the three XML types and any "+xml" type.
+bool isTextual(const QString& contentType) {
+    const QString mediaType = contentType.section(u';', 0, 0).trimmed().toLower();
+    return mediaType.startsWith(u"text/") || mediaType == u"application/xml" ||
+           mediaType == u"application/xml-external-parsed-entity" ||
+           mediaType == u"application/xml-dtd" || mediaType.endsWith(u"+xml");
+}
+
+bool hasCharsetParameter(const QString& contentType) {
+    const QStringList parts = contentType.split(u';');
+    for (qsizetype i = 1; i < parts.size(); ++i) {
+        if (parts.at(i).section(u'=', 0, 0).trimmed().compare(u"charset", Qt::CaseInsensitive) ==
+            0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// RFC 9110 token characters.
+bool isHeaderName(const QString& name) {
+    if (name.isEmpty()) return false;
+    for (const QChar ch : name) {
+        const char16_t c = ch.unicode();
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') ||
+                        QStringView(u"!#$%&'*+-.^_`|~").contains(QChar(c));
+        if (!ok) return false;
+    }
+    return true;
+}
+
+// A line break or NUL in a value would end the header line early and let the rest be
+// read as further headers (or as the body).
+bool isHeaderValue(const QString& value) {
+    return !value.contains(u'\r') && !value.contains(u'\n') && !value.contains(QChar(0));
+}
+
+ResponseModel failure(const QString& text, qint64 elapsedMs) {
+    return ResponseModel{0, "Error: " + text.toUtf8(), elapsedMs, 0};
+}
+
+}  // namespace
+
+OutgoingRequest HttpService::buildRequest(const RequestModel& request) {
+    OutgoingRequest out;
+    out.method = request.method;
+    if (!buildUrl(request, &out.url, &out.error)) return out;
+
+    OrderedMap headers = request.headers;
+    if (request.authType == u"Basic Auth" && request.authUsername && request.authPassword) {
+        const QByteArray credentials =
+            (*request.authUsername + u':' + *request.authPassword).toUtf8();
+        headers.set(u"authorization"_s, u"Basic "_s + QString::fromLatin1(credentials.toBase64()));
+    }
+    if (!request.bodyContentType.isEmpty() &&
+        indexOfHeader(mergeByName(headers), u"content-type") < 0) {
+        headers.set(u"content-type"_s, request.bodyContentType);
+    }
+
+    static const QStringList methods = {u"GET"_s, u"POST"_s, u"PUT"_s, u"DELETE"_s, u"PATCH"_s};
+    if (!methods.contains(request.method)) {
+        out.error = u"Exception: Unsupported method: "_s + request.method;
+        return out;
+    }
+
+    HeaderEntries wire = mergeByName(headers);
+    if (request.method != u"GET" && request.body) {
+        out.body = request.body->toUtf8();
+        const qsizetype i = indexOfHeader(wire, u"content-type");
+        if (i < 0) {
+            wire.append({u"content-type"_s, u"text/plain; charset=utf-8"_s});
+        } else if (isTextual(wire.at(i).second) && !hasCharsetParameter(wire.at(i).second)) {
+            QString value = wire.at(i).second.trimmed();
+            while (value.endsWith(u';')) value.chop(1);
+            wire[i].second = value + u"; charset=utf-8"_s;
+        }
+    }
+
+    for (const auto& [name, value] : wire) {
+        if (!isHeaderName(name)) {
+            out.error = u"Invalid HTTP header field name: \""_s + name + u'"';
+            return out;
+        }
+        if (!isHeaderValue(value)) {
+            out.error = u"Invalid HTTP header field value for \""_s + name +
+                        u"\": line breaks are not allowed"_s;
+            return out;
+        }
+        out.headers.append({name.toLatin1(), value.toUtf8()});
+    }
+    return out;
+}
+
+bool HttpService::decodeBody(const QByteArray& bytes, const QByteArray& contentType,
+                             QByteArray* utf8Out, QString* error) {
+    return text_decoding::toUtf8(bytes, text_decoding::charsetFor(contentType), utf8Out, error);
+}
+
+void HttpService::sendRequest(const RequestModel& request,
+                              const std::shared_ptr<HttpClient>& client, Completion done) const {
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    CurlDriver& driver = CurlDriver::instance();
+
+    auto failLater = [&](const QString& text) {
+        driver.post([done = std::move(done), elapsed = stopwatch.elapsed(), text] {
+            done(failure(text, elapsed));
+        });
+    };
+    OutgoingRequest out;
+    try {
+        out = buildRequest(request);
+    } catch (const std::exception& e) {
+        return failLater(u"Exception: "_s + QString::fromLocal8Bit(e.what()));
+    }
+    if (!out.error.isEmpty()) return failLater(out.error);
+    if (!client || client->isClosed()) return failLater(u"Client is already closed"_s);
+
+    driver.start(client, std::move(out),
+                 [done = std::move(done), stopwatch](CurlDriver::Result result) {
+                     // The body is all there: the exchange's time ends here, before decoding.
+                     const qint64 elapsed = stopwatch.elapsed();
+                     if (!result.ok) {
+                         done(failure(result.error, elapsed));
+                         return;
+                     }
+                     QByteArray text;
+                     QString error;
+                     bool decoded = false;
+                     try {
+                         decoded = decodeBody(result.body, result.contentType, &text, &error);
+                     } catch (const std::exception& e) {
+                         error = u"Exception: "_s + QString::fromLocal8Bit(e.what());
+                     }
+                     if (!decoded) {
+                         done(failure(error, elapsed));
+                         return;
+                     }
+                     const qint64 size = result.body.size();
+                     result.body = QByteArray();  // `text` holds the only reference now
+                     done(ResponseModel{result.status, std::move(text), elapsed, size});
+                 });
+}

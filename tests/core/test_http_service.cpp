@@ -1,0 +1,719 @@
+// HttpService: the pure request builder and body decoder in tables, then whole exchanges
+// against the loopback server, asserting what the server received and what came back.
+#include "services/http_client.h"
+#include "services/http_service.h"
+#include "support/loopback_server.h"
+
+#include <QEventLoop>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(RequestModel)
+Q_DECLARE_METATYPE(OrderedMap)
+Q_DECLARE_METATYPE(std::optional<QByteArray>)
+Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+RequestModel makeRequest(const QString& url, const QString& method = u"GET"_s) {
+    RequestModel r;
+    r.url = url;
+    r.method = method;
+    return r;
+}
+
+// Result of one sendRequest, shared with the completion so a late call cannot dangle.
+struct Outcome {
+    std::optional<ResponseModel> response;
+    int calls = 0;
+    std::function<void()> onDone;
+};
+
+std::shared_ptr<Outcome> start(const RequestModel& request,
+                               const std::shared_ptr<HttpClient>& client) {
+    auto outcome = std::make_shared<Outcome>();
+    HttpService().sendRequest(request, client, [outcome](ResponseModel r) {
+        ++outcome->calls;
+        outcome->response = std::move(r);
+        if (outcome->onDone) outcome->onDone();
+    });
+    return outcome;
+}
+
+// Runs the event loop until the exchange reports. A plain QEventLoop, since qWaitFor
+// sleeps between passes and would slow a large download to a crawl.
+bool waitFor(const std::shared_ptr<Outcome>& outcome, int timeoutMs = 20000) {
+    if (outcome->calls > 0) return true;
+    QEventLoop loop;
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    outcome->onDone = [&loop] { loop.quit(); };
+    loop.exec();
+    outcome->onDone = nullptr;
+    return outcome->calls > 0;
+}
+
+// Sends and waits for the answer; nullopt when none came within the time-out.
+std::optional<ResponseModel> exchange(const RequestModel& request) {
+    auto outcome = start(request, std::make_shared<HttpClient>());
+    if (!waitFor(outcome)) return std::nullopt;
+    return outcome->response;
+}
+
+QByteArray lower(const QByteArray& b) {
+    return b.toLower();
+}
+
+// The header's value as received, or "(absent)".
+QByteArray headerOf(const RecordedRequest& request, const QByteArray& name) {
+    return request.header(name).value_or(QByteArrayLiteral("(absent)"));
+}
+
+// A self-signed certificate for 127.0.0.1 that no trust store knows.
+constexpr char kSelfSignedCert[] = R"(-----BEGIN CERTIFICATE-----
+MIIBjzCCATagAwIBAgIUJ3ujQpIUo3U9H1+0n1BMzKratIQwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjAxNDY1MloYDzIxMjYxMTIy
+MDE0NjUyWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAARMukDChiJWTanWyA3JtEyBNOOH2g7RPKj8iscPRvpiDAzh6N8CEUab
+xw8r1xBnrrcwXbWU+FrZko8Z9bCWVZa7o2QwYjAdBgNVHQ4EFgQU3Fc2DOP/r0fe
+DiWim9D0Dpa5SJswHwYDVR0jBBgwFoAU3Fc2DOP/r0feDiWim9D0Dpa5SJswDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0cAMEQC
+IEmhLHMy94F2Qz3DiNQTr23sNxWsf0Jq5t0oPPyY4ShZAiA+Yd18H1icwH+lIOBI
+jzV2rGISANTlbamRKbHX80RWNQ==
+-----END CERTIFICATE-----
+)";
+constexpr char kSelfSignedKey[] = R"(-----BEGIN PRIVATE KEY-----
+MIGHAgEAMBMGByqGSM49AgEGCCqGSM49AwEHBG0wawIBAQQgiwEj00CvaG+oEKtW
+OL6mHGOInE87gZbbnJsVf4L2/cShRANCAARMukDChiJWTanWyA3JtEyBNOOH2g7R
+PKj8iscPRvpiDAzh6N8CEUabxw8r1xBnrrcwXbWU+FrZko8Z9bCWVZa7
+-----END PRIVATE KEY-----
+)";
+
+}  // namespace
+
+class TestHttpService final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { _server = std::make_unique<LoopbackServer>(); }
+    void cleanup() { _server.reset(); }
+
+    // ---- buildRequest: no network ----
+
+    void url_data();
+    void url();
+    void wireHeaders_data();
+    void wireHeaders();
+    void unsupportedMethodAndBadHeaders_data();
+    void unsupportedMethodAndBadHeaders();
+
+    // ---- decodeBody ----
+
+    void decode_data();
+    void decode();
+    void decodeKeepsUtf8BufferShared();
+
+    // ---- exchanges against the loopback server ----
+
+    void sendsExactlyTheseHeaders();
+    void userAgentAndAcceptEncodingOfTheUserReplaceOurs();
+    void methodsAndBodies_data();
+    void methodsAndBodies();
+    void paramsReachTheServerReEncoded();
+    void errorStatusIsANormalResult();
+    void decodesByCharset_data();
+    void decodesByCharset();
+    void undoesContentCodingAndCountsDecodedBytes();
+    void followsAtMostFiveRedirects();
+    void failuresBecomeStatusZero();
+    void completesLaterEvenWhenItFailsAtOnce();
+    void closingTheClientEndsTheExchange();
+    void closedClientCanBeDroppedMidExchange();
+    void exchangesRunSideBySide();
+    void largeBodyArrivesWhole_data();
+    void largeBodyArrivesWhole();
+    void verifiesTlsCertificates();
+
+private:
+    std::unique_ptr<LoopbackServer> _server;
+};
+
+// ---- buildRequest ----
+
+void TestHttpService::url_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<OrderedMap>("params");
+    QTest::addColumn<QByteArray>("expected");  // the URL, or "!" and the error text
+
+    const OrderedMap none;
+    QTest::newRow("bare host gets https")
+        << u"example.com/path"_s << none << QByteArray("https://example.com/path");
+    QTest::newRow("http kept") << u"http://example.com/a"_s << none
+                               << QByteArray("http://example.com/a");
+    QTest::newRow("https kept") << u"https://example.com/a"_s << none
+                                << QByteArray("https://example.com/a");
+    // Case-sensitive test: the capital scheme becomes a host named "HTTP".
+    QTest::newRow("capital scheme")
+        << u"HTTP://example.com/x"_s << none << QByteArray("https://HTTP//example.com/x");
+    QTest::newRow("host starting with http has no scheme")
+        << u"httpbin.org/get"_s << none << QByteArray("!URL rejected: Bad scheme");
+    QTest::newRow("empty") << QString() << none
+                           << QByteArray("!URL rejected: No host part in the URL");
+    QTest::newRow("query as typed without params") << u"http://h/p?b=2&a=1&b=3&c=x,y%2c"_s << none
+                                                   << QByteArray("http://h/p?b=2&a=1&b=3&c=x,y%2c");
+    QTest::newRow("fragment not sent")
+        << u"http://h/p?a=1#top"_s << none << QByteArray("http://h/p?a=1");
+    QTest::newRow("space and non-ASCII encoded")
+        << u"http://h/a b/é"_s << none << QByteArray("http://h/a%20b/%c3%a9");
+    QTest::newRow("one param, no query") << u"http://h/p"_s << OrderedMap{{u"q"_s, u"a b&c=d"_s}}
+                                         << QByteArray("http://h/p?q=a+b%26c%3Dd");
+    QTest::newRow("crypto-price comma re-encoded")
+        << u"https://api.example.com/api/v3/simple/price?ids=bitcoin,ethereum&vs_currencies=usd"_s
+        << OrderedMap{{u"vs_currencies"_s, u"eur"_s}}
+        << QByteArray(
+               "https://api.example.com/api/v3/simple/"
+               "price?ids=bitcoin%2Cethereum&vs_currencies=eur");
+    QTest::newRow("param replaces in place, new ones appended")
+        << u"http://h/?x=1&y=2"_s << OrderedMap{{u"z"_s, u"ü"_s}, {u"x"_s, u"9"_s}}
+        << QByteArray("http://h/?x=9&y=2&z=%C3%BC");
+    QTest::newRow("repeated name: last value, first place")
+        << u"http://h/?a=1&b=2&a=3"_s << OrderedMap{{u"c"_s, u""_s}}
+        << QByteArray("http://h/?a=3&b=2&c=");
+    QTest::newRow("form decoding of the URL's query")
+        << u"http://h/?n+1=%41%2b&flag&&=e"_s << OrderedMap{{u"k"_s, u"*~-._"_s}}
+        << QByteArray("http://h/?n+1=A%2B&flag=&=e&k=%2A~-._");
+    QTest::newRow("non-UTF-8 bytes survive the merge")
+        << u"http://h/?a=%FF"_s << OrderedMap{{u"b"_s, u"1"_s}}
+        << QByteArray("http://h/?a=%FF&b=1");
+}
+
+void TestHttpService::url() {
+    QFETCH(QString, typed);
+    QFETCH(OrderedMap, params);
+    QFETCH(QByteArray, expected);
+    RequestModel request = makeRequest(typed);
+    request.params = params;
+    const OutgoingRequest out = HttpService::buildRequest(request);
+    if (expected.startsWith('!')) {
+        QCOMPARE(out.error, QString::fromUtf8(expected.mid(1)));
+    } else {
+        QCOMPARE(out.error, QString());
+        QCOMPARE(out.url, expected);
+    }
+}
+
+void TestHttpService::wireHeaders_data() {
+    QTest::addColumn<RequestModel>("request");
+    QTest::addColumn<HeaderList>("headers");
+    QTest::addColumn<std::optional<QByteArray>>("body");
+
+    const RequestModel get = makeRequest(u"http://h/"_s);
+    const RequestModel post = makeRequest(u"http://h/"_s, u"POST"_s);
+    auto with = [](RequestModel r, const RequestModel::Changes& c) { return r.copyWith(c); };
+    const std::optional<QByteArray> noBody;
+
+    QTest::newRow("GET: default content type, no body")
+        << with(get, {.body = u"ignored"_s}) << HeaderList{{"content-type", "application/json"}}
+        << noBody;
+    QTest::newRow("GET: empty content type sends none")
+        << with(get, {.bodyContentType = u""_s}) << HeaderList{} << noBody;
+    QTest::newRow("user headers in order, then the added ones")
+        << with(get, {.headers = OrderedMap{{u"X-B"_s, u"2"_s}, {u"X-A"_s, u""_s}},
+                      .authType = u"Basic Auth"_s,
+                      .authUsername = u"alice"_s,
+                      .authPassword = u"päss"_s})
+        << HeaderList{{"X-B", "2"},
+                      {"X-A", ""},
+                      {"authorization", "Basic YWxpY2U6cMOkc3M="},
+                      {"content-type", "application/json"}}
+        << noBody;
+    QTest::newRow("Basic with empty credentials")
+        << with(get, {.bodyContentType = u""_s,
+                      .authType = u"Basic Auth"_s,
+                      .authUsername = u""_s,
+                      .authPassword = u""_s})
+        << HeaderList{{"authorization", "Basic Og=="}} << noBody;
+    QTest::newRow("Basic without user name adds nothing")
+        << with(get,
+                {.bodyContentType = u""_s, .authType = u"Basic Auth"_s, .authPassword = u"x"_s})
+        << HeaderList{} << noBody;
+    QTest::newRow("other auth types add nothing") << with(get, {.bodyContentType = u""_s,
+                                                                .authType = u"Bearer"_s,
+                                                                .authUsername = u"a"_s,
+                                                                .authPassword = u"b"_s})
+                                                  << HeaderList{} << noBody;
+    QTest::newRow("Basic replaces the user's Authorization in its place")
+        << with(get, {.headers = OrderedMap{{u"Authorization"_s, u"Bearer t"_s}, {u"X"_s, u"1"_s}},
+                      .bodyContentType = u""_s,
+                      .authType = u"Basic Auth"_s,
+                      .authUsername = u"u"_s,
+                      .authPassword = u"p"_s})
+        << HeaderList{{"authorization", "Basic dTpw"}, {"X", "1"}} << noBody;
+    QTest::newRow("names differing in case: the later value, once")
+        << with(get,
+                {.headers =
+                     OrderedMap{{u"X-Trace"_s, u"1"_s}, {u"Y"_s, u"y"_s}, {u"x-trace"_s, u"2"_s}},
+                 .bodyContentType = u""_s})
+        << HeaderList{{"x-trace", "2"}, {"Y", "y"}} << noBody;
+    QTest::newRow("user content type of other case, XML gets charset")
+        << with(post, {.headers = OrderedMap{{u"Content-TYPE"_s, u"Application/XML"_s}},
+                       .body = u"<a/>"_s})
+        << HeaderList{{"Content-TYPE", "Application/XML; charset=utf-8"}}
+        << std::optional(QByteArray("<a/>"));
+    QTest::newRow("no content type at all: text/plain utf-8")
+        << with(post, {.body = u"ü"_s, .bodyContentType = u""_s})
+        << HeaderList{{"content-type", "text/plain; charset=utf-8"}}
+        << std::optional(QByteArray("\xc3\xbc"));
+    QTest::newRow("textual types get charset")
+        << with(post, {.body = u""_s, .bodyContentType = u"image/svg+xml"_s})
+        << HeaderList{{"content-type", "image/svg+xml; charset=utf-8"}}
+        << std::optional(QByteArray(""));
+    QTest::newRow("text with charset unchanged")
+        << with(post, {.body = u"x"_s, .bodyContentType = u"text/csv; Charset=iso-8859-1"_s})
+        << HeaderList{{"content-type", "text/csv; Charset=iso-8859-1"}}
+        << std::optional(QByteArray("x"));
+    QTest::newRow("JSON unchanged")
+        << with(post, {.body = u"{}"_s}) << HeaderList{{"content-type", "application/json"}}
+        << std::optional(QByteArray("{}"));
+    QTest::newRow("POST without body: no body, no charset")
+        << with(post, {.bodyContentType = u"text/plain"_s})
+        << HeaderList{{"content-type", "text/plain"}} << noBody;
+}
+
+void TestHttpService::wireHeaders() {
+    QFETCH(RequestModel, request);
+    QFETCH(HeaderList, headers);
+    QFETCH(std::optional<QByteArray>, body);
+    const OutgoingRequest out = HttpService::buildRequest(request);
+    QCOMPARE(out.error, QString());
+    QCOMPARE(out.headers, headers);
+    QCOMPARE(out.body, body);
+}
+
+void TestHttpService::unsupportedMethodAndBadHeaders_data() {
+    QTest::addColumn<RequestModel>("request");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("lower-case get")
+        << makeRequest(u"http://h/"_s, u"get"_s) << u"Exception: Unsupported method: get"_s;
+    QTest::newRow("HEAD") << makeRequest(u"http://h/"_s, u"HEAD"_s)
+                          << u"Exception: Unsupported method: HEAD"_s;
+    QTest::newRow("URL fails before method")
+        << makeRequest(u"httpx"_s, u"get"_s) << u"URL rejected: Bad scheme"_s;
+    QTest::newRow("space in header name")
+        << makeRequest(u"http://h/"_s).copyWith({.headers = OrderedMap{{u"X Y"_s, u"1"_s}}})
+        << u"Invalid HTTP header field name: \"X Y\""_s;
+    QTest::newRow("line break in header value")
+        << makeRequest(u"http://h/"_s)
+               .copyWith({.headers = OrderedMap{{u"X"_s, u"1\r\nInjected: yes"_s}}})
+        << u"Invalid HTTP header field value for \"X\": line breaks are not allowed"_s;
+}
+
+void TestHttpService::unsupportedMethodAndBadHeaders() {
+    QFETCH(RequestModel, request);
+    QFETCH(QString, error);
+    QCOMPARE(HttpService::buildRequest(request).error, error);
+}
+
+// ---- decodeBody ----
+
+void TestHttpService::decode_data() {
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("utf8");  // "!" when decoding must fail
+
+    const QByteArray eAcuteLatin1("caf\xe9");
+    const QByteArray eAcuteUtf8("caf\xc3\xa9");
+    QTest::newRow("JSON without charset is UTF-8")
+        << QByteArray("application/json") << eAcuteUtf8 << eAcuteUtf8;
+    QTest::newRow("JSON with invalid UTF-8 fails")
+        << QByteArray("application/json") << eAcuteLatin1 << QByteArray("!");
+    QTest::newRow("JSON with latin1 charset")
+        << QByteArray("application/json; charset=ISO-8859-1") << eAcuteLatin1 << eAcuteUtf8;
+    QTest::newRow("other type without charset is latin1")
+        << QByteArray("text/html") << eAcuteUtf8 << QByteArray("caf\xc3\x83\xc2\xa9");
+    QTest::newRow("no content type is latin1") << QByteArray() << eAcuteLatin1 << eAcuteUtf8;
+    QTest::newRow("unknown charset is latin1")
+        << QByteArray("text/plain; charset=koi8-r") << eAcuteLatin1 << eAcuteUtf8;
+    QTest::newRow("alias utf8, no space")
+        << QByteArray("text/plain;charset=utf8") << eAcuteUtf8 << eAcuteUtf8;
+    QTest::newRow("quoted, upper case")
+        << QByteArray("text/plain; charset=\"UTF-8\"") << eAcuteUtf8 << eAcuteUtf8;
+    QTest::newRow("alias latin1") << QByteArray("text/plain; format=flowed; charset=latin1")
+                                  << eAcuteLatin1 << eAcuteUtf8;
+    QTest::newRow("alias l1") << QByteArray("text/plain; charset=l1") << eAcuteLatin1 << eAcuteUtf8;
+    QTest::newRow("ascii") << QByteArray("text/plain; charset=us-ascii") << QByteArray("abc")
+                           << QByteArray("abc");
+    QTest::newRow("ascii rejects high bytes")
+        << QByteArray("text/plain; charset=ascii") << eAcuteLatin1 << QByteArray("!");
+    QTest::newRow("four-byte UTF-8")
+        << QByteArray("application/json") << QByteArray("\xf0\x9f\x98\x80")
+        << QByteArray("\xf0\x9f\x98\x80");
+    QTest::newRow("overlong UTF-8")
+        << QByteArray("application/json") << QByteArray("\xc0\xaf") << QByteArray("!");
+    QTest::newRow("surrogate in UTF-8")
+        << QByteArray("application/json") << QByteArray("\xed\xa0\x80") << QByteArray("!");
+    QTest::newRow("above U+10FFFF")
+        << QByteArray("application/json") << QByteArray("\xf4\x90\x80\x80") << QByteArray("!");
+    QTest::newRow("truncated at the end")
+        << QByteArray("application/json") << QByteArray("0123456789\xe2\x82") << QByteArray("!");
+    QTest::newRow("empty body") << QByteArray("application/json") << QByteArray() << QByteArray();
+}
+
+void TestHttpService::decode() {
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, utf8);
+    QByteArray out;
+    QString error;
+    const bool ok = HttpService::decodeBody(bytes, contentType, &out, &error);
+    if (utf8 == "!") {
+        QVERIFY(!ok);
+        QVERIFY(!error.isEmpty());
+    } else {
+        QVERIFY2(ok, qPrintable(error));
+        QCOMPARE(out, utf8);
+    }
+}
+
+void TestHttpService::decodeKeepsUtf8BufferShared() {
+    const QByteArray body(1 << 20, 'x');
+    for (const QByteArray& type : {QByteArray("application/json"), QByteArray("text/plain")}) {
+        QByteArray out;
+        QVERIFY(HttpService::decodeBody(body, type, &out));
+        QCOMPARE(out.constData(), body.constData());
+    }
+}
+
+// ---- exchanges ----
+
+void TestHttpService::sendsExactlyTheseHeaders() {
+    _server->route("/echo", [](const RecordedRequest&) { return Reply::text(201, "made"); });
+    // Larger than the size at which libcurl would otherwise ask "Expect: 100-continue".
+    const QString body(2 * 1024 * 1024, u'z');
+    const RequestModel request =
+        makeRequest(_server->url("/echo"), u"POST"_s)
+            .copyWith({.headers = OrderedMap{{u"X-Second"_s, u"2"_s}, {u"x-first"_s, u"1"_s}},
+                       .body = body,
+                       .authType = u"Basic Auth"_s,
+                       .authUsername = u"u"_s,
+                       .authPassword = u"p"_s});
+    const auto response = exchange(request);
+    QVERIFY(response);
+    QCOMPARE(response->statusCode, 201);
+
+    const RecordedRequest got = _server->lastRequest();
+    QCOMPARE(got.method, "POST");
+    QCOMPARE(got.body.size(), body.size());
+    QList<QByteArray> names;
+    for (const auto& [name, value] : got.headers) names.append(name.toLower());
+    std::sort(names.begin(), names.end());
+    const QList<QByteArray> expected = {"accept-encoding", "authorization", "content-length",
+                                        "content-type",    "host",          "user-agent",
+                                        "x-first",         "x-second"};
+    QCOMPARE(names, expected);
+    QCOMPARE(headerOf(got, "user-agent"), "Brindlewick-API-Editor/" BRINDLEWICK_VERSION);
+    QVERIFY(got.header("accept-encoding")->contains("gzip"));
+    QCOMPARE(headerOf(got, "authorization"), "Basic dTpw");
+    QCOMPARE(headerOf(got, "content-type"), "application/json");
+    QCOMPARE(headerOf(got, "content-length"), QByteArray::number(body.size()));
+    // The user's headers keep their order and their case.
+    const QList<QByteArray> sent = got.headerNames();
+    QVERIFY(sent.indexOf("X-Second") >= 0);
+    QVERIFY(sent.indexOf("X-Second") < sent.indexOf("x-first"));
+}
+
+void TestHttpService::userAgentAndAcceptEncodingOfTheUserReplaceOurs() {
+    const RequestModel request =
+        makeRequest(_server->url("/"))
+            .copyWith({.headers = OrderedMap{{u"user-agent"_s, u"probe/1"_s},
+                                             {u"Accept-Encoding"_s, u"identity"_s},
+                                             {u"Accept"_s, u"text/csv"_s}},
+                       .bodyContentType = u""_s});
+    QVERIFY(exchange(request));
+    const RecordedRequest got = _server->lastRequest();
+    QList<QByteArray> names = got.headerNames();
+    std::transform(names.begin(), names.end(), names.begin(), lower);
+    std::sort(names.begin(), names.end());
+    QCOMPARE(names, (QList<QByteArray>{"accept", "accept-encoding", "host", "user-agent"}));
+    QCOMPARE(headerOf(got, "user-agent"), "probe/1");
+    QCOMPARE(headerOf(got, "accept-encoding"), "identity");
+    QCOMPARE(headerOf(got, "accept"), "text/csv");
+}
+
+void TestHttpService::methodsAndBodies_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<std::optional<QString>>("body");
+    QTest::addColumn<QByteArray>("sentBody");
+    QTest::addColumn<std::optional<QByteArray>>("contentLength");
+    const std::optional<QString> none;
+    QTest::newRow("GET ignores the body")
+        << u"GET"_s << std::optional(u"x"_s) << QByteArray() << std::optional<QByteArray>();
+    QTest::newRow("POST") << u"POST"_s << std::optional(u"é"_s) << QByteArray("\xc3\xa9")
+                          << std::optional<QByteArray>("2");
+    QTest::newRow("PUT") << u"PUT"_s << std::optional(u"p"_s) << QByteArray("p")
+                         << std::optional<QByteArray>("1");
+    QTest::newRow("PATCH") << u"PATCH"_s << std::optional(u""_s) << QByteArray()
+                           << std::optional<QByteArray>("0");
+    QTest::newRow("DELETE with body") << u"DELETE"_s << std::optional(u"d"_s) << QByteArray("d")
+                                      << std::optional<QByteArray>("1");
+    QTest::newRow("DELETE without body")
+        << u"DELETE"_s << none << QByteArray() << std::optional<QByteArray>();
+    QTest::newRow("POST without body")
+        << u"POST"_s << none << QByteArray() << std::optional<QByteArray>("0");
+}
+
+void TestHttpService::methodsAndBodies() {
+    QFETCH(QString, method);
+    QFETCH(std::optional<QString>, body);
+    QFETCH(QByteArray, sentBody);
+    QFETCH(std::optional<QByteArray>, contentLength);
+    RequestModel request = makeRequest(_server->url("/m"), method);
+    request.body = body;
+    const auto response = exchange(request);
+    QVERIFY(response);
+    QCOMPARE(response->statusCode, 404);
+    const RecordedRequest got = _server->lastRequest();
+    QCOMPARE(QString::fromLatin1(got.method), method);
+    QCOMPARE(got.body, sentBody);
+    QCOMPARE(got.header("content-length"), contentLength);
+    QVERIFY(!got.header("transfer-encoding"));
+}
+
+void TestHttpService::paramsReachTheServerReEncoded() {
+    RequestModel request =
+        makeRequest(_server->url("/price?ids=bitcoin,ethereum&vs_currencies=usd"));
+    QVERIFY(exchange(request));
+    QCOMPARE(_server->lastRequest().target, "/price?ids=bitcoin,ethereum&vs_currencies=usd");
+    request.params = OrderedMap{{u"vs_currencies"_s, u"eur"_s}, {u"note"_s, u"a b"_s}};
+    QVERIFY(exchange(request));
+    QCOMPARE(_server->lastRequest().target,
+             "/price?ids=bitcoin%2Cethereum&vs_currencies=eur&note=a+b");
+}
+
+void TestHttpService::errorStatusIsANormalResult() {
+    _server->route("/missing",
+                   [](const RecordedRequest&) { return Reply::json(404, R"({"error":"none"})"); });
+    const auto response = exchange(makeRequest(_server->url("/missing")));
+    QVERIFY(response);
+    QCOMPARE(response->statusCode, 404);
+    QCOMPARE(response->body, R"({"error":"none"})");
+    QCOMPARE(response->sizeBytes, qint64(16));
+}
+
+void TestHttpService::decodesByCharset_data() {
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("latin1 declared")
+        << QByteArray("text/plain; charset=iso-8859-1") << QByteArray("\xe9t\xe9") << 200
+        << QByteArray("\xc3\xa9t\xc3\xa9");
+    QTest::newRow("no content type")
+        << QByteArray() << QByteArray("\xe9") << 200 << QByteArray("\xc3\xa9");
+    QTest::newRow("JSON in UTF-8")
+        << QByteArray("application/json") << QByteArray("\"\xe2\x82\xac\"") << 200
+        << QByteArray("\"\xe2\x82\xac\"");
+    QTest::newRow("invalid UTF-8 declared as JSON")
+        << QByteArray("application/json") << QByteArray("{\"a\":\"\xff\"}") << 0
+        << QByteArray("Error: Response body is not valid UTF-8 (byte 6)");
+}
+
+void TestHttpService::decodesByCharset() {
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+    _server->route("/c",
+                   [=](const RecordedRequest&) { return Reply::bytes(200, bytes, contentType); });
+    const auto response = exchange(makeRequest(_server->url("/c")));
+    QVERIFY(response);
+    QCOMPARE(response->statusCode, status);
+    QCOMPARE(response->body, body);
+    QCOMPARE(response->sizeBytes, qint64(status ? bytes.size() : 0));
+}
+
+void TestHttpService::undoesContentCodingAndCountsDecodedBytes() {
+    const QByteArray plain = QByteArray("{\"k\":\"") + QByteArray(5000, 'v') + "\"}";
+    _server->route("/z", [&](const RecordedRequest&) {
+        // qCompress gives a zlib stream after four bytes of length: what "deflate" means.
+        return Reply::json(200, qCompress(plain).mid(4)).withHeader("Content-Encoding", "deflate");
+    });
+    const auto response = exchange(makeRequest(_server->url("/z")));
+    QVERIFY(response);
+    QCOMPARE(response->statusCode, 200);
+    QCOMPARE(response->body, plain);
+    QCOMPARE(response->sizeBytes, qint64(plain.size()));
+}
+
+void TestHttpService::followsAtMostFiveRedirects() {
+    // /hop/N redirects to /hop/N-1 (with a body of its own that must not show); /hop/0 answers.
+    _server->route("/hop/*", [](const RecordedRequest& r) {
+        const int n = r.path().mid(5).toInt();
+        if (n == 0) return Reply::text(200, "arrived");
+        Reply hop = Reply::redirect("/hop/" + QByteArray::number(n - 1), n % 2 ? 302 : 301);
+        hop.body = "moved";
+        return hop;
+    });
+    auto response = exchange(makeRequest(_server->url("/hop/5")));
+    QVERIFY(response);
+    QCOMPARE(response->statusCode, 200);
+    QCOMPARE(response->body, "arrived");
+    QCOMPARE(_server->requests().size(), 6);
+
+    response = exchange(makeRequest(_server->url("/hop/6")));
+    QVERIFY(response);
+    QCOMPARE(response->statusCode, 0);
+    QCOMPARE(response->body, "Error: Maximum (5) redirects followed");
+    QCOMPARE(response->sizeBytes, qint64(0));
+}
+
+void TestHttpService::failuresBecomeStatusZero() {
+    const QString refused = _server->url("/");
+    _server.reset();  // nothing listens on that port any more
+    const struct {
+        RequestModel request;
+        QByteArray bodyStart;
+    } cases[] = {
+        {makeRequest(refused), "Error: Failed to connect to 127.0.0.1 port"},
+        {makeRequest(u"httpbin.org/get"_s), "Error: URL rejected: Bad scheme"},
+        {makeRequest(u"http://127.0.0.1:1/"_s, u"get"_s),
+         "Error: Exception: Unsupported method: get"},
+    };
+    for (const auto& c : cases) {
+        const auto response = exchange(c.request);
+        QVERIFY(response);
+        QCOMPARE(response->statusCode, 0);
+        QVERIFY2(response->body.startsWith(c.bodyStart), response->body.constData());
+        QCOMPARE(response->sizeBytes, qint64(0));
+        QVERIFY(response->durationMs >= 0);
+    }
+    QCOMPARE(exchange(cases[2].request)->body, "Error: Exception: Unsupported method: get");
+}
+
+void TestHttpService::completesLaterEvenWhenItFailsAtOnce() {
+    auto failing = start(makeRequest(u"http://h/"_s, u"get"_s), std::make_shared<HttpClient>());
+    auto closed = std::make_shared<HttpClient>();
+    closed->close();
+    auto onClosed = start(makeRequest(_server->url("/")), closed);
+    QCOMPARE(failing->calls, 0);
+    QCOMPARE(onClosed->calls, 0);
+    QTRY_COMPARE(failing->calls, 1);
+    QTRY_COMPARE(onClosed->calls, 1);
+    QCOMPARE(onClosed->response->statusCode, 0);
+    QCOMPARE(_server->requests().size(), 0);
+}
+
+void TestHttpService::closingTheClientEndsTheExchange() {
+    _server->route("/hang", [](const RecordedRequest&) {
+        Reply r = Reply::text(200, "partial");
+        r.neverFinish = true;
+        return r;
+    });
+    auto client = std::make_shared<HttpClient>();
+    auto outcome = start(makeRequest(_server->url("/hang")), client);
+    QVERIFY(_server->waitForRequests(1));
+    QTest::qWait(50);  // let the head and part of the body arrive
+    QCOMPARE(outcome->calls, 0);
+
+    client->close();
+    QVERIFY(client->isClosed());
+    QCOMPARE(outcome->calls, 0);  // reported from the event loop, not from close()
+    QTRY_COMPARE(outcome->calls, 1);
+    QCOMPARE(outcome->response->statusCode, 0);
+    QCOMPARE(outcome->response->body, "Error: Connection closed before the response was complete");
+    QCOMPARE(outcome->response->sizeBytes, qint64(0));
+    QTRY_COMPARE(_server->openConnectionCount(), 0);  // the connection really went away
+
+    client->close();  // closing again is harmless, and reports nothing more
+    QTest::qWait(20);
+    QCOMPARE(outcome->calls, 1);
+}
+
+void TestHttpService::closedClientCanBeDroppedMidExchange() {
+    _server->route("/slow", [](const RecordedRequest&) {
+        Reply r = Reply::text(200, "late");
+        r.delayMs = 200;
+        return r;
+    });
+    auto client = std::make_shared<HttpClient>();
+    auto outcome = start(makeRequest(_server->url("/slow")), client);
+    QVERIFY(_server->waitForRequests(1));
+    client->close();
+    client.reset();  // the owner lets go at once
+    QTRY_COMPARE(outcome->calls, 1);
+    QCOMPARE(outcome->response->statusCode, 0);
+    QTest::qWait(300);  // the late answer reaches no one
+    QCOMPARE(outcome->calls, 1);
+
+    // An unclosed client dropped by its owner still finishes its exchange.
+    auto again = start(makeRequest(_server->url("/slow")), std::make_shared<HttpClient>());
+    QTRY_COMPARE(again->calls, 1);
+    QCOMPARE(again->response->body, "late");
+}
+
+void TestHttpService::exchangesRunSideBySide() {
+    _server->route("/hang", [](const RecordedRequest&) {
+        Reply r;
+        r.neverFinish = true;
+        return r;
+    });
+    _server->route("/quick", [](const RecordedRequest&) { return Reply::text(200, "quick"); });
+    auto hangingClient = std::make_shared<HttpClient>();
+    auto hanging = start(makeRequest(_server->url("/hang")), hangingClient);
+    auto quick = start(makeRequest(_server->url("/quick")), std::make_shared<HttpClient>());
+    QTRY_COMPARE(quick->calls, 1);
+    QCOMPARE(quick->response->body, "quick");
+    QCOMPARE(hanging->calls, 0);
+    hangingClient->close();
+    QTRY_COMPARE(hanging->calls, 1);
+    QCOMPARE(hanging->response->statusCode, 0);
+}
+
+void TestHttpService::largeBodyArrivesWhole_data() {
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("with length") << false;
+    QTest::newRow("chunked") << true;
+}
+
+void TestHttpService::largeBodyArrivesWhole() {
+    QFETCH(bool, chunked);
+    constexpr qint64 size = 24 * 1024 * 1024 + 7;
+    _server->route("/big", [=](const RecordedRequest&) {
+        Reply r = Reply::generated(size, "text/plain");
+        r.chunked = chunked;
+        return r;
+    });
+    const auto response = exchange(makeRequest(_server->url("/big")));
+    QVERIFY(response);
+    QCOMPARE(response->statusCode, 200);
+    QCOMPARE(response->sizeBytes, size);
+    QCOMPARE(qint64(response->body.size()), size);
+    for (const qint64 at : {qint64(0), qint64(1), size / 2, size - 1}) {
+        QCOMPARE(response->body.at(at), Reply::generatedByte(at));
+    }
+}
+
+void TestHttpService::verifiesTlsCertificates() {
+    QSslServer tls;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(QByteArray(kSelfSignedCert)));
+    config.setPrivateKey(QSslKey(QByteArray(kSelfSignedKey), QSsl::Ec));
+    tls.setSslConfiguration(config);
+    QVERIFY(tls.listen(QHostAddress::LocalHost, 0));
+    const auto response = exchange(makeRequest(u"https://127.0.0.1:%1/"_s.arg(tls.serverPort())));
+    QVERIFY(response);
+    QCOMPARE(response->statusCode, 0);
+    QVERIFY2(response->body.startsWith("Error: SSL certificate problem"),
+             response->body.constData());
+}
+
+QTEST_GUILESS_MAIN(TestHttpService)
+#include "test_http_service.moc"
