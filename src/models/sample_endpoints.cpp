@@ -3,7 +3,7 @@
 namespace samples {
 
 QString url(Endpoint endpoint) {
-    auto https = [](const char16_t* host, const char* rest) {
+    auto https = [](const char16_t* host, const char* rest) -> QString {
         return QStringLiteral("https://") + QStringView(host).toString() + QString::fromLatin1(rest);
     };
     switch (endpoint) {
