@@ -1,3 +1,305 @@
 #include "widgets/sidebar.h"
 
-Sidebar::Sidebar(RequestProvider&, QWidget* parent) : QWidget(parent) {}
+#include "providers/request_provider.h"
+#include "widgets/clear_history_dialog.h"
+#include "widgets/history_list.h"
+#include "widgets/saved_tree_model.h"
+#include "widgets/saved_tree_view.h"
+#include "widgets/sidebar_glyphs.h"
+#include "widgets/sidebar_icon.h"
+#include "widgets/sidebar_menu.h"
+#include "widgets/sidebar_text_dialog.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+using sidebar_glyphs::Glyph;
+
+static void initAssets() {
+    Q_INIT_RESOURCE(assets);
+}
+
+namespace {
+constexpr QRgb kRailBackground = 0xFFFFFFFF;
+constexpr QRgb kPaneBackground = 0xFFF8F9FA;
+constexpr QRgb kLine = 0xFFE5E7EB;
+constexpr QRgb kNearBlack = 0xFF1F2937;
+constexpr QRgb kIconGrey = 0xFF6B7280;
+constexpr QRgb kPlaceholder = 0xFF9CA3AF;
+constexpr QRgb kAccent = 0xFF5D5FEF;
+constexpr int kLogoSize = 36;
+constexpr int kRailIconSize = 40;
+constexpr int kHeaderIconSize = 32;
+
+// The panel's own colours, set explicitly for every role it uses so that neither theme
+// reaches in.
+QPalette lightPalette() {
+    QPalette p;
+    p.setColor(QPalette::Window, QColor::fromRgba(kPaneBackground));
+    p.setColor(QPalette::WindowText, QColor::fromRgba(kNearBlack));
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, QColor::fromRgb(0xF3F4F6));
+    p.setColor(QPalette::Text, QColor::fromRgba(kNearBlack));
+    p.setColor(QPalette::Button, Qt::white);
+    p.setColor(QPalette::ButtonText, QColor::fromRgba(kNearBlack));
+    p.setColor(QPalette::BrightText, Qt::black);
+    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(kPlaceholder));
+    p.setColor(QPalette::Highlight, QColor::fromRgba(kAccent));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::Midlight, QColor::fromRgb(0xF3F4F6));
+    p.setColor(QPalette::Mid, QColor::fromRgb(0xD1D5DB));
+    p.setColor(QPalette::Dark, QColor::fromRgb(0x9CA3AF));
+    p.setColor(QPalette::Shadow, QColor::fromRgb(0x6B7280));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor::fromRgba(kPlaceholder));
+    return p;
+}
+
+QPixmap roundedLogo(int size, qreal ratio) {
+    const QPixmap source(u":/logo.png"_s);
+    QPixmap result(QSize(size, size) * ratio);
+    result.setDevicePixelRatio(ratio);
+    result.fill(Qt::transparent);
+    if (source.isNull()) return result;
+    QPainter painter(&result);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(0, 0, size, size), size / 4.5, size / 4.5);
+    painter.setClipPath(clip);
+    painter.drawPixmap(QRectF(0, 0, size, size), source, QRectF(source.rect()));
+    return result;
+}
+
+QFont pixelFont(const QFont& base, int pixelSize, QFont::Weight weight = QFont::Normal) {
+    QFont font = base;
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+}  // namespace
+
+Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
+    : QWidget(parent), _provider(provider) {
+    initAssets();
+    setFixedWidth(kWidth);
+    setPalette(lightPalette());
+
+    // The icon rail.
+    auto* rail = new QWidget(this);
+    rail->setFixedWidth(kRailWidth);
+    auto* logo = new QLabel(rail);
+    logo->setFixedSize(kLogoSize, kLogoSize);
+    logo->setPixmap(roundedLogo(kLogoSize, devicePixelRatioF() > 1 ? devicePixelRatioF() : 2.0));
+    logo->setAccessibleName(u"Brindlewick API Editor"_s);
+    _apiIcon = new SidebarIcon(Glyph::api, u"APIs"_s, kRailIconSize, rail);
+    _apiIcon->setObjectName(u"railApis"_s);
+    _historyIcon = new SidebarIcon(Glyph::history, u"History"_s, kRailIconSize, rail);
+    _historyIcon->setObjectName(u"railHistory"_s);
+    // These two have no action of their own yet; they are shown as part of the rail.
+    auto* bugReport = new SidebarIcon(Glyph::bugReport, u"Report a bug"_s, kRailIconSize, rail);
+    bugReport->setObjectName(u"railBugReport"_s);
+    auto* settings = new SidebarIcon(Glyph::settings, u"Settings"_s, kRailIconSize, rail);
+    settings->setObjectName(u"railSettings"_s);
+
+    auto* railLayout = new QVBoxLayout(rail);
+    railLayout->setContentsMargins(0, 16, 0, 16);
+    railLayout->setSpacing(8);
+    railLayout->addWidget(logo, 0, Qt::AlignHCenter);
+    railLayout->addSpacing(16);
+    railLayout->addWidget(_apiIcon, 0, Qt::AlignHCenter);
+    railLayout->addWidget(_historyIcon, 0, Qt::AlignHCenter);
+    railLayout->addWidget(bugReport, 0, Qt::AlignHCenter);
+    railLayout->addStretch(1);
+    railLayout->addWidget(settings, 0, Qt::AlignHCenter);
+
+    // The pane column: header, search field, pane.
+    auto* column = new QWidget(this);
+    _title = new QLabel(column);
+    _title->setObjectName(u"paneTitle"_s);
+    _title->setFont(pixelFont(font(), 16, QFont::DemiBold));
+    _addButton = new SidebarIcon(Glyph::add, u"Add"_s, kHeaderIconSize, column);
+    _addButton->setObjectName(u"addButton"_s);
+    _clearButton =
+        new SidebarIcon(Glyph::deleteOutline, u"Clear History"_s, kHeaderIconSize, column);
+    _clearButton->setObjectName(u"clearHistoryButton"_s);
+    _clearButton->setToolTip(u"Clear History"_s);
+
+    _search = new QLineEdit(column);
+    _search->setObjectName(u"searchField"_s);
+    _search->setPlaceholderText(u"Search"_s);
+    _search->setAccessibleName(u"Search"_s);
+    QAction* searchIcon =
+        _search->addAction(sidebar_glyphs::icon(Glyph::search, QColor::fromRgba(kIconGrey), 16),
+                           QLineEdit::LeadingPosition);
+    searchIcon->setText(u"Search"_s);
+    _search->setFont(pixelFont(font(), 13));
+    _search->setStyleSheet(
+        u"QLineEdit { background-color: #FFFFFF; color: #1F2937; border: 1px solid #E5E7EB;"
+        " border-radius: 8px; padding: 5px 6px; }"
+        "QLineEdit:focus { border: 1px solid #5D5FEF; }"_s);
+
+    _treeModel = new SavedTreeModel(_provider, this);
+    _tree = new SavedTreeView(column);
+    _tree->setObjectName(u"savedTree"_s);
+    _tree->setModel(_treeModel);
+    _history = new HistoryList(_provider, column);
+    _history->setObjectName(u"historyList"_s);
+    _panes = new QStackedWidget(column);
+    _panes->addWidget(_tree);
+    _panes->addWidget(_history);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(16, 14, 10, 6);
+    header->addWidget(_title, 1);
+    header->addWidget(_addButton);
+    header->addWidget(_clearButton);
+    auto* searchRow = new QHBoxLayout;
+    searchRow->setContentsMargins(12, 4, 12, 10);
+    searchRow->addWidget(_search);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    columnLayout->addLayout(header);
+    columnLayout->addLayout(searchRow);
+    columnLayout->addWidget(_panes, 1);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 1, 0);  // the line along the right edge
+    layout->setSpacing(0);
+    layout->addWidget(rail);
+    layout->addSpacing(1);  // the divider between rail and column
+    layout->addWidget(column, 1);
+
+    connect(_apiIcon, &SidebarIcon::clicked, this, [this] { _setSelectedPane(0); });
+    connect(_historyIcon, &SidebarIcon::clicked, this, [this] { _setSelectedPane(1); });
+    connect(_addButton, &SidebarIcon::clicked, this, &Sidebar::_showAddMenu);
+    connect(_clearButton, &SidebarIcon::clicked, this, &Sidebar::_showClearHistoryDialog);
+    connect(_tree, &SavedTreeView::folderToggled, this,
+            [this](const QString& id) { _provider.toggleExpansion(id); });
+    connect(_tree, &SavedTreeView::requestOpened, this, [this](const QString& id) {
+        const SidebarItem* item = _treeModel->itemAt(_treeModel->rowOf(id));
+        if (item && item->request) {
+            const RequestModel request = *item->request;  // the tree is rebuilt by the call
+            _provider.loadRequest(request, id);
+        }
+    });
+    connect(_tree, &SavedTreeView::contextMenuRequested, this,
+            [this](const QPoint& globalPos, const QString& id) {
+                if (const SidebarItem* item = _treeModel->itemAt(_treeModel->rowOf(id)))
+                    _showContextMenu(globalPos, *item);
+            });
+
+    _setSelectedPane(0);
+}
+
+void Sidebar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const int h = height();
+    painter.fillRect(QRect(0, 0, kRailWidth, h), QColor::fromRgba(kRailBackground));
+    painter.fillRect(QRect(kRailWidth, 0, 1, h), QColor::fromRgba(kLine));
+    painter.fillRect(QRect(kRailWidth + 1, 0, width() - kRailWidth - 2, h),
+                     QColor::fromRgba(kPaneBackground));
+    painter.fillRect(QRect(width() - 1, 0, 1, h), QColor::fromRgba(kLine));
+}
+
+void Sidebar::_setSelectedPane(int pane) {
+    _selectedPane = pane;
+    _apiIcon->setSelected(pane == 0);
+    _historyIcon->setSelected(pane == 1);
+    _title->setText(pane == 0 ? u"APIs"_s : u"History"_s);
+    _addButton->setVisible(pane == 0);
+    _clearButton->setVisible(pane == 1);
+    _panes->setCurrentIndex(pane);
+}
+
+void Sidebar::_afterMenu(std::function<void()> action) {
+    QTimer::singleShot(0, this, [this, action = std::move(action)] {
+        if (!isVisible()) return;
+        action();
+    });
+}
+
+void Sidebar::_showAddMenu() {
+    auto* menu = new SidebarMenu(this);
+    menu->setObjectName(u"addMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addEntry(u"New Request"_s, u"request"_s);
+    menu->addEntry(u"New Folder"_s, u"folder"_s);
+    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+        const QString value = action->data().toString();
+        _afterMenu([this, value] {
+            if (value == u"folder")
+                _showCreateFolderDialog();
+            else
+                _provider.addNewTab();
+        });
+    });
+    menu->popup(_addButton->mapToGlobal(QPoint(0, _addButton->height())));
+}
+
+void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item) {
+    auto* menu = new SidebarMenu(this);
+    menu->setObjectName(u"contextMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addEntry(u"Rename"_s, u"rename"_s);
+    menu->addEntry(u"Duplicate"_s, u"duplicate"_s);
+    menu->addEntry(u"Delete"_s, u"delete"_s, true);
+    // The entry as it was when the menu opened is what the choice acts on.
+    connect(menu, &QMenu::triggered, this, [this, item](QAction* action) {
+        const QString value = action->data().toString();
+        _afterMenu([this, item, value] {
+            if (value == u"rename")
+                _showRenameDialog(item);
+            else if (value == u"duplicate")
+                _provider.duplicateItem(item.id);
+            else if (value == u"delete")
+                _provider.deleteItem(item.id);
+        });
+    });
+    menu->popup(globalPos);
+}
+
+void Sidebar::_showRenameDialog(const SidebarItem& item) {
+    auto* dialog = new SidebarTextDialog({.title = u"Rename"_s,
+                                          .hint = u"Enter new name"_s,
+                                          .text = item.name,
+                                          .confirmLabel = u"Rename"_s,
+                                          .focusField = true},
+                                         this);
+    dialog->setObjectName(u"renameDialog"_s);
+    const QString id = item.id;
+    connect(dialog, &SidebarTextDialog::confirmed, this,
+            [this, id](const QString& name) { _provider.renameItem(id, name); });
+    dialog->open();
+}
+
+void Sidebar::_showCreateFolderDialog() {
+    auto* dialog = new SidebarTextDialog({.title = u"New Folder"_s,
+                                          .hint = u"Enter folder name"_s,
+                                          .text = {},
+                                          .confirmLabel = u"Create"_s,
+                                          .focusField = false},
+                                         this);
+    dialog->setObjectName(u"createFolderDialog"_s);
+    connect(dialog, &SidebarTextDialog::confirmed, this,
+            [this](const QString& name) { _provider.addFolder(name); });
+    dialog->open();
+}
+
+void Sidebar::_showClearHistoryDialog() {
+    auto* dialog = new ClearHistoryDialog(this);
+    dialog->setObjectName(u"clearHistoryDialog"_s);
+    connect(dialog, &ClearHistoryDialog::confirmed, this, [this] { _provider.clearHistory(); });
+    dialog->open();
+}

@@ -1,12 +1,61 @@
 #pragma once
 
+#include "models/sidebar_item.h"
+
 #include <QWidget>
 
-class RequestProvider;
+#include <functional>
 
-// Temporary stand-in until the real view lands.
+class HistoryList;
+class QLabel;
+class QLineEdit;
+class QStackedWidget;
+class RequestProvider;
+class SavedTreeModel;
+class SavedTreeView;
+class SidebarIcon;
+
+// The panel at the left edge of the main window: an icon rail (logo, the "APIs" and
+// "History" pane buttons, a bug-report and a settings button) and the pane column with
+// its header, the "Search" field and either the saved tree or the history list. It keeps
+// fixed light colours whatever the theme. The one piece of state of its own is the
+// selected pane; the tree and the history are read from the provider, and every action
+// is one provider call or opens a menu or dialog that ends in one.
 class Sidebar final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Sidebar)
+
 public:
+    static constexpr int kWidth = 300;
+    static constexpr int kRailWidth = 60;
+
+    // The provider is borrowed and must outlive the view.
     explicit Sidebar(RequestProvider& provider, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void _setSelectedPane(int pane);
+    void _showAddMenu();
+    void _showContextMenu(const QPoint& globalPos, const SidebarItem& item);
+    void _showRenameDialog(const SidebarItem& item);
+    void _showCreateFolderDialog();
+    void _showClearHistoryDialog();
+    // Runs `action` once the current menu has closed, if the panel is still shown then.
+    void _afterMenu(std::function<void()> action);
+
+    RequestProvider& _provider;
+    int _selectedPane = 0;  // 0: the "APIs" pane, 1: the "History" pane
+
+    SidebarIcon* _apiIcon;
+    SidebarIcon* _historyIcon;
+    QLabel* _title;
+    SidebarIcon* _addButton;
+    SidebarIcon* _clearButton;
+    QLineEdit* _search;
+    QStackedWidget* _panes;
+    SavedTreeModel* _treeModel;
+    SavedTreeView* _tree;
+    HistoryList* _history;
 };

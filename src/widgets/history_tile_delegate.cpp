@@ -1,0 +1,105 @@
+#include "widgets/history_tile_delegate.h"
+
+#include "widgets/history_list_model.h"
+#include "widgets/history_list_view.h"
+
+#include <QPainter>
+
+namespace {
+constexpr int kSideInset = 8;
+constexpr int kTilePadding = 8;
+constexpr int kGap = 8;
+constexpr qreal kRadius = 8;
+constexpr QRgb kHeadingGrey = 0xFF6B7280;
+constexpr QRgb kUrlColour = 0xFF374151;
+constexpr QRgb kHover = 0x0A000000;
+constexpr QRgb kPressed = 0x1A000000;
+
+QFont sized(const QFont& base, int pixelSize, QFont::Weight weight) {
+    QFont font = base;
+    font.setPixelSize(pixelSize);
+    font.setWeight(weight);
+    return font;
+}
+}  // namespace
+
+HistoryTileDelegate::HistoryTileDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
+
+QColor HistoryTileDelegate::_getMethodColor(const QString& method) {
+    if (method == u"GET") return QColor::fromRgb(0x4CAF50);
+    if (method == u"POST") return QColor::fromRgb(0xFF9800);
+    if (method == u"PUT") return QColor::fromRgb(0x2196F3);
+    if (method == u"DELETE") return QColor::fromRgb(0xF44336);
+    return QColor::fromRgb(0x9E9E9E);
+}
+
+QSize HistoryTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
+    return {0, index.data(HistoryListModel::IsHeadingRole).toBool() ? kHeadingHeight : kTileHeight};
+}
+
+void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                                const QModelIndex& index) const {
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect content = option.rect.adjusted(kSideInset, 0, -kSideInset, 0);
+
+    if (index.data(HistoryListModel::IsHeadingRole).toBool()) {
+        painter->setFont(sized(option.font, 11, QFont::Bold));
+        painter->setPen(QColor::fromRgba(kHeadingGrey));
+        painter->drawText(content.adjusted(kTilePadding, 8, -kTilePadding, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          index.data(Qt::DisplayRole).toString());
+        painter->restore();
+        return;
+    }
+
+    const QRect tile = content.adjusted(0, 1, 0, -1);
+    const auto* view = qobject_cast<const HistoryListView*>(option.widget);
+    const bool pressed = view && view->pressedRow() == index.row();
+    const bool hovered = option.state & QStyle::State_MouseOver;
+    const bool focused = view && view->hasFocus() && (option.state & QStyle::State_HasFocus);
+    if (pressed || hovered) {
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor::fromRgba(pressed ? kPressed : kHover));
+        painter->drawRoundedRect(QRectF(tile), kRadius, kRadius);
+    }
+    if (focused) {
+        painter->setPen(QPen(QColor::fromRgb(0x5D5FEF), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
+    }
+
+    int left = tile.left() + kTilePadding;
+    int right = tile.right() - kTilePadding;
+
+    const QString method = index.data(HistoryListModel::MethodRole).toString();
+    const QFont methodFont = sized(option.font, 10, QFont::Bold);
+    painter->setFont(methodFont);
+    painter->setPen(_getMethodColor(method));
+    painter->drawText(
+        QRect(left, tile.top(), kMethodColumnWidth, tile.height()),
+        Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(methodFont).elidedText(method, Qt::ElideRight, kMethodColumnWidth));
+    left += kMethodColumnWidth;
+
+    const QString status = index.data(HistoryListModel::StatusTextRole).toString();
+    if (!status.isEmpty()) {
+        const QFont statusFont = sized(option.font, 11, QFont::Normal);
+        const int width = QFontMetrics(statusFont).horizontalAdvance(status);
+        painter->setFont(statusFont);
+        painter->setPen(index.data(HistoryListModel::StatusColorRole).value<QColor>());
+        painter->drawText(QRect(right - width + 1, tile.top(), width, tile.height()),
+                          Qt::AlignRight | Qt::AlignVCenter, status);
+        right -= width + kGap;
+    }
+
+    const QFont urlFont = sized(option.font, 12, QFont::Normal);
+    painter->setFont(urlFont);
+    painter->setPen(QColor::fromRgba(kUrlColour));
+    const int width = std::max(0, right - left + 1);
+    painter->drawText(QRect(left, tile.top(), width, tile.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(urlFont).elidedText(
+                          index.data(HistoryListModel::UrlRole).toString(), Qt::ElideRight, width));
+    painter->restore();
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Paints the history pane's rows: a day heading (small, bold, grey), or a tile with the
+// method in a fixed 40-pixel column, the URL on one line cut with an ellipsis, and the
+// status, green for 2xx and red otherwise, when the entry has one. A tile shows a rounded
+// hover and press effect.
+class HistoryTileDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HistoryTileDelegate)
+
+public:
+    static constexpr int kHeadingHeight = 30;
+    static constexpr int kTileHeight = 36;
+    static constexpr int kMethodColumnWidth = 40;
+
+    explicit HistoryTileDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option,
+                                 const QModelIndex& index) const override;
+
+private:
+    [[nodiscard]] static QColor _getMethodColor(const QString& method);
+};

@@ -1,0 +1,224 @@
+#include "widgets/saved_tree_model.h"
+
+#include "providers/request_provider.h"
+
+#include <QMimeData>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+SavedTreeModel::SavedTreeModel(RequestProvider& provider, QObject* parent)
+    : QAbstractListModel(parent), _provider(provider) {
+    _activeItemId = _provider.activeItemId();
+    _shownItems = _provider.savedItems();
+    for (const SidebarItem& item : std::as_const(_shownItems)) _buildTreeItem(item, 0, _rows);
+    connect(&_provider, &RequestProvider::changed, this, &SavedTreeModel::_refresh);
+}
+
+void SavedTreeModel::_buildTreeItem(const SidebarItem& item, int depth, QList<Row>& rows) {
+    rows.append(Row{item, depth});
+    if (item.isFolder() && item.isExpanded && item.children) {
+        for (const SidebarItem& child : *item.children) _buildTreeItem(child, depth + 1, rows);
+    }
+}
+
+QString SavedTreeModel::_methodOf(const SidebarItem& item) {
+    if (item.isFolder()) return {};
+    return item.request ? item.request->method : u"GET"_s;
+}
+
+bool SavedTreeModel::_looksSame(const Row& a, bool aActive, const Row& b, bool bActive) {
+    return aActive == bActive && a.item.name == b.item.name && a.item.type == b.item.type &&
+           a.item.isExpanded == b.item.isExpanded && _methodOf(a.item) == _methodOf(b.item);
+}
+
+void SavedTreeModel::_refresh() {
+    const QList<SidebarItem>& items = _provider.savedItems();
+    const std::optional<QString> active = _provider.activeItemId();
+    if (items.isSharedWith(_shownItems) && active == _activeItemId) return;
+
+    QList<Row> rows;
+    rows.reserve(_rows.size());
+    for (const SidebarItem& item : items) _buildTreeItem(item, 0, rows);
+
+    // Rows are matched by entry and depth from both ends; what lies between is one run
+    // that was inserted or removed (a fold, an addition, a deletion) or anything else,
+    // which resets the model.
+    const auto sameEntry = [](const Row& a, const Row& b) {
+        return a.depth == b.depth && a.item.id == b.item.id;
+    };
+    const qsizetype oldCount = _rows.size();
+    const qsizetype newCount = rows.size();
+    const qsizetype common = std::min(oldCount, newCount);
+    qsizetype prefix = 0;
+    while (prefix < common && sameEntry(_rows.at(prefix), rows.at(prefix))) ++prefix;
+    qsizetype suffix = 0;
+    while (suffix < common - prefix &&
+           sameEntry(_rows.at(oldCount - 1 - suffix), rows.at(newCount - 1 - suffix))) {
+        ++suffix;
+    }
+    const qsizetype removed = oldCount - prefix - suffix;
+    const qsizetype inserted = newCount - prefix - suffix;
+
+    const auto isActive = [](const Row& row, const std::optional<QString>& activeId) {
+        return activeId && row.item.id == *activeId;
+    };
+    // Rows kept on both sides whose look changed, in new row numbers.
+    qsizetype firstChanged = -1;
+    qsizetype lastChanged = -1;
+    const auto compare = [&](qsizetype oldRow, qsizetype newRow) {
+        if (_looksSame(_rows.at(oldRow), isActive(_rows.at(oldRow), _activeItemId), rows.at(newRow),
+                       isActive(rows.at(newRow), active))) {
+            return;
+        }
+        if (firstChanged < 0) firstChanged = newRow;
+        lastChanged = newRow;
+    };
+    if (removed == 0 || inserted == 0) {
+        for (qsizetype i = 0; i < prefix; ++i) compare(i, i);
+        for (qsizetype i = 0; i < suffix; ++i)
+            compare(oldCount - suffix + i, newCount - suffix + i);
+    }
+
+    _shownItems = items;
+    _activeItemId = active;
+    if (removed > 0 && inserted > 0) {
+        beginResetModel();
+        _rows = std::move(rows);
+        endResetModel();
+        return;
+    }
+    if (removed > 0) {
+        beginRemoveRows({}, static_cast<int>(prefix), static_cast<int>(prefix + removed - 1));
+        _rows = std::move(rows);
+        endRemoveRows();
+    } else if (inserted > 0) {
+        beginInsertRows({}, static_cast<int>(prefix), static_cast<int>(prefix + inserted - 1));
+        _rows = std::move(rows);
+        endInsertRows();
+    } else {
+        _rows = std::move(rows);
+    }
+    if (firstChanged >= 0) {
+        Q_EMIT dataChanged(index(static_cast<int>(firstChanged)),
+                           index(static_cast<int>(lastChanged)));
+    }
+}
+
+int SavedTreeModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(_rows.size()) + 1;
+}
+
+const SidebarItem* SavedTreeModel::itemAt(int row) const {
+    return row >= 0 && row < _rows.size() ? &_rows.at(row).item : nullptr;
+}
+
+int SavedTreeModel::rowOf(const QString& id) const {
+    for (qsizetype i = 0; i < _rows.size(); ++i)
+        if (_rows.at(i).item.id == id) return static_cast<int>(i);
+    return -1;
+}
+
+QVariant SavedTreeModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (isDropZone(index.row())) {
+        switch (role) {
+            case IsDropZoneRole:
+                return true;
+            case Qt::AccessibleTextRole:
+                return u"Move to Root"_s;
+            default:
+                return {};
+        }
+    }
+    const Row& row = _rows.at(index.row());
+    const SidebarItem& item = row.item;
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return item.name;
+        case Qt::AccessibleDescriptionRole:
+            if (item.isFolder())
+                return item.isExpanded ? u"Folder, expanded"_s : u"Folder, collapsed"_s;
+            return _methodOf(item).isEmpty() ? u"Request"_s : _methodOf(item) + u" request"_s;
+        case ItemIdRole:
+            return item.id;
+        case DepthRole:
+            return row.depth;
+        case IsFolderRole:
+            return item.isFolder();
+        case IsExpandedRole:
+            return item.isExpanded;
+        case MethodRole:
+            return _methodOf(item);
+        case IsActiveRole:
+            return _activeItemId && item.id == *_activeItemId;
+        case IsDropZoneRole:
+            return false;
+        default:
+            return {};
+    }
+}
+
+Qt::ItemFlags SavedTreeModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (isDropZone(index.row())) return result | Qt::ItemIsDropEnabled;
+    result |= Qt::ItemIsDragEnabled;
+    if (_rows.at(index.row()).item.isFolder()) result |= Qt::ItemIsDropEnabled;
+    return result;
+}
+
+QStringList SavedTreeModel::mimeTypes() const {
+    return {QString::fromLatin1(kMimeType)};
+}
+
+QMimeData* SavedTreeModel::mimeData(const QModelIndexList& indexes) const {
+    for (const QModelIndex& index : indexes) {
+        const SidebarItem* item = index.isValid() ? itemAt(index.row()) : nullptr;
+        if (!item) continue;
+        auto* data = new QMimeData;
+        data->setData(QString::fromLatin1(kMimeType), item->id.toUtf8());
+        return data;
+    }
+    return nullptr;
+}
+
+std::optional<QString> SavedTreeModel::idFromMimeData(const QMimeData* data) {
+    const QString format = QString::fromLatin1(kMimeType);
+    if (!data || !data->hasFormat(format)) return std::nullopt;
+    return QString::fromUtf8(data->data(format));
+}
+
+bool SavedTreeModel::canDropMimeData(const QMimeData* data, Qt::DropAction action, int, int,
+                                     const QModelIndex& parent) const {
+    if (action != Qt::MoveAction || !parent.isValid() || parent.model() != this) return false;
+    const std::optional<QString> id = idFromMimeData(data);
+    if (!id) return false;
+    if (isDropZone(parent.row())) return true;
+    const SidebarItem* target = itemAt(parent.row());
+    return target && target->isFolder() && target->id != *id;
+}
+
+bool SavedTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                                  const QModelIndex& parent) {
+    if (!canDropMimeData(data, action, row, column, parent)) return false;
+    const QString id = *idFromMimeData(data);
+    if (isDropZone(parent.row())) {
+        _provider.moveItem(id);
+    } else {
+        const QString target = itemAt(parent.row())->id;
+        _provider.moveItem(id, target);
+    }
+    return true;
+}
+
+Qt::DropActions SavedTreeModel::supportedDragActions() const {
+    return Qt::MoveAction;
+}
+
+Qt::DropActions SavedTreeModel::supportedDropActions() const {
+    return Qt::MoveAction;
+}

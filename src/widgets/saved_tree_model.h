@@ -1,0 +1,82 @@
+#pragma once
+
+#include "models/sidebar_item.h"
+
+#include <QAbstractListModel>
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+class RequestProvider;
+
+// The saved tree as the side panel shows it: one flat row per visible entry (a folder's
+// rows follow it only while it is expanded), then one last row, the "Move to Root" drop
+// zone. Rebuilt from `savedItems` on every change of the provider; a flat list is cheap
+// to rebuild even for ten thousand entries, and a change that only folds, adds or
+// removes one run of rows is passed on as that insertion or removal, so the view keeps
+// its scroll position.
+//
+// Drag and drop lives here: a row's datum is the entry's id under kMimeType; folder rows
+// take any id but their own, the drop zone takes any id, and a drop is one `moveItem`
+// (which itself refuses a folder moved into its own content).
+class SavedTreeModel final : public QAbstractListModel {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(SavedTreeModel)
+
+public:
+    static constexpr char kMimeType[] = "application/x-brindlewick-item-id";
+
+    enum Role {
+        ItemIdRole = Qt::UserRole + 1,
+        DepthRole,
+        IsFolderRole,
+        IsExpandedRole,
+        MethodRole,  // the method shown before a request's name; empty for folders
+        IsActiveRole,
+        IsDropZoneRole,
+    };
+
+    // The provider is borrowed and must outlive the model.
+    explicit SavedTreeModel(RequestProvider& provider, QObject* parent = nullptr);
+
+    [[nodiscard]] int rowCount(const QModelIndex& parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex& index, int role) const override;
+    [[nodiscard]] Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    [[nodiscard]] QStringList mimeTypes() const override;
+    [[nodiscard]] QMimeData* mimeData(const QModelIndexList& indexes) const override;
+    [[nodiscard]] bool canDropMimeData(const QMimeData* data, Qt::DropAction action, int row,
+                                       int column, const QModelIndex& parent) const override;
+    bool dropMimeData(const QMimeData* data, Qt::DropAction action, int row, int column,
+                      const QModelIndex& parent) override;
+    [[nodiscard]] Qt::DropActions supportedDragActions() const override;
+    [[nodiscard]] Qt::DropActions supportedDropActions() const override;
+
+    // The entry shown on `row`; nullptr for the drop zone and rows out of range. Valid
+    // until the model changes next.
+    [[nodiscard]] const SidebarItem* itemAt(int row) const;
+    [[nodiscard]] bool isDropZone(int row) const { return row == _rows.size(); }
+    // The row showing the entry `id`, or -1 when it is not shown.
+    [[nodiscard]] int rowOf(const QString& id) const;
+
+    [[nodiscard]] static std::optional<QString> idFromMimeData(const QMimeData* data);
+
+private:
+    struct Row {
+        SidebarItem item;
+        int depth = 0;
+    };
+
+    void _refresh();
+    static void _buildTreeItem(const SidebarItem& item, int depth, QList<Row>& rows);
+    [[nodiscard]] static QString _methodOf(const SidebarItem& item);
+    [[nodiscard]] static bool _looksSame(const Row& a, bool aActive, const Row& b, bool bActive);
+
+    RequestProvider& _provider;
+    // Shares the provider's list: an unchanged tree (most notifications are keystrokes in
+    // the editors) is recognised without walking it.
+    QList<SidebarItem> _shownItems;
+    QList<Row> _rows;
+    std::optional<QString> _activeItemId;
+};
