@@ -1,0 +1,97 @@
+#include "stored_state_target.h"
+
+#include "fuzz_check.h"
+#include "providers/request_provider.h"
+#include "services/password_protector.h"
+#include "services/preferences_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// One directory for the whole run, in memory where the system has it: every input is
+// written and read through real files, and a store there costs no disk flush.
+struct Workspace {
+    QTemporaryDir root{QDir(u"/dev/shm"_s).exists() ? u"/dev/shm/bwk-fuzz-XXXXXX"_s
+                                                    : QDir::tempPath() + u"/bwk-fuzz-XXXXXX"_s};
+    QString prefsDir = root.filePath(u"config"_s);
+    PreferencesStore store{prefsDir};
+
+    Workspace() { PasswordProtector::setKeyDirectory(root.filePath(u"data"_s)); }
+
+    void reset() {
+        QDir(prefsDir).removeRecursively();
+        QDir().mkpath(prefsDir);
+    }
+    QByteArray read(const QString& path) const {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    QStringList asideCopies(const QString& key) const {
+        return QDir(prefsDir).entryList({key + u".unreadable-*"_s}, QDir::Files);
+    }
+};
+
+Workspace& workspace() {
+    static Workspace w;
+    return w;
+}
+
+}  // namespace
+
+void fuzzStoredKey(const QString& key, const std::uint8_t* data, std::size_t size) {
+    Workspace& w = workspace();
+    w.reset();
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    {
+        QFile f(w.store.textPath(key));
+        if (!f.open(QIODevice::WriteOnly) || f.write(input) != input.size())
+            fuzzFail(u"cannot write the input file"_s);
+    }
+    const bool isTree = key == RequestProvider::kSavedKey;
+
+    QList<SidebarItem> tree;
+    QList<HistoryItem> history;
+    {
+        RequestProvider provider(w.store);
+        const QStringList warnings = provider.takeLoadWarnings();
+        if (!warnings.isEmpty()) {
+            provider.waitForStores();
+            const QStringList copies = w.asideCopies(key);
+            if (copies.size() != 1)
+                fuzzFail(u"unreadable text was reported but "_s + QString::number(copies.size()) +
+                         u" copies were kept aside: "_s + warnings.join(u"; "_s));
+            if (w.read(w.prefsDir + u'/' + copies.first()) != input)
+                fuzzFail(u"the copy kept aside differs from the unreadable text"_s);
+            if (w.read(w.store.textPath(key)) != input)
+                fuzzFail(u"loading changed the unreadable stored text"_s);
+            return;
+        }
+        if (!w.asideCopies(key).isEmpty()) fuzzFail(u"a readable text was kept aside"_s);
+        // Store what was loaded, as the program does after any change.
+        if (isTree) {
+            provider.renameItem(u"\u0001 no such entry"_s, u"unused"_s);
+        } else {
+            provider.addToHistory(RequestModel{.url = u"https://example.test/"_s}, 200);
+        }
+        tree = provider.savedItems();
+        history = provider.history();
+        provider.waitForStores();
+    }
+
+    RequestProvider reread(w.store);
+    const QStringList warnings = reread.takeLoadWarnings();
+    if (!warnings.isEmpty())
+        fuzzFail(u"text that loaded was stored in a form that does not: "_s +
+                 warnings.join(u"; "_s));
+    if (isTree && !std::ranges::equal(reread.savedItems(), tree))
+        fuzzFail(u"the saved tree changed on its way through the store"_s);
+    if (!isTree && !std::ranges::equal(reread.history(), history))
+        fuzzFail(u"the history changed on its way through the store"_s);
+}
