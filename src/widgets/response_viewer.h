@@ -2,11 +2,46 @@
 
 #include <QWidget>
 
+class BusySpinner;
+class JsonBodyView;
+class QLabel;
+class QStackedLayout;
 class RequestProvider;
 
-// Temporary stand-in until the real view lands.
+// The lower half of the right-hand column: what became of the active tab's last exchange.
+// It only reads RequestProvider and draws again on every change; the first that holds of
+// loading (a spinner), an error text, no response yet (a prompt), or else the summary band
+// (status, time, size) over the body.
+//
+// A redraw that finds the same response shows it without any work, however large its
+// body: the body view keeps the buffer it was given and ignores being given it again.
 class ResponseViewer final : public QWidget {
     Q_OBJECT
+    Q_DISABLE_COPY_MOVE(ResponseViewer)
+
 public:
+    static constexpr QRgb kBandBackground = 0xFFEEEEEE;
+    static constexpr QRgb kSuccessGreen = 0xFF4CAF50;
+    static constexpr QRgb kFailureRed = 0xFFF44336;
+    static constexpr QRgb kBandText = 0xDD000000;
+
+    // The provider is borrowed and must outlive the view.
     explicit ResponseViewer(RequestProvider& provider, QWidget* parent = nullptr);
+    ~ResponseViewer() override;
+
+private:
+    void _redraw();
+    [[nodiscard]] QWidget* _buildResponsePage();
+
+    RequestProvider& _provider;
+    QStackedLayout* _pages;
+    QWidget* _loadingPage;
+    BusySpinner* _spinner;
+    QLabel* _errorLabel;
+    QLabel* _promptLabel;
+    QWidget* _responsePage;
+    QLabel* _statusLabel;
+    QLabel* _timeLabel;
+    QLabel* _sizeLabel;
+    JsonBodyView* _body;
 };

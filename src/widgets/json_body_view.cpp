@@ -1,0 +1,387 @@
+#include "widgets/json_body_view.h"
+
+#include "widgets/body_index_job.h"
+#include "widgets/body_scanner.h"
+#include "widgets/editor_look.h"
+#include "widgets/text_columns.h"
+
+#include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Dracula's published palette.
+constexpr QRgb kYellow = 0xFFF1FA8C;  // strings
+constexpr QRgb kCyan = 0xFF8BE9FD;    // keys (property names)
+constexpr QRgb kOrange = 0xFFFFB86C;  // numbers, true, false, null
+
+// Scroll bar values are ints; a body of billions of rows scrolls in coarser steps.
+constexpr qint64 kMaxScrollSteps = 1'000'000'000;
+
+bool isControl(char32_t cp) {
+    return cp < 0x20 || cp == 0x7F;
+}
+
+}  // namespace
+
+JsonBodyView::JsonBodyView(QWidget* parent)
+    : QAbstractScrollArea(parent), _font(editor_look::monospaceFont(kFontPixelSize)) {
+    setAccessibleName(u"Response body"_s);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setFocusPolicy(Qt::StrongFocus);
+    // Below a short body the window background shows through.
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+
+    const QFontMetricsF metrics(_font);
+    _charWidth = metrics.horizontalAdvance(u'M');
+    _lineHeight = static_cast<int>(std::ceil(metrics.lineSpacing()));
+    _baseline = (_lineHeight - metrics.height()) / 2 + metrics.ascent();
+
+    _index.setWrapColumns(_wrapForWidth(viewport()->width()));
+    BodyScanner scanner{QByteArray()};
+    scanner.scan(std::numeric_limits<qint64>::max(), true);
+    _index.append(scanner.takeBatch());
+    _updateScrollRange();
+}
+
+JsonBodyView::~JsonBodyView() = default;
+
+QColor JsonBodyView::colorFor(JsonTokenClass cls) {
+    switch (cls) {
+        case JsonTokenClass::Key:
+            return QColor::fromRgba(kCyan);
+        case JsonTokenClass::String:
+            return QColor::fromRgba(kYellow);
+        case JsonTokenClass::Number:
+        case JsonTokenClass::Literal:
+            return QColor::fromRgba(kOrange);
+        case JsonTokenClass::Whitespace:
+        case JsonTokenClass::Text:
+        case JsonTokenClass::Punctuation:
+            break;
+    }
+    return QColor::fromRgba(kForeground);
+}
+
+QSize JsonBodyView::sizeHint() const {
+    return {400, 200};
+}
+
+QSize JsonBodyView::minimumSizeHint() const {
+    return {0, 0};
+}
+
+void JsonBodyView::setBody(const QByteArray& body) {
+    if (body.constData() == _body.constData() && body.size() == _body.size()) return;
+    _job.reset();
+    _body = body;
+    _index.clear();
+    _index.setWrapColumns(_wrapForWidth(viewport()->width()));
+
+    auto scanner = std::make_unique<BodyScanner>(_body);
+    if (_body.size() <= kIndexAtOnceBytes) {
+        scanner->scan(std::numeric_limits<qint64>::max(), true);
+    } else {
+        scanner->scan(kFirstSliceBytes, false);
+    }
+    _index.append(scanner->takeBatch());
+    if (!scanner->atEnd()) {
+        _job = std::make_unique<BodyIndexJob>(
+            std::move(scanner), this,
+            [this](BodyTextIndex::Batch&& batch) { _onBatch(std::move(batch)); });
+    }
+    _updateScrollRange();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
+    if (_index.isComplete()) Q_EMIT indexingFinished();
+}
+
+bool JsonBodyView::isIndexing() const {
+    return !_index.isComplete();
+}
+
+void JsonBodyView::_onBatch(BodyTextIndex::Batch&& batch) {
+    _index.append(std::move(batch));
+    _updateScrollRange();
+    viewport()->update();
+    if (_index.isComplete()) {
+        _job.reset();
+        Q_EMIT indexingFinished();
+    }
+}
+
+qint64 JsonBodyView::_knownRows() const {
+    if (_index.isComplete()) return _index.rowCount();
+    return _index.rowCount() + viewport()->height() / _lineHeight + 2;
+}
+
+qint64 JsonBodyView::contentHeight() const {
+    return 2 * kPadding + _knownRows() * _lineHeight;
+}
+
+qint64 JsonBodyView::_wrapForWidth(int width) const {
+    // One column is kept spare at the right for a wide character that starts in the last one.
+    const qreal usable = width - 2 * kPadding - _charWidth;
+    return std::max<qint64>(1, static_cast<qint64>(std::floor(usable / _charWidth)));
+}
+
+qint64 JsonBodyView::_top() const {
+    return static_cast<qint64>(verticalScrollBar()->value()) * _scale;
+}
+
+void JsonBodyView::_setTop(qint64 pixels) {
+    verticalScrollBar()->setValue(static_cast<int>(
+        std::clamp<qint64>((pixels + _scale - 1) / _scale, 0, verticalScrollBar()->maximum())));
+}
+
+void JsonBodyView::_updateScrollRange() {
+    const qint64 top = _top();
+    const qint64 viewHeight = viewport()->height();
+    const qint64 excess = std::max<qint64>(0, contentHeight() - viewHeight);
+    _scale = excess / kMaxScrollSteps + 1;
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, static_cast<int>((excess + _scale - 1) / _scale));
+    bar->setPageStep(static_cast<int>(std::max<qint64>(1, viewHeight / _scale)));
+    bar->setSingleStep(static_cast<int>(std::max<qint64>(1, _lineHeight / _scale)));
+    _setTop(top);
+}
+
+void JsonBodyView::_rewrap() {
+    const qint64 wrap = _wrapForWidth(viewport()->width());
+    if (wrap == _index.wrapColumns()) return;
+    // Keep the text at the top of the view in place: the same line, the same column.
+    const qint64 offset = _top() - kPadding;
+    const qint64 row = offset > 0 ? offset / _lineHeight : -1;
+    if (row < 0 || row >= _index.rowCount()) {
+        _index.setWrapColumns(wrap);
+        _updateScrollRange();
+        return;
+    }
+    const BodyTextIndex::Line line = _index.lineAtRow(row);
+    const qint64 column = (row - line.firstRow) * _index.wrapColumns();
+    const qint64 withinRow = offset - row * _lineHeight;
+    _index.setWrapColumns(wrap);
+    const BodyTextIndex::Line moved = _index.lineAt(line.number);
+    _updateScrollRange();
+    _setTop(kPadding + (moved.firstRow + column / wrap) * _lineHeight + withinRow);
+}
+
+void JsonBodyView::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    _rewrap();
+    _updateScrollRange();
+}
+
+void JsonBodyView::scrollContentsBy(int, int) {
+    viewport()->update();
+}
+
+void JsonBodyView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Home) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
+        return;
+    }
+    if (event->key() == Qt::Key_End) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        return;
+    }
+    QAbstractScrollArea::keyPressEvent(event);
+}
+
+std::vector<JsonBodyView::Row> JsonBodyView::_visibleLayout() const {
+    const qint64 top = _top();
+    const qint64 first = std::max<qint64>(0, (top - kPadding) / _lineHeight);
+    const qint64 last =
+        std::min(_knownRows(), (top + viewport()->height() - kPadding) / _lineHeight + 1);
+    if (last <= first) return {};
+    return _layoutRows(first, last - first);
+}
+
+void JsonBodyView::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    const qint64 top = _top();
+    const int width = viewport()->width();
+    const qint64 darkBottom = std::min<qint64>(viewport()->height(), contentHeight() - top);
+    if (darkBottom <= 0) return;
+    painter.fillRect(QRect(0, 0, width, static_cast<int>(darkBottom)),
+                     QColor::fromRgba(kBackground));
+    painter.setFont(_font);
+    for (const Row& row : _visibleLayout()) {
+        const qreal y = static_cast<qreal>(kPadding + row.row * _lineHeight - top) + _baseline;
+        for (const Run& run : row.runs) {
+            if (run.cls == JsonTokenClass::Whitespace) continue;
+            painter.setPen(colorFor(run.cls));
+            painter.drawText(QPointF(kPadding + static_cast<qreal>(run.column) * _charWidth, y),
+                             run.text);
+        }
+    }
+}
+
+QStringList JsonBodyView::visibleRows() const {
+    QStringList rows;
+    for (const Row& row : _visibleLayout()) {
+        QString text;
+        qint64 column = 0;
+        for (const Run& run : row.runs) {
+            if (run.column > column) text += QString(run.column - column, u' ');
+            text += run.text;
+            column = run.column + run.cells;
+        }
+        rows.append(text);
+    }
+    return rows;
+}
+
+QList<JsonBodyView::VisibleRun> JsonBodyView::visibleRuns() const {
+    QList<VisibleRun> runs;
+    for (const Row& row : _visibleLayout()) {
+        for (const Run& run : row.runs) runs.append({row.row, run.column, run.text, run.cls});
+    }
+    return runs;
+}
+
+std::vector<JsonBodyView::Row> JsonBodyView::_layoutRows(qint64 first, qint64 count) const {
+    std::vector<Row> out;
+    out.reserve(static_cast<size_t>(count));
+    const qint64 end = first + count;
+    qint64 row = first;
+    if (row < _index.rowCount()) {
+        BodyTextIndex::Line line = _index.lineAtRow(row);
+        for (;;) {
+            _layoutLine(line, row - line.firstRow, std::min(line.rows, end - line.firstRow), out);
+            row = line.firstRow + line.rows;
+            if (row >= end || line.number + 1 >= _index.lineCount()) break;
+            line = _index.lineAfter(line);
+        }
+    }
+    if (row < end && !_index.isComplete()) _layoutTail(row, end, out);
+    return out;
+}
+
+// Rows past the index while it is being built: lines found straight from the bytes, each
+// search bounded by what the rows still wanted can hold (a column takes at most 4 bytes).
+void JsonBodyView::_layoutTail(qint64 from, qint64 end, std::vector<Row>& out) const {
+    const char* data = _body.constData();
+    const qint64 size = _body.size();
+    const qint64 wrap = _index.wrapColumns();
+    qint64 pos = _index.indexedBytes();
+    qint64 rowBase = _index.rowCount();
+    while (rowBase < end && pos <= size) {
+        const qint64 wanted = end - rowBase;
+        const qint64 reach =
+            std::min(size - pos, wanted * wrap * 4 + 2 * JsonLexer::kClassifyWindow + 8);
+        const void* hit = std::memchr(data + pos, '\n', static_cast<size_t>(reach));
+        BodyTextIndex::Line line;
+        line.start = pos;
+        line.firstRow = rowBase;
+        if (hit || pos + reach == size) {
+            qint64 contentEnd = hit ? static_cast<const char*>(hit) - data : size;
+            const bool cr = hit && contentEnd > pos && data[contentEnd - 1] == '\r';
+            if (cr) --contentEnd;
+            line.length = contentEnd - pos;
+            line.columns = text_columns::count(data, pos, contentEnd);
+            line.rows = BodyTextIndex::rowsFor(line.columns, wrap);
+        } else {
+            // Longer than the rows wanted: lay out just what they hold.
+            line.length = reach;
+            line.rows = wanted;
+        }
+        if (rowBase + line.rows > from) {
+            _layoutLine(line, std::max<qint64>(0, from - rowBase),
+                        std::min(line.rows, end - rowBase), out);
+        }
+        rowBase += line.rows;
+        if (!hit) break;
+        pos = static_cast<const char*>(hit) - data + 1;
+    }
+}
+
+void JsonBodyView::_layoutLine(const BodyTextIndex::Line& line, qint64 fromRow, qint64 toRow,
+                               std::vector<Row>& out) const {
+    if (toRow <= fromRow) return;
+    const char* data = _body.constData();
+    const auto* bytes = reinterpret_cast<const uchar*>(data);
+    const qint64 wrap = _index.wrapColumns();
+    const qint64 startColumn = fromRow * wrap;
+    const qint64 endColumn = toRow * wrap;
+    const qint64 lineEnd = line.start + line.length;
+
+    const size_t base = out.size();
+    for (qint64 r = fromRow; r < toRow; ++r) out.push_back({line.firstRow + r, {}});
+
+    // Start at the line, or at the last checkpoint before the first wanted column.
+    qint64 pos = line.start;
+    qint64 column = 0;
+    JsonToken pending;
+    bool hasPending = false;
+    if (line.longLine && !line.longLine->checkpoints.empty()) {
+        const auto& checkpoints = line.longLine->checkpoints;
+        auto it = std::upper_bound(
+            checkpoints.begin(), checkpoints.end(), startColumn,
+            [](qint64 c, const BodyTextIndex::Checkpoint& cp) { return c < cp.column; });
+        if (it != checkpoints.begin()) --it;
+        pos = it->byte;
+        column = it->column;
+        pending = {it->byte, it->tokenEnd, it->cls};
+        hasPending = true;
+    }
+    const qint64 scanLimit = std::min(lineEnd, pos + (endColumn - column) * 4 + 8);
+    JsonLexer lexer(data, hasPending ? pending.end : pos, lineEnd);
+
+    auto put = [&](char32_t cp, qint64 cellColumn, int cells, JsonTokenClass cls) {
+        const qint64 rowInLine = cellColumn / wrap;
+        Row& row = out[base + static_cast<size_t>(rowInLine - fromRow)];
+        const qint64 at = cellColumn - rowInLine * wrap;
+        const bool single = cp >= 0x80;
+        if (row.runs.empty() || single || row.runs.back().single || row.runs.back().cls != cls ||
+            row.runs.back().column + row.runs.back().cells != at) {
+            row.runs.push_back({at, 0, QString(), cls, single});
+        }
+        Run& run = row.runs.back();
+        if (cp > 0xFFFF) {
+            run.text += QChar(QChar::highSurrogate(cp));
+            run.text += QChar(QChar::lowSurrogate(cp));
+        } else {
+            run.text += QChar(static_cast<char16_t>(cp));
+        }
+        run.cells += cells;
+    };
+
+    JsonToken token;
+    for (;;) {
+        if (hasPending) {
+            token = pending;
+            hasPending = false;
+        } else if (!lexer.next(token, scanLimit)) {
+            return;
+        }
+        qint64 p = token.begin;
+        const qint64 stop = std::min(token.end, lineEnd);
+        while (p < stop) {
+            if (column >= endColumn) return;
+            const text_columns::Step s = text_columns::step(bytes + p, bytes + lineEnd);
+            if (s.codePoint == U'\t') {
+                // Eight columns of space, wrapping like any others.
+                for (qint64 c = column; c < column + s.columns; ++c) {
+                    if (c >= startColumn && c < endColumn) put(U' ', c, 1, token.cls);
+                }
+            } else if (column >= startColumn) {
+                put(isControl(s.codePoint) ? U' ' : s.codePoint, column, s.columns, token.cls);
+            }
+            column += s.columns;
+            p += s.bytes;
+        }
+    }
+}

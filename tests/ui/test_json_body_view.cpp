@@ -1,0 +1,356 @@
+#include "services/json_lexer.h"
+#include "widgets/body_scanner.h"
+#include "widgets/body_text_index.h"
+#include "widgets/json_body_view.h"
+#include "widgets/text_columns.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <limits>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr qint64 kAll = std::numeric_limits<qint64>::max();
+
+struct NaiveLine {
+    qint64 start = 0;
+    qint64 length = 0;
+    qint64 columns = 0;
+};
+
+qint64 naiveColumns(const QByteArray& text) {
+    qint64 columns = 0;
+    for (const char32_t cp : QString::fromUtf8(text).toUcs4())
+        columns += cp == U'\t' ? text_columns::kTabColumns : text_columns::width(cp);
+    return columns;
+}
+
+// Lines as a reader counts them: split at "\n", a "\r" before it is part of the break.
+QList<NaiveLine> naiveLines(const QByteArray& body) {
+    QList<NaiveLine> lines;
+    qint64 start = 0;
+    for (;;) {
+        const qint64 nl = body.indexOf('\n', start);
+        qint64 end = nl < 0 ? body.size() : nl;
+        if (nl >= 0 && end > start && body[end - 1] == '\r') --end;
+        lines.append({start, end - start, naiveColumns(body.mid(start, end - start))});
+        if (nl < 0) return lines;
+        start = nl + 1;
+    }
+}
+
+BodyTextIndex indexOf(const QByteArray& body, qint64 budget) {
+    BodyTextIndex index;
+    BodyScanner scanner(body);
+    while (!scanner.atEnd()) {
+        scanner.scan(budget, true);
+        index.append(scanner.takeBatch());
+    }
+    return index;
+}
+
+// The token of every byte of a line, lexed from its start.
+QList<JsonToken> tokensOf(const QByteArray& line) {
+    QList<JsonToken> tokens(line.size());
+    JsonLexer lexer(line.constData(), 0, line.size());
+    JsonToken token;
+    while (lexer.next(token, kAll))
+        for (qint64 i = token.begin; i < token.end; ++i) tokens[i] = token;
+    return tokens;
+}
+
+// A body with every kind of line: short and long, ASCII and not, tabs, "\r\n", empty.
+QByteArray mixedBody() {
+    QByteArray body;
+    body +=
+        "{\"id\":1,\"name\":\"\xC3\x9Cn\xC3\xAF\x63\xC3\xB8\x64\xC3\xA9 "
+        "\xE6\x97\xA5\xE6\x9C\xAC\"}\r\n";
+    body += "\t\"tab\":\t[1,2]\n\n";
+    QByteArray minified = "[";
+    for (int i = 0; i < 700; ++i)
+        minified += "{\"k" + QByteArray::number(i) + "\":\"v\xE2\x82\xAC\t" +
+                    QByteArray::number(i) + "\",\"n\":-1.5e3,\"b\":true},";
+    minified += "null]";
+    body += minified + "\r\n";
+    body += '"' + QByteArray(10000, 's') + "\"\n";
+    body += QByteArray(5000, ' ') + "\xF0\x9F\x98\x80" + "\n";
+    body += "last line without a break";
+    return body;
+}
+
+QByteArray prettyBody(qint64 atLeast) {
+    QByteArray body = "[\n";
+    for (int i = 0; body.size() < atLeast; ++i) {
+        body += "  {\n    \"id\": " + QByteArray::number(i) + ",\n    \"name\": \"item " +
+                QByteArray::number(i) + "\",\n    \"active\": true,\n    \"score\": 12.5\n  },\n";
+    }
+    body += "  null\n]";
+    return body;
+}
+
+QByteArray minifiedBody(qint64 atLeast) {
+    QByteArray body = "[";
+    for (int i = 0; body.size() < atLeast; ++i)
+        body += "{\"id\":" + QByteArray::number(i) + ",\"name\":\"item " + QByteArray::number(i) +
+                "\",\"ok\":false},";
+    body += "null]";
+    return body;
+}
+
+}  // namespace
+
+// The body view over real bytes: how the index cuts and counts lines, what the rows show
+// at the view's width, and large bodies being shown before they are fully indexed.
+class TestJsonBodyView : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<JsonBodyView> view;
+    qint64 wrap = 0;
+
+    // Pixel height of one row, from what the view reports for a known body.
+    qint64 lineHeight() const {
+        return (view->contentHeight() - 2 * JsonBodyView::kPadding) / view->rowCount();
+    }
+
+    void scrollToRow(qint64 row) {
+        view->verticalScrollBar()->setValue(
+            static_cast<int>(JsonBodyView::kPadding + row * lineHeight()));
+    }
+
+private Q_SLOTS:
+    void initTestCase() {
+        init();
+        wrap = view->wrapColumns();
+        QVERIFY(wrap > 20);
+        cleanup();
+    }
+    void init() {
+        view = std::make_unique<JsonBodyView>();
+        view->resize(600, 400);
+        view->show();
+        QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    }
+    void cleanup() { view.reset(); }
+
+    void linesAreCutAndCounted_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("one line") << QByteArray("{}");
+        QTest::newRow("trailing break gives an empty last line") << QByteArray("a\n");
+        QTest::newRow("only breaks") << QByteArray("\n\n");
+        QTest::newRow("crlf") << QByteArray("a\r\nb\r\n");
+        QTest::newRow("lone cr is text") << QByteArray("a\rb");
+        QTest::newRow("tabs and wide characters")
+            << QByteArray("\t\xE6\x97\xA5\n\xF0\x9F\x98\x80x");
+        QTest::newRow("every kind") << mixedBody();
+    }
+    void linesAreCutAndCounted() {
+        QFETCH(QByteArray, body);
+        const QList<NaiveLine> expected = naiveLines(body);
+        const BodyTextIndex index = indexOf(body, kAll);
+        QVERIFY(index.isComplete());
+        QCOMPARE(index.lineCount(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i) {
+            const BodyTextIndex::Line line = index.lineAt(i);
+            QCOMPARE(line.start, expected[i].start);
+            QCOMPARE(line.length, expected[i].length);
+            QCOMPARE(line.columns, expected[i].columns);
+        }
+    }
+
+    void invalidUtf8TakesOneColumnPerByte() {
+        const BodyTextIndex index = indexOf("a\xFF\xC3(\xE2\x82", kAll);
+        QCOMPARE(index.lineAt(0).columns, 6);
+    }
+
+    // A large body is indexed in slices on a thread; slicing must not change the result,
+    // and each checkpoint of a long line must hold the column and the token of its place.
+    void slicedScanMatchesWholeScanAndCheckpointsAreRight() {
+        const QByteArray body = mixedBody();
+        const BodyTextIndex whole = indexOf(body, kAll);
+        for (const qint64 budget : {1, 7, 300, 5000}) {
+            const BodyTextIndex sliced = indexOf(body, budget);
+            QCOMPARE(sliced.lineCount(), whole.lineCount());
+            for (qint64 i = 0; i < whole.lineCount(); ++i) {
+                const auto a = whole.lineAt(i);
+                const auto b = sliced.lineAt(i);
+                QCOMPARE(b.start, a.start);
+                QCOMPARE(b.columns, a.columns);
+                QCOMPARE(b.longLine != nullptr, a.longLine != nullptr);
+            }
+        }
+        int longLines = 0;
+        for (qint64 i = 0; i < whole.lineCount(); ++i) {
+            const BodyTextIndex::Line line = whole.lineAt(i);
+            if (!line.longLine) continue;
+            ++longLines;
+            const QByteArray text = body.mid(line.start, line.length);
+            const QList<JsonToken> tokens = tokensOf(text);
+            QVERIFY(line.longLine->checkpoints.size() >=
+                    size_t(line.length / BodyTextIndex::kCheckpointSpacing));
+            for (const BodyTextIndex::Checkpoint& cp : line.longLine->checkpoints) {
+                const qint64 at = cp.byte - line.start;
+                QCOMPARE(cp.column, naiveColumns(text.left(at)));
+                QCOMPARE(cp.cls, tokens[at].cls);
+                QCOMPARE(cp.tokenEnd - line.start, tokens[at].end);
+            }
+        }
+        QCOMPARE(longLines, 3);
+    }
+
+    void rowsAsShown_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("rows");
+        const auto n = static_cast<qsizetype>(wrap);
+        const QString x(n, u'x');
+        QTest::newRow("lines wrap at the width")
+            << (QByteArray("\n") + QByteArray(n, 'x') + '\n' + QByteArray(n + 1, 'y') + '\n' +
+                QByteArray(3 * n, 'z'))
+            << QStringList{
+                   u""_s,           x, QString(n, u'y'), u"y"_s, QString(n, u'z'), QString(n, u'z'),
+                   QString(n, u'z')};
+        QTest::newRow("a tab is eight spaces")
+            << QByteArray("a\tb\r\n\t") << QStringList{u"a        b"_s, u"        "_s};
+        QTest::newRow("a tab at the edge wraps its spaces")
+            << (QByteArray(n - 3, 'x') + "\ty")
+            << QStringList{QString(n - 3, u'x') + u"   "_s, u"     y"_s};
+        QTest::newRow("one-line JSON stays as sent")
+            << QByteArray("{\"a\":[1, 2],\"b\":{}}") << QStringList{u"{\"a\":[1, 2],\"b\":{}}"_s};
+        QTest::newRow("wide characters take two columns")
+            << (QByteArray(n - 2, 'x') + "\xE6\x97\xA5\xE6\x9C\xAC")
+            << QStringList{QString(n - 2, u'x') + u"日"_s, u"本"_s};
+    }
+    void rowsAsShown() {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, rows);
+        view->setBody(body);
+        QCOMPARE(view->rowCount(), rows.size());
+        QCOMPARE(view->visibleRows(), rows);
+    }
+
+    void runsAreColouredAsJson() {
+        view->setBody("{\"ok\": true, \"n\": 1.5, \"s\": \"x\"}");
+        QStringList seen;
+        for (const auto& run : view->visibleRuns()) {
+            if (run.cls != JsonTokenClass::Whitespace)
+                seen << run.text + u'=' + JsonBodyView::colorFor(run.cls).name().toUpper();
+        }
+        QCOMPARE(seen,
+                 (QStringList{u"{=#F8F8F2"_s, u"\"ok\"=#8BE9FD"_s, u":=#F8F8F2"_s,
+                              u"true=#FFB86C"_s, u",=#F8F8F2"_s, u"\"n\"=#8BE9FD"_s, u":=#F8F8F2"_s,
+                              u"1.5=#FFB86C"_s, u",=#F8F8F2"_s, u"\"s\"=#8BE9FD"_s, u":=#F8F8F2"_s,
+                              u"\"x\"=#F1FA8C"_s, u"}=#F8F8F2"_s}));
+    }
+
+    // Deep inside a minified line the rows are laid out and lexed from a checkpoint; they
+    // must read and colour exactly as if the whole line had been lexed from its start.
+    void deepRowsOfALongLineMatchTheWholeLine() {
+        const QByteArray body = minifiedBody(600'000);
+        view->setBody(body);
+        QVERIFY(!view->isIndexing());
+        const QList<JsonToken> tokens = tokensOf(body);
+        const qint64 columns = view->wrapColumns();  // with the scroll bar now shown
+        for (const qint64 row : {view->rowCount() / 3, view->rowCount() * 2 / 3}) {
+            scrollToRow(row);
+            const QList<JsonBodyView::VisibleRun> runs = view->visibleRuns();
+            QVERIFY(!runs.isEmpty());
+            QCOMPARE(runs.first().row, row);
+            for (const auto& run : runs) {
+                const qint64 at = run.row * columns + run.column;
+                QCOMPARE(run.text, QString::fromLatin1(body.mid(at, run.text.size())));
+                for (qsizetype i = 0; i < run.text.size(); ++i)
+                    QCOMPARE(tokens[at + i].cls, run.cls);
+            }
+        }
+    }
+
+    // The dark area grows with the text and does not stretch; a long body scrolls.
+    void shortBodyIsOnlyAsTallAsItsText() {
+        view->setBody("{\n  \"a\": 1\n}");
+        QCOMPARE(view->rowCount(), 3);
+        QVERIFY(view->contentHeight() < view->viewport()->height() / 2);
+        QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+        view->setBody(prettyBody(20'000));
+        QVERIFY(view->contentHeight() > view->viewport()->height());
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+    }
+
+    void sameBufferIsNotIndexedAgain() {
+        QSignalSpy indexed(view.get(), &JsonBodyView::indexingFinished);
+        const QByteArray body = prettyBody(50'000);
+        view->setBody(body);
+        scrollToRow(100);
+        const QStringList shown = view->visibleRows();
+        view->setBody(QByteArray(body));  // a shared copy: the same buffer
+        QCOMPARE(indexed.size(), 1);
+        QCOMPARE(view->visibleRows(), shown);                      // and the place is kept
+        view->setBody(QByteArray(body.constData(), body.size()));  // equal bytes, a new buffer
+        QCOMPARE(indexed.size(), 2);
+        QCOMPARE(view->visibleRuns().first().row, 0);
+    }
+
+    // A narrower view rewraps; the line at the top stays at the top.
+    void resizeKeepsTheTopLine() {
+        QByteArray body;
+        for (int i = 0; i < 2000; ++i)
+            body += QByteArray::number(1000 + i) + ' ' + QByteArray(wrap, '-') + '\n';
+        view->setBody(body);
+        QCOMPARE(view->rowCount(), 2 * 2000 + 1);
+        scrollToRow(2 * 700);
+        QVERIFY(view->visibleRows().first().startsWith(u"1700 "_s));
+        view->resize(300, 400);
+        QTRY_VERIFY(view->wrapColumns() < wrap);
+        QVERIFY(view->rowCount() > 2 * 2000 + 1);
+        QVERIFY2(view->visibleRows().first().startsWith(u"1700 "_s),
+                 qPrintable(view->visibleRows().first()));
+    }
+
+    // A body of many megabytes: setBody returns at once with the first screenful ready and
+    // the rest indexed on a thread (deliveries come through the event loop, so it must still
+    // be indexing when setBody returns); then the scroll range covers all of it and the end
+    // can be shown. The index stays small beside the body.
+    void largeBodyShowsBeforeItIsIndexed_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("pretty 12 MB") << prettyBody(12 << 20);
+        QTest::newRow("minified 12 MB") << minifiedBody(12 << 20);
+    }
+    void largeBodyShowsBeforeItIsIndexed() {
+        QFETCH(QByteArray, body);
+        QSignalSpy indexed(view.get(), &JsonBodyView::indexingFinished);
+        view->setBody(body);
+        QVERIFY(view->isIndexing());
+        const QStringList first = view->visibleRows();
+        QVERIFY(first.size() > 10);
+        const bool pretty = body.contains('\n');
+        QCOMPARE(first.first(),
+                 pretty ? u"["_s : QString::fromLatin1(body.left(view->wrapColumns())));
+
+        QVERIFY(indexed.wait(120'000));
+        QVERIFY(!view->isIndexing());
+        const qint64 columns = view->wrapColumns();  // with the scroll bar now shown
+        const QList<NaiveLine> lines = naiveLines(body);
+        qint64 rows = 0;
+        for (const NaiveLine& line : lines) rows += BodyTextIndex::rowsFor(line.columns, columns);
+        QCOMPARE(view->rowCount(), rows);
+        QVERIFY(view->textIndex().memoryBytes() < body.size() / 3);
+
+        view->setFocus();
+        QTest::keyClick(view.get(), Qt::Key_End);
+        const QStringList last = view->visibleRows();
+        const qint64 tail = body.size() % columns == 0 ? columns : body.size() % columns;
+        QCOMPARE(last.last(), pretty ? u"]"_s : QString::fromLatin1(body.right(tail)));
+        QCOMPARE(view->visibleRuns().last().row, rows - 1);
+        QTest::keyClick(view.get(), Qt::Key_Home);
+        QCOMPARE(view->visibleRows().first(),
+                 pretty ? u"["_s : QString::fromLatin1(body.left(columns)));
+    }
+};
+
+QTEST_MAIN(TestJsonBodyView)
+#include "test_json_body_view.moc"
