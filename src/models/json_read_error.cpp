@@ -22,14 +22,16 @@ std::optional<QString> optString(const Json& obj, const char* key, const QString
     auto it = obj.find(key);
     if (it == obj.end() || it->is_null()) return std::nullopt;
     if (!it->is_string())
-        throw JsonReadError(join(path, QString::fromLatin1(key)), QStringLiteral("expected a string"));
+        throw JsonReadError(join(path, QString::fromLatin1(key)),
+                            QStringLiteral("expected a string"));
     return fromStd(it->get_ref<const std::string&>());
 }
 
 QString string(const Json& obj, const char* key, const QString& path) {
     auto it = obj.find(key);
     if (it == obj.end() || !it->is_string())
-        throw JsonReadError(join(path, QString::fromLatin1(key)), QStringLiteral("expected a string"));
+        throw JsonReadError(join(path, QString::fromLatin1(key)),
+                            QStringLiteral("expected a string"));
     return fromStd(it->get_ref<const std::string&>());
 }
 

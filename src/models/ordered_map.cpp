@@ -32,7 +32,9 @@ std::optional<QString> OrderedMap::value(const QString& key) const {
     return std::nullopt;
 }
 
-bool OrderedMap::contains(const QString& key) const { return value(key).has_value(); }
+bool OrderedMap::contains(const QString& key) const {
+    return value(key).has_value();
+}
 
 QStringList OrderedMap::keys() const {
     QStringList out;

@@ -24,7 +24,9 @@ RequestModel RequestModel::copyWith(const Changes& c) const {
 
 namespace {
 
-Json optToJson(const std::optional<QString>& v) { return v ? Json(toStd(*v)) : Json(nullptr); }
+Json optToJson(const std::optional<QString>& v) {
+    return v ? Json(toStd(*v)) : Json(nullptr);
+}
 
 Json mapToJson(const OrderedMap& m) {
     Json obj = Json::object();

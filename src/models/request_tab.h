@@ -17,7 +17,8 @@ struct RequestTab {
     std::optional<QString> savedItemId;
 
     // Absent keeps the old value; clearResponse drops the response whatever is given.
-    // A tab without error or link is made anew (see withoutError/withoutSavedItemId).
+    // copyWith cannot drop error or savedItemId: a tab without them is made anew with
+    // the same id.
     struct Changes {
         std::optional<RequestModel> request;
         std::optional<ResponseModel> response;

@@ -1,24 +1,108 @@
 #include "services/password_protector.h"
 
+#include <QByteArray>
+#include <QtGlobal>
+
+#ifdef Q_OS_WIN
+#include <dpapi.h>
+#include <windows.h>
+#ifdef _MSC_VER
+#pragma comment(lib, "crypt32.lib")
+#endif
+#else
 #include <sodium.h>
 
-#include <QByteArray>
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <mutex>
+#endif
 
 namespace PasswordProtector {
 namespace {
+
+QString schemePrefix(QStringView tag) {
+    return QStringView(kPrefix).toString() + tag;
+}
+
+// The bytes behind "bwk-secret:<tag>"; nullopt when the tag differs or the rest is not
+// base64. Non-Latin-1 characters become '?', which the strict decoder refuses.
+std::optional<QByteArray> sealedBytes(const QString& stored, QStringView tag) {
+    const QString prefix = schemePrefix(tag);
+    if (!stored.startsWith(prefix)) return std::nullopt;
+    auto decoded = QByteArray::fromBase64Encoding(stored.mid(prefix.size()).toLatin1(),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded) return std::nullopt;
+    return decoded.decoded;
+}
+
+}  // namespace
+
+bool isProtected(const QString& stored) {
+    return stored.startsWith(QStringView(kPrefix));
+}
+
+#ifdef Q_OS_WIN
+
+namespace {
+constexpr char16_t kScheme[] = u"dpapi1:";
+}
+
+QString protect(const QString& clearPassword) {
+    QByteArray plain = clearPassword.toUtf8();
+    DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(plain.data())};
+    DATA_BLOB out{};
+    const bool sealed = CryptProtectData(&in, L"Brindlewick API Editor", nullptr, nullptr, nullptr,
+                                         CRYPTPROTECT_UI_FORBIDDEN, &out) != FALSE;
+    SecureZeroMemory(plain.data(), static_cast<SIZE_T>(plain.size()));
+    // Nothing may be written in clear: without protection the password is dropped from
+    // the stored form (it stays in memory for this run).
+    if (!sealed) return schemePrefix(kScheme);
+    const QByteArray bytes(reinterpret_cast<const char*>(out.pbData),
+                           static_cast<qsizetype>(out.cbData));
+    LocalFree(out.pbData);
+    return schemePrefix(kScheme) + QString::fromLatin1(bytes.toBase64());
+}
+
+std::optional<QString> unprotect(const QString& stored) {
+    if (!isProtected(stored)) return stored;
+    std::optional<QByteArray> sealed = sealedBytes(stored, kScheme);
+    if (!sealed || sealed->isEmpty()) return std::nullopt;
+    DATA_BLOB in{static_cast<DWORD>(sealed->size()), reinterpret_cast<BYTE*>(sealed->data())};
+    DATA_BLOB out{};
+    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &out))
+        return std::nullopt;
+    const QString clear = QString::fromUtf8(reinterpret_cast<const char*>(out.pbData),
+                                            static_cast<qsizetype>(out.cbData));
+    SecureZeroMemory(out.pbData, out.cbData);
+    LocalFree(out.pbData);
+    return clear;
+}
+
+void setKeyDirectory(const QString&) {}
+
+QString keyFilePath() {
+    return {};
+}
+
+#else
+
+namespace {
+
+constexpr char16_t kScheme[] = u"v1:";
 
 struct KeyState {
     std::mutex mutex;
     QString directory;
     bool loaded = false;
-    bool usable = false;
     std::array<unsigned char, crypto_secretbox_KEYBYTES> key{};
 };
 
@@ -32,52 +116,75 @@ QString defaultDirectory() {
            QStringLiteral("/brindlewick-api-editor");
 }
 
-QString pathLocked(KeyState& s) {
+QString pathLocked(const KeyState& s) {
     return (s.directory.isEmpty() ? defaultDirectory() : s.directory) +
            QStringLiteral("/secret.key");
 }
 
-// Loads the key, creating it when there is none. Caller holds the mutex.
-bool ensureKeyLocked(KeyState& s, bool create) {
-    if (s.loaded && s.usable) return true;
-    if (sodium_init() < 0) return false;
-    const QString path = pathLocked(s);
-    QFile existing(path);
-    if (existing.open(QIODevice::ReadOnly)) {
-        const QByteArray bytes = existing.readAll();
-        if (bytes.size() == static_cast<qsizetype>(s.key.size())) {
-            std::copy(bytes.begin(), bytes.end(), s.key.begin());
-            s.loaded = s.usable = true;
+enum class KeyFile { loaded, missing, unusable };
+
+KeyFile readKeyLocked(KeyState& s, const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QFileInfo::exists(path) ? KeyFile::unusable : KeyFile::missing;
+    QByteArray bytes = file.read(static_cast<qint64>(s.key.size()) + 1);
+    const bool whole = bytes.size() == static_cast<qsizetype>(s.key.size());
+    if (whole) std::copy(bytes.cbegin(), bytes.cend(), s.key.begin());
+    sodium_memzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    return whole ? KeyFile::loaded : KeyFile::unusable;
+}
+
+// Writes a new key beside `path` in a file only the user can read, then moves it into
+// place without replacing anything: when another instance of the program made the key
+// first, the caller reads that one instead, so both seal under the same key.
+bool createKeyLocked(KeyState& s, const QString& path) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
+    QTemporaryFile out(path + QStringLiteral(".XXXXXX"));  // created with mode 0600
+    if (!out.open()) return false;
+    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    std::array<unsigned char, crypto_secretbox_KEYBYTES> fresh{};
+    randombytes_buf(fresh.data(), fresh.size());
+    const bool written =
+        out.write(reinterpret_cast<const char*>(fresh.data()), static_cast<qint64>(fresh.size())) ==
+            static_cast<qint64>(fresh.size()) &&
+        out.flush() && ::fsync(out.handle()) == 0;
+    if (written) {
+        out.setAutoRemove(false);
+        if (out.rename(path)) {
+            s.key = fresh;
+            sodium_memzero(fresh.data(), fresh.size());
             return true;
         }
-        // A damaged key file is left alone: replacing it would make every sealed
-        // password unreadable for good.
-        return false;
+        out.remove();
     }
-    if (!create) return false;
-    if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-    randombytes_buf(s.key.data(), s.key.size());
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    out.write(reinterpret_cast<const char*>(s.key.data()), static_cast<qint64>(s.key.size()));
-    if (!out.commit()) return false;
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    s.loaded = s.usable = true;
-    return true;
+    sodium_memzero(fresh.data(), fresh.size());
+    return false;
+}
+
+// Loads the key, creating it when there is none and `create` is set. Caller holds the
+// mutex. A key file that cannot be read is left alone: replacing it would make every
+// sealed password unreadable for good.
+bool ensureKeyLocked(KeyState& s, bool create) {
+    if (s.loaded) return true;
+    if (sodium_init() < 0) return false;
+    const QString path = pathLocked(s);
+    KeyFile found = readKeyLocked(s, path);
+    // When creating fails because another instance was quicker, its key is read here.
+    if (found == KeyFile::missing && create)
+        found = createKeyLocked(s, path) ? KeyFile::loaded : readKeyLocked(s, path);
+    s.loaded = found == KeyFile::loaded;
+    return s.loaded;
 }
 
 }  // namespace
-
-bool isProtected(const QString& stored) { return stored.startsWith(QStringView(kPrefix)); }
 
 QString protect(const QString& clearPassword) {
     KeyState& s = state();
     std::lock_guard lock(s.mutex);
     // Without a key nothing may be written in clear: the password is dropped from the
     // stored form rather than leaked (it stays in memory for this run).
-    if (!ensureKeyLocked(s, true)) return QStringView(kPrefix).toString();
-    const QByteArray plain = clearPassword.toUtf8();
+    if (!ensureKeyLocked(s, true)) return schemePrefix(kScheme);
+    QByteArray plain = clearPassword.toUtf8();
     QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(),
                       Qt::Uninitialized);
     auto* nonce = reinterpret_cast<unsigned char*>(sealed.data());
@@ -85,36 +192,36 @@ QString protect(const QString& clearPassword) {
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
                           reinterpret_cast<const unsigned char*>(plain.constData()),
                           static_cast<unsigned long long>(plain.size()), nonce, s.key.data());
-    return QStringView(kPrefix).toString() + QString::fromLatin1(sealed.toBase64());
+    sodium_memzero(plain.data(), static_cast<std::size_t>(plain.size()));
+    return schemePrefix(kScheme) + QString::fromLatin1(sealed.toBase64());
 }
 
 std::optional<QString> unprotect(const QString& stored) {
     if (!isProtected(stored)) return stored;
-    const QByteArray sealed = QByteArray::fromBase64Encoding(
-                                  stored.mid(QStringView(kPrefix).size()).toLatin1(),
-                                  QByteArray::AbortOnBase64DecodingErrors)
-                                  .decoded;
-    if (sealed.size() < static_cast<qsizetype>(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES))
+    const std::optional<QByteArray> sealed = sealedBytes(stored, kScheme);
+    if (!sealed || sealed->size() < static_cast<qsizetype>(crypto_secretbox_NONCEBYTES +
+                                                           crypto_secretbox_MACBYTES))
         return std::nullopt;
     KeyState& s = state();
     std::lock_guard lock(s.mutex);
     if (!ensureKeyLocked(s, false)) return std::nullopt;
-    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed.constData());
-    const qsizetype cipherLen = sealed.size() - crypto_secretbox_NONCEBYTES;
+    const auto* nonce = reinterpret_cast<const unsigned char*>(sealed->constData());
+    const qsizetype cipherLen = sealed->size() - crypto_secretbox_NONCEBYTES;
     QByteArray plain(cipherLen - crypto_secretbox_MACBYTES, Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(plain.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES,
-                                   static_cast<unsigned long long>(cipherLen), nonce,
-                                   s.key.data()) != 0)
+    if (crypto_secretbox_open_easy(
+            reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
+            static_cast<unsigned long long>(cipherLen), nonce, s.key.data()) != 0)
         return std::nullopt;
-    return QString::fromUtf8(plain);
+    const QString clear = QString::fromUtf8(plain);
+    sodium_memzero(plain.data(), static_cast<std::size_t>(plain.size()));
+    return clear;
 }
 
 void setKeyDirectory(const QString& directory) {
     KeyState& s = state();
     std::lock_guard lock(s.mutex);
     s.directory = directory;
-    s.loaded = s.usable = false;
+    s.loaded = false;
     sodium_memzero(s.key.data(), s.key.size());
 }
 
@@ -123,5 +230,7 @@ QString keyFilePath() {
     std::lock_guard lock(s.mutex);
     return pathLocked(s);
 }
+
+#endif
 
 }  // namespace PasswordProtector

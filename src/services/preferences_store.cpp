@@ -81,8 +81,8 @@ QString PreferencesStore::keepAside(const QString& key) const {
     if (!QFile::exists(source)) return {};
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    const QString copy = m_directory + u'/' + key + QStringLiteral(".unreadable-") + stamp +
-                         QStringLiteral(".json");
+    const QString copy =
+        m_directory + u'/' + key + QStringLiteral(".unreadable-") + stamp + QStringLiteral(".json");
     return QFile::copy(source, copy) ? copy : QString();
 }
 

@@ -1,0 +1,245 @@
+#include "models/history_item.h"
+#include "models/json_read_error.h"
+#include "models/request_model.h"
+#include "models/sidebar_item.h"
+#include "services/password_protector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+constexpr qsizetype kSchemeLength = 14;  // "bwk-secret:v1:"
+
+// Ways of spoiling a sealed value other than flipping a bit (those use byte indices).
+enum class Cut { shorter = 1000, prefixOnly, notBase64, otherScheme };
+
+// The sealed value with one bit of byte `index` (from the end when negative) flipped.
+QString alter(const QString& sealed, int index) {
+    QByteArray bytes = QByteArray::fromBase64(sealed.mid(kSchemeLength).toLatin1());
+    const qsizetype at = index < 0 ? bytes.size() + index : index;
+    bytes[at] = static_cast<char>(bytes.at(at) ^ 0x01);
+    return sealed.left(kSchemeLength) + QString::fromLatin1(bytes.toBase64());
+}
+
+}  // namespace
+
+// Every test gets its own key directory, so no test sees a key another one made.
+class TestPasswordProtector final : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+    QString _keyDir;
+
+private Q_SLOTS:
+    void init() {
+        _dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(_dir->isValid());
+        _keyDir = _dir->filePath(u"keys"_s);  // not there yet: made on first need
+        PasswordProtector::setKeyDirectory(_keyDir);
+    }
+
+    void cleanup() { _dir.reset(); }
+
+    void roundTrip_data() {
+        QTest::addColumn<QString>("password");
+        QTest::newRow("empty") << u""_s;
+        QTest::newRow("plain") << u"hunter2"_s;
+        QTest::newRow("non-ASCII") << u"pässwörd 🔑 密码"_s;
+        QTest::newRow("quotes and line breaks") << u"a\"b\\c\nd"_s;
+        QTest::newRow("looks sealed already") << u"bwk-secret:v1:AAAA"_s;
+        QTest::newRow("long") << QString(5000, u'x');
+    }
+
+    void roundTrip() {
+        QFETCH(QString, password);
+        const QString sealed = PasswordProtector::protect(password);
+        QVERIFY(PasswordProtector::isProtected(sealed));
+        QVERIFY(sealed.startsWith(u"bwk-secret:v1:"_s));
+        if (!password.isEmpty()) QVERIFY(!sealed.contains(password));
+        QCOMPARE(PasswordProtector::unprotect(sealed), password);
+        // A later run has no cached key and reads it back from the key file.
+        PasswordProtector::setKeyDirectory(_keyDir);
+        QCOMPARE(PasswordProtector::unprotect(sealed), password);
+    }
+
+    void freshNoncePerValue() {
+        const QString first = PasswordProtector::protect(u"same"_s);
+        const QString second = PasswordProtector::protect(u"same"_s);
+        QVERIFY(first != second);
+        const QByteArray nonceA =
+            QByteArray::fromBase64(first.mid(kSchemeLength).toLatin1()).left(24);
+        const QByteArray nonceB =
+            QByteArray::fromBase64(second.mid(kSchemeLength).toLatin1()).left(24);
+        QVERIFY(nonceA != nonceB);
+        QCOMPARE(PasswordProtector::unprotect(first), u"same"_s);
+        QCOMPARE(PasswordProtector::unprotect(second), u"same"_s);
+    }
+
+    void plainTextIsThePasswordItself() {
+        for (const QString& plain : {u"hunter2"_s, u""_s, u"bwk-secret"_s, u"v1:abc"_s})
+            QCOMPARE(PasswordProtector::unprotect(plain), plain);
+        // Reading never makes a key.
+        QVERIFY(!QFile::exists(PasswordProtector::keyFilePath()));
+    }
+
+    void keyFileMadeOnFirstNeedForOwnerOnly() {
+        const QString path = PasswordProtector::keyFilePath();
+        QCOMPARE(path, _keyDir + u"/secret.key"_s);
+        QCOMPARE(PasswordProtector::unprotect(u"bwk-secret:v1:AAAA"_s), std::nullopt);
+        QVERIFY(!QFile::exists(path));
+
+        const QString sealed = PasswordProtector::protect(u"pw"_s);
+        struct stat info {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(info.st_mode & 0777, 0600u);
+        const QByteArray key = readAll(path);
+        QCOMPARE(key.size(), 32);
+        // Nothing left over beside it.
+        QCOMPARE(QDir(_keyDir).entryList(QDir::Files | QDir::Hidden), QStringList{u"secret.key"_s});
+
+        // Later seals reuse the key; a fresh start of the protector does not replace it.
+        PasswordProtector::setKeyDirectory(_keyDir);
+        (void)PasswordProtector::protect(u"other"_s);
+        QCOMPARE(readAll(path), key);
+        QCOMPARE(PasswordProtector::unprotect(sealed), u"pw"_s);
+    }
+
+    void otherKeyCannotOpen() {
+        const QString sealed = PasswordProtector::protect(u"pw"_s);
+        // Another user or machine: another key directory, another key.
+        QTemporaryDir elsewhere;
+        PasswordProtector::setKeyDirectory(elsewhere.path());
+        QCOMPARE(PasswordProtector::unprotect(sealed), std::nullopt);
+        (void)PasswordProtector::protect(u"x"_s);
+        QCOMPARE(PasswordProtector::unprotect(sealed), std::nullopt);
+        PasswordProtector::setKeyDirectory(_keyDir);
+        QCOMPARE(PasswordProtector::unprotect(sealed), u"pw"_s);
+    }
+
+    void damagedKeyFileIsKeptAndNothingLeaks() {
+        QVERIFY(QDir().mkpath(_keyDir));
+        QFile damaged(PasswordProtector::keyFilePath());
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("short");
+        damaged.close();
+
+        const QString stored = PasswordProtector::protect(u"hunter2"_s);
+        QVERIFY(PasswordProtector::isProtected(stored));
+        QVERIFY(!stored.contains(u"hunter2"_s));
+        QCOMPARE(PasswordProtector::unprotect(stored), std::nullopt);
+        QCOMPARE(readAll(PasswordProtector::keyFilePath()), QByteArray("short"));
+    }
+
+    void tamperedValuesOpenToNothing_data() {
+        // Byte layout: 24 bytes of nonce, 16 of authentication tag, then the ciphertext.
+        QTest::addColumn<int>("change");
+        QTest::newRow("nonce changed") << 2;
+        QTest::newRow("tag changed") << 30;
+        QTest::newRow("ciphertext changed") << 45;
+        QTest::newRow("last byte changed") << -1;
+        QTest::newRow("cut short") << int(Cut::shorter);
+        QTest::newRow("prefix only") << int(Cut::prefixOnly);
+        QTest::newRow("not base64") << int(Cut::notBase64);
+        QTest::newRow("other scheme") << int(Cut::otherScheme);
+    }
+
+    void tamperedValuesOpenToNothing() {
+        QFETCH(int, change);
+        const QString sealed = PasswordProtector::protect(u"a long enough password"_s);
+        QString stored;
+        switch (Cut(change)) {
+            case Cut::shorter:
+                stored = sealed.left(sealed.size() - 20);
+                break;
+            case Cut::prefixOnly:
+                stored = u"bwk-secret:v1:"_s;
+                break;
+            case Cut::notBase64:
+                stored = u"bwk-secret:v1:@@@@"_s;
+                break;
+            case Cut::otherScheme:
+                stored = u"bwk-secret:dpapi1:"_s + sealed.mid(kSchemeLength);
+                break;
+            default:
+                stored = alter(sealed, change);
+        }
+        QVERIFY(stored != sealed);
+        QCOMPARE(PasswordProtector::unprotect(stored), std::nullopt);
+    }
+
+    void storedRequestPassword() {
+        // Written in clear by an older version: loads, and is sealed when written again.
+        const Json clearForm = {{"url", "u"},
+                                {"authType", "Basic Auth"},
+                                {"authUsername", "me"},
+                                {"authPassword", "hunter2"}};
+        const RequestModel loaded = RequestModel::fromJson(clearForm);
+        QCOMPARE(loaded.authPassword, u"hunter2"_s);
+        const Json written = loaded.toJson();
+        const QString storedPassword =
+            QString::fromStdString(written["authPassword"].get<std::string>());
+        QVERIFY(PasswordProtector::isProtected(storedPassword));
+        QVERIFY(!QString::fromStdString(written.dump()).contains(u"hunter2"_s));
+        QCOMPARE(RequestModel::fromJson(written), loaded);
+
+        // One that cannot be opened costs the password, not the request.
+        Json damaged = written;
+        damaged["authPassword"] = alter(storedPassword, 30).toStdString();
+        const RequestModel partial = RequestModel::fromJson(damaged);
+        QCOMPARE(partial.authPassword, std::nullopt);
+        QCOMPARE(partial.authUsername, u"me"_s);
+        QCOMPARE(partial.authType, u"Basic Auth"_s);
+    }
+
+    void clearPasswordNeverInStoredText() {
+        const QString secret = u"S3cr3t-Zebra!"_s;
+        const RequestModel request{.name = u"Login"_s,
+                                   .url = u"api.local/login"_s,
+                                   .authType = u"Basic Auth"_s,
+                                   .authUsername = u"me"_s,
+                                   .authPassword = secret};
+        const SidebarItem tree{
+            .id = u"f"_s,
+            .name = u"F"_s,
+            .type = SidebarItemType::folder,
+            .children = QList<SidebarItem>{{.id = u"r"_s, .name = u"Login"_s, .request = request}}};
+        const HistoryItem entry{
+            .id = u"1"_s, .request = request, .timestamp = Timestamp::now(), .responseStatus = 401};
+        for (const Json& stored : {tree.toJson(), entry.toJson()}) {
+            const QString text = QString::fromStdString(stored.dump());
+            QVERIFY2(!text.contains(secret), qPrintable(text));
+            QVERIFY(text.contains(u"bwk-secret:v1:"_s));
+        }
+        QCOMPARE(SidebarItem::fromJson(tree.toJson()), tree);
+
+        // A stored request that fails to read does not quote its password either.
+        Json bad = request.toJson();
+        bad["authPassword"] = secret.toStdString();
+        bad["headers"] = {{"Accept", 1}};
+        try {
+            (void)RequestModel::fromJson(bad, u"[0].request"_s);
+            QFAIL("the read should fail");
+        } catch (const JsonReadError& e) {
+            QCOMPARE(e.message(), u"[0].request.headers.Accept: expected a string"_s);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPasswordProtector)
+#include "test_password_protector.moc"
