@@ -11,8 +11,8 @@
 namespace {
 
 constexpr qsizetype kMaxHeadBytes = 1 << 20;
-constexpr qint64 kStreamChunk = 64 * 1024;
-constexpr qint64 kStreamHighWater = 1 << 20;
+constexpr qint64 kStreamChunk = 256 * 1024;
+constexpr qint64 kStreamHighWater = 4 << 20;
 
 QByteArray reasonPhrase(int status) {
     switch (status) {
