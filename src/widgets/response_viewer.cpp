@@ -58,6 +58,10 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
 
 ResponseViewer::~ResponseViewer() = default;
 
+QColor ResponseViewer::statusColor(int statusCode) {
+    return QColor::fromRgba(statusCode >= 200 && statusCode <= 299 ? kSuccessGreen : kFailureRed);
+}
+
 QWidget* ResponseViewer::_buildResponsePage() {
     auto* page = new QWidget(this);
     auto* column = new QVBoxLayout(page);

@@ -29,6 +29,9 @@ public:
     explicit ResponseViewer(RequestProvider& provider, QWidget* parent = nullptr);
     ~ResponseViewer() override;
 
+    // Green for 200 to 299, red for everything else (0, 1xx, 3xx, 4xx, 5xx).
+    [[nodiscard]] static QColor statusColor(int statusCode);
+
 private:
     void _redraw();
     [[nodiscard]] QWidget* _buildResponsePage();

@@ -1,0 +1,209 @@
+#include "providers/request_provider.h"
+#include "services/password_protector.h"
+#include "services/preferences_store.h"
+#include "support/loopback_server.h"
+#include "widgets/busy_spinner.h"
+#include "widgets/json_body_view.h"
+#include "widgets/response_viewer.h"
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// The response viewer on a real workspace (preferences in a temporary directory) talking
+// to the loopback server: which of its four faces it shows, the summary band, and the body
+// as received.
+class TestResponseViewer : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<PreferencesStore> prefs;
+    std::unique_ptr<RequestProvider> provider;
+    std::unique_ptr<LoopbackServer> server;
+    std::unique_ptr<ResponseViewer> viewer;
+
+    template <typename T>
+    T* part(const QString& name) const {
+        T* found = viewer->findChild<T*>(name);
+        if (!found) qFatal("no part %s", qPrintable(name));
+        return found;
+    }
+    QLabel* label(const QString& name) const { return part<QLabel>(name); }
+    JsonBodyView* body() const { return part<JsonBodyView>(u"responseBody"_s); }
+
+    // The one face on screen.
+    QString face() const {
+        QStringList shown;
+        if (part<BusySpinner>(u"responseSpinner"_s)->isVisible()) shown << u"loading"_s;
+        if (label(u"responseError"_s)->isVisible()) shown << u"error"_s;
+        if (label(u"responsePrompt"_s)->isVisible()) shown << u"prompt"_s;
+        if (label(u"responseStatus"_s)->isVisible() && body()->isVisible()) shown << u"response"_s;
+        return shown.join(u'+');
+    }
+    static QColor textColor(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+
+    void send(const QString& url) {
+        provider->updateUrl(url);
+        provider->sendRequest();
+    }
+    bool answered() {
+        return QTest::qWaitFor([&] { return !provider->isLoading(); }, 20'000);
+    }
+
+private Q_SLOTS:
+    void init() {
+        dir = std::make_unique<QTemporaryDir>();
+        PasswordProtector::setKeyDirectory(dir->path());
+        prefs = std::make_unique<PreferencesStore>(dir->path());
+        provider = std::make_unique<RequestProvider>(*prefs);
+        provider->updateMethod(u"GET"_s);
+        server = std::make_unique<LoopbackServer>();
+        viewer = std::make_unique<ResponseViewer>(*provider);
+        viewer->resize(800, 500);
+        viewer->show();
+        QVERIFY(QTest::qWaitForWindowExposed(viewer.get()));
+    }
+    void cleanup() {
+        viewer.reset();
+        provider->waitForStores();
+        provider.reset();
+        server.reset();
+        prefs.reset();
+        dir.reset();
+    }
+
+    void freshTabShowsThePrompt() {
+        QCOMPARE(face(), u"prompt"_s);
+        QCOMPARE(label(u"responsePrompt"_s)->text(),
+                 u"Enter a URL and click Send to see the response."_s);
+    }
+
+    // The spinner while the exchange runs, then the band and the body exactly as received.
+    void sendingThenAnswered() {
+        const QByteArray sent = "{\"id\":1,\"tags\":[\"a\",\"b\"]}\n\t\"tab\": true";
+        server->route("/slow", [&](const RecordedRequest&) {
+            Reply reply = Reply::json(200, sent);
+            reply.delayMs = 300;
+            return reply;
+        });
+        send(server->url("/slow"));
+        QCOMPARE(face(), u"loading"_s);
+        QVERIFY(part<BusySpinner>(u"responseSpinner"_s)->isSpinning());
+        QCOMPARE(part<BusySpinner>(u"responseSpinner"_s)->accessibleName(), u"Loading"_s);
+
+        QVERIFY(answered());
+        QCOMPARE(face(), u"response"_s);
+        QVERIFY(!part<BusySpinner>(u"responseSpinner"_s)->isSpinning());
+        const ResponseModel& response = *provider->response();
+        QCOMPARE(label(u"responseStatus"_s)->text(), u"Status: 200"_s);
+        QVERIFY(label(u"responseStatus"_s)->font().bold());
+        QCOMPARE(label(u"responseTime"_s)->text(), u"Time: %1 ms"_s.arg(response.durationMs));
+        QCOMPARE(label(u"responseSize"_s)->text(), u"Size: %1 B"_s.arg(response.sizeBytes));
+        QCOMPARE(body()->visibleRows(),
+                 (QStringList{u"{\"id\":1,\"tags\":[\"a\",\"b\"]}"_s, u"        \"tab\": true"_s}));
+        QCOMPARE(body()->accessibleName(), u"Response body"_s);
+        // The band keeps its light grey whatever the theme.
+        const QWidget* band = part<QWidget>(u"responseSummary"_s);
+        QCOMPARE(band->palette().color(QPalette::Window), QColor::fromRgba(0xFFEEEEEE));
+    }
+
+    void statusColourBoundaries_data() {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<bool>("green");
+        QTest::newRow("0") << 0 << false;
+        QTest::newRow("199") << 199 << false;
+        QTest::newRow("200") << 200 << true;
+        QTest::newRow("299") << 299 << true;
+        QTest::newRow("300") << 300 << false;
+        QTest::newRow("404") << 404 << false;
+        QTest::newRow("500") << 500 << false;
+    }
+    void statusColourBoundaries() {
+        QFETCH(int, status);
+        QFETCH(bool, green);
+        QCOMPARE(ResponseViewer::statusColor(status),
+                 QColor::fromRgba(green ? 0xFF4CAF50 : 0xFFF44336));
+        if (status == 199) return;  // an interim status over HTTP, never a final answer
+        server->setDefaultHandler(
+            [status](const RecordedRequest&) { return Reply::json(status, "{}"); });
+        // Nothing listens on port 1: the exchange fails and arrives as a status-0 response.
+        send(status == 0 ? u"http://127.0.0.1:1/"_s : server->url("/"));
+        QVERIFY(answered());
+        QCOMPARE(face(), u"response"_s);
+        QCOMPARE(label(u"responseStatus"_s)->text(), u"Status: %1"_s.arg(status));
+        QCOMPARE(textColor(label(u"responseStatus"_s)), ResponseViewer::statusColor(status));
+        if (status == 0) {
+            QVERIFY(body()->visibleRows().first().startsWith(u"Error: "_s));
+            QCOMPARE(label(u"responseSize"_s)->text(), u"Size: 0 B"_s);
+        }
+    }
+
+    // An error hides the response the cancelled exchange still delivers afterwards.
+    void cancelShowsTheErrorEvenAfterTheLateResult() {
+        server->route("/never", [](const RecordedRequest&) {
+            Reply reply = Reply::json(200, "{\"late\":true}");
+            reply.neverFinish = true;
+            return reply;
+        });
+        send(server->url("/never"));
+        QVERIFY(server->waitForRequests(1));
+        provider->cancelRequest();
+        QCOMPARE(face(), u"error"_s);
+        QCOMPARE(label(u"responseError"_s)->text(), u"Error: Request cancelled by user"_s);
+        QCOMPARE(textColor(label(u"responseError"_s)), QColor::fromRgba(0xFFF44336));
+        QTRY_VERIFY(provider->response().has_value());
+        QCOMPARE(face(), u"error"_s);
+    }
+
+    void eachTabShowsItsOwnResult() {
+        server->route("/a",
+                      [](const RecordedRequest&) { return Reply::json(201, "[\"from a\"]"); });
+        send(server->url("/a"));
+        QVERIFY(answered());
+        const QString tabA = provider->activeTabId();
+        provider->addNewTab();
+        QCOMPARE(face(), u"prompt"_s);
+        provider->setActiveTab(tabA);
+        QCOMPARE(face(), u"response"_s);
+        QCOMPARE(label(u"responseStatus"_s)->text(), u"Status: 201"_s);
+        QCOMPARE(body()->visibleRows(), QStringList{u"[\"from a\"]"_s});
+    }
+
+    void emptyBodyShowsTheBandAndAnEmptyBody() {
+        server->setDefaultHandler([](const RecordedRequest&) { return Reply::bytes(204, {}, {}); });
+        send(server->url("/"));
+        QVERIFY(answered());
+        QCOMPARE(face(), u"response"_s);
+        QCOMPARE(label(u"responseSize"_s)->text(), u"Size: 0 B"_s);
+        QCOMPARE(body()->visibleRows(), QStringList{QString()});
+    }
+
+    // A large response is shown from the buffer the workspace holds, not a copy, and a
+    // redraw for an unrelated change (a keystroke in the URL) does not index it again.
+    void largeBodyIsSharedAndNotIndexedAgain() {
+        QByteArray big = "[";
+        while (big.size() < (6 << 20)) big += "{\"id\":12345,\"name\":\"a fairly long name\"},\n";
+        big += "null]";
+        server->setDefaultHandler([&](const RecordedRequest&) { return Reply::json(200, big); });
+        QSignalSpy indexed(body(), &JsonBodyView::indexingFinished);
+        send(server->url("/big"));
+        QVERIFY(answered());
+        QCOMPARE(face(), u"response"_s);
+        QCOMPARE(body()->body().constData(), provider->response()->body.constData());
+        QCOMPARE(body()->visibleRows().first(),
+                 u"[{\"id\":12345,\"name\":\"a fairly long name\"},"_s);
+        QTRY_COMPARE_WITH_TIMEOUT(indexed.size(), 1, 60'000);
+        provider->updateUrl(server->url("/big?x"));
+        QCOMPARE(indexed.size(), 1);
+        QVERIFY(!body()->isIndexing());
+    }
+};
+
+QTEST_MAIN(TestResponseViewer)
+#include "test_response_viewer.moc"
