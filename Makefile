@@ -23,7 +23,7 @@ test: deps
 
 bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_BENCH=ON -DBRINDLEWICK_TESTS=ON
-	cmake --build $(BENCH_DIR) -j $(JOBS)
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks
 	bash bench/run_all.sh $(BENCH_DIR)
 
 format:

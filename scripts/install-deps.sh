@@ -9,6 +9,8 @@ PACKAGES=(
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
+  # the launch benchmark watches the X server through xcb
+  libxcb1-dev
   # fonts: "Inter" for the splash screen, DejaVu as the everyday fallback
   fonts-inter fonts-dejavu-core fontconfig
   # the real window under a virtual X server, and tools to look at it

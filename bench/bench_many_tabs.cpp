@@ -1,0 +1,218 @@
+// Many exchanges at once: 100 tabs each sending to a loopback endpoint that answers after
+// one second, in the real main window (offscreen) on the real workspace.
+//
+//   ours   the program's window is built as at start (root, splash, hand-over); 99 tabs
+//          are added, each given its own URL; then each tab is made active and sent, one
+//          user action per event-loop turn, as fast as the loop takes them. Measured from
+//          the first send until every tab holds its answer, and each answer is checked to
+//          be the one its own tab asked for. A 1 ms timer on the user-interface thread
+//          gives the longest stall of the event loop over the same span.
+//   peer   curl --parallel --parallel-max 100 fetching the same 100 URLs, one process.
+//
+// The server runs on its own thread. Each figure is the median of the rounds.
+//
+// Usage: bench_many_tabs [rounds]    (default 3)
+#include "providers/request_provider.h"
+#include "screens/my_app.h"
+#include "screens/screen_stack.h"
+#include "screens/splash_screen.h"
+#include "support/loopback_server.h"
+
+#include "bench_table.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kTabs = 100;
+constexpr int kDelayMs = 1000;
+
+class ServerThread final {
+public:
+    ServerThread() {
+        _thread.start();
+        _context.moveToThread(&_thread);
+        QMetaObject::invokeMethod(
+            &_context,
+            [this] {
+                _server = new LoopbackServer;
+                _server->route("/slow", [](const RecordedRequest& request) {
+                    Reply reply = Reply::json(200, "{\"asked\":\"" + request.target + "\"}");
+                    reply.delayMs = kDelayMs;
+                    return reply;
+                });
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~ServerThread() {
+        QMetaObject::invokeMethod(
+            &_context, [this] { delete _server; }, Qt::BlockingQueuedConnection);
+        _thread.quit();
+        _thread.wait();
+    }
+    [[nodiscard]] QString url(const QByteArray& path) const { return _server->url(path); }
+
+private:
+    QThread _thread;
+    QObject _context;
+    LoopbackServer* _server = nullptr;
+};
+
+// Longest gap between the ticks of a 1 ms timer while it runs.
+class StallMeter final {
+public:
+    StallMeter() {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            const qint64 now = _clock.nsecsElapsed();
+            _longest = std::max(_longest, now - _last);
+            _last = now;
+        });
+    }
+    void start() {
+        _clock.start();
+        _last = 0;
+        _longest = 0;
+        _timer.start();
+    }
+    double stop() {
+        _timer.stop();
+        return double(std::max(_longest, _clock.nsecsElapsed() - _last)) / 1e6;
+    }
+
+private:
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _last = 0;
+    qint64 _longest = 0;
+};
+
+struct Round {
+    double allLandedMs = 0;
+    double stallMs = 0;
+    double sendsMs = 0;  // until the last send had been started
+};
+
+Round ours(const ServerThread& server) {
+    QTemporaryDir dir;
+    MyApp root(dir.path());
+    root.window().show();
+    auto* splash = root.window().findChild<SplashScreen*>();
+    if (!splash) qFatal("no splash screen");
+    splash->handOver();
+    RequestProvider& provider = root.requestProvider();
+    for (int i = 1; i < kTabs; ++i) provider.addNewTab();
+    QStringList ids;
+    for (const RequestTab& tab : provider.tabs()) ids.append(tab.id);
+    for (const QString& id : std::as_const(ids)) {
+        provider.setActiveTab(id);
+        provider.updateUrl(server.url("/slow?tab=" + id.toUtf8()));
+    }
+    QElapsedTimer wait;
+    wait.start();
+    while (wait.elapsed() < 1500)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);  // fade done
+
+    Round round;
+    StallMeter stalls;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    int next = 0;
+    std::function<void()> sendNext = [&] {
+        if (next == kTabs) {
+            round.sendsMs = double(clock.nsecsElapsed()) / 1e6;
+            return;
+        }
+        provider.setActiveTab(ids.at(next));
+        provider.sendRequest();
+        ++next;
+        QTimer::singleShot(0, sendNext);
+    };
+    const auto allLanded = [&] {
+        for (const RequestTab& tab : provider.tabs())
+            if (tab.isLoading || !tab.response) return false;
+        return next == kTabs;
+    };
+    const QMetaObject::Connection watch =
+        QObject::connect(&provider, &RequestProvider::changed, [&] {
+            if (allLanded() && loop.isRunning()) {
+                round.allLandedMs = double(clock.nsecsElapsed()) / 1e6;
+                loop.quit();
+            }
+        });
+    QTimer::singleShot(30'000, &loop, [&] { loop.quit(); });
+    stalls.start();
+    clock.start();
+    QTimer::singleShot(0, sendNext);
+    loop.exec();
+    round.stallMs = stalls.stop();
+    QObject::disconnect(watch);
+    if (round.allLandedMs == 0) qFatal("not every tab got its answer within 30 s");
+    for (const RequestTab& tab : provider.tabs()) {
+        if (tab.response->statusCode != 200 ||
+            !tab.response->body.contains(QByteArray("tab=" + tab.id.toUtf8())))
+            qFatal("tab %s holds another tab's answer", qPrintable(tab.id));
+    }
+    return round;
+}
+
+double curlParallel(const ServerThread& server) {
+    QByteArray config;
+    for (int i = 0; i < kTabs; ++i) {
+        config += "url = \"" + server.url("/slow?tab=curl" + QByteArray::number(i)).toUtf8() +
+                  "\"\noutput = \"/dev/null\"\n";
+    }
+    QProcess curl;
+    QElapsedTimer timer;
+    timer.start();
+    curl.start(u"curl"_s, {u"-sS"_s, u"--fail"_s, u"--parallel"_s, u"--parallel-max"_s,
+                           QString::number(kTabs), u"-K"_s, u"-"_s});
+    curl.write(config);
+    curl.closeWriteChannel();
+    if (!curl.waitForFinished(60'000) || curl.exitCode() != 0)
+        qFatal("curl failed: %s", curl.readAllStandardError().constData());
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
+    ServerThread server;
+
+    std::vector<double> landed, stall, sends, peer;
+    for (int i = 0; i < rounds; ++i) {
+        const Round round = ours(server);
+        landed.push_back(round.allLandedMs);
+        stall.push_back(round.stallMs);
+        sends.push_back(round.sendsMs);
+        peer.push_back(curlParallel(server));
+    }
+    std::printf("100 tabs to a loopback endpoint answering after %d ms, median of %d rounds\n",
+                kDelayMs, rounds);
+    std::printf(
+        "(machine shared with other builds: stalls include time the scheduler gave to others)\n\n");
+    bench::printHeader();
+    bench::printRow("100 tabs: all answers in their tabs", bench::median(landed),
+                    bench::median(peer), "ms", 1200, "curl --parallel");
+    bench::printRow("100 tabs: longest event-loop stall", bench::median(stall), std::nullopt, "ms",
+                    20);
+    std::printf("\ndetails: 100 sends started within %.1f ms; rounds (all landed / stall / curl):",
+                bench::median(sends));
+    for (size_t i = 0; i < landed.size(); ++i)
+        std::printf("  %.0f/%.1f/%.0f", landed[i], stall[i], peer[i]);
+    std::printf("\n");
+    return 0;
+}

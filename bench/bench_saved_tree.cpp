@@ -1,0 +1,281 @@
+// A large saved tree: how long start-up takes to load it, and how much user-interface
+// thread time each tree operation costs, including what it does to the real Sidebar.
+//
+// The tree: 10,000 entries, about 5 MB of stored JSON, folders four levels deep, every
+// folder open (the sidebar's worst case: every row is visible), plus the sample folder.
+//
+//   load        RequestProvider's constructor on a preferences directory holding the tree
+//               (it reads and decodes the tree before it returns)
+//               peer: nlohmann alone parsing the same text, no records made
+//   operations  save, rename, duplicate, delete, move, fold: the provider call, then the
+//               events it posts (model reset, layout, paint of the offscreen Sidebar), then
+//               a synchronous repaint of the whole Sidebar; measured as CPU time of the
+//               user-interface thread (wall time beside it), median over the repeats
+//               peer: what storing on the user-interface thread would cost, the tree
+//               encoded with nlohmann and written to disk synchronously
+//
+// Finally the stored text must equal the tree in memory: stores run on the writer thread,
+// in the order they were started, each encoding the tree of its own moment.
+//
+// Usage: bench_saved_tree [repeats]    (default 15)
+#include "models/sidebar_item.h"
+#include "providers/request_provider.h"
+#include "services/preferences_store.h"
+#include "widgets/sidebar.h"
+
+#include "bench_table.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include <ctime>
+#include <functional>
+#include <random>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr int kEntries = 10'000;
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+QByteArray encode(const QList<SidebarItem>& items) {
+    Json array = Json::array();
+    for (const SidebarItem& item : items) array.push_back(item.toJson());
+    const std::string text = array.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+SidebarItem makeRequest(int n) {
+    static const char* const kMethods[] = {"GET", "POST", "PUT", "DELETE", "PATCH"};
+    RequestModel request;
+    const QString name = u"Order lookup %1"_s.arg(n);
+    request.name = name;
+    request.method = QString::fromLatin1(kMethods[n % 5]);
+    request.url =
+        u"https://api.example.com/v2/customers/%1/orders?page=%2&sort=created"_s.arg(n).arg(n % 7);
+    request.headers.set(u"Accept"_s, u"application/json"_s);
+    request.headers.set(u"X-Request-Source"_s, u"bench"_s);
+    request.params.set(u"page"_s, QString::number(n % 7));
+    request.params.set(u"sort"_s, u"created"_s);
+    if (request.method != u"GET"_s) {
+        request.body =
+            u"{\n  \"customer\": %1,\n  \"items\": [{\"sku\": \"A-%1\", \"qty\": 2}, {\"sku\": "
+            "\"B-%1\", \"qty\": 1}],\n  \"note\": \"deliver to the side door, ring twice\"\n}"_s
+                .arg(n);
+    }
+    SidebarItem item;
+    item.id = u"r%1"_s.arg(n);
+    item.name = name;
+    item.type = SidebarItemType::request;
+    item.request = request;
+    return item;
+}
+
+SidebarItem makeFolder(const QString& id, const QString& name) {
+    SidebarItem folder;
+    folder.id = id;
+    folder.name = name;
+    folder.type = SidebarItemType::folder;
+    folder.children = QList<SidebarItem>();
+    folder.isExpanded = true;
+    return folder;
+}
+
+// 8 top folders x 5 x 4 x 3 levels of folders (8 + 40 + 160 + 480 = 688 folders), the
+// requests spread over the deepest ones. Fills `requestIds` and `folderIds`.
+QList<SidebarItem> makeTree(QStringList& requestIds, QStringList& folderIds) {
+    int next = 0;
+    const int deepest = 8 * 5 * 4 * 3;
+    const int folders = 8 + 40 + 160 + deepest;
+    const int requests = kEntries - folders;
+    QList<SidebarItem> top;
+    for (int a = 0; a < 8; ++a) {
+        SidebarItem fa = makeFolder(u"f%1"_s.arg(a), u"Team %1"_s.arg(a));
+        for (int b = 0; b < 5; ++b) {
+            SidebarItem fb = makeFolder(u"f%1.%2"_s.arg(a).arg(b), u"Service %1"_s.arg(b));
+            for (int c = 0; c < 4; ++c) {
+                SidebarItem fc =
+                    makeFolder(u"f%1.%2.%3"_s.arg(a).arg(b).arg(c), u"Area %1"_s.arg(c));
+                for (int d = 0; d < 3; ++d) {
+                    SidebarItem fd = makeFolder(u"f%1.%2.%3.%4"_s.arg(a).arg(b).arg(c).arg(d),
+                                                u"Case %1"_s.arg(d));
+                    const int leaf = ((a * 5 + b) * 4 + c) * 3 + d;
+                    const int count = requests / deepest + (leaf < requests % deepest ? 1 : 0);
+                    for (int i = 0; i < count; ++i) {
+                        fd.children->append(makeRequest(next));
+                        requestIds.append(u"r%1"_s.arg(next));
+                        ++next;
+                    }
+                    folderIds.append(fd.id);
+                    fc.children->append(fd);
+                }
+                folderIds.append(fc.id);
+                fb.children->append(fc);
+            }
+            folderIds.append(fb.id);
+            fa.children->append(fb);
+        }
+        folderIds.append(fa.id);
+        top.append(fa);
+    }
+    return top;
+}
+
+int countEntries(const QList<SidebarItem>& items) {
+    int n = 0;
+    for (const SidebarItem& item : items)
+        n += 1 + (item.children ? countEntries(*item.children) : 0);
+    return n;
+}
+
+struct Timing {
+    std::vector<double> cpu;
+    std::vector<double> wall;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int repeats = argc > 1 ? std::max(3, QByteArray(argv[1]).toInt()) : 15;
+
+    QStringList requestIds;
+    QStringList folderIds;
+    QList<SidebarItem> tree = makeTree(requestIds, folderIds);
+    // The sample folder stays where a user's tree has it, so loading seeds nothing.
+    SidebarItem samples = makeFolder(u"sample_collection"_s, u"🌟 Public Sample APIs"_s);
+    tree.append(samples);
+    const QByteArray text = encode(tree);
+    const int entries = countEntries(tree);
+
+    QTemporaryDir dir;
+    PreferencesStore prefs(dir.path());
+    {
+        QSaveFile file(prefs.textPath(RequestProvider::kSavedKey));
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+            qFatal("cannot write the tree");
+    }
+    std::printf(
+        "Saved tree: %d entries (%d folders, 4 levels, all open), %.1f MB stored; %d repeats\n",
+        entries, int(folderIds.size()) + 1, double(text.size()) / 1048576.0, repeats);
+    std::printf(
+        "(machine shared with other builds: wall times are noisy; CPU times of the UI thread less "
+        "so)\n");
+
+    // --- load ---------------------------------------------------------------------------
+    std::vector<double> loadMs;
+    std::vector<double> parseMs;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        {
+            RequestProvider provider(prefs);
+            loadMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            if (countEntries(provider.savedItems()) != entries)
+                qFatal("the tree did not load whole");
+        }
+        timer.start();
+        QFile file(prefs.textPath(RequestProvider::kSavedKey));
+        if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read the tree");
+        const QByteArray bytes = file.readAll();
+        const Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        parseMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        if (parsed.size() != size_t(tree.size())) qFatal("parse failed");
+    }
+
+    // --- the peer for operations: a synchronous store on the UI thread --------------------
+    std::vector<double> syncStoreMs;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QSaveFile file(dir.filePath(u"sync_store.json"_s));
+        const QByteArray encoded = encode(tree);
+        if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size() ||
+            !file.commit())
+            qFatal("cannot write");
+        syncStoreMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+
+    // --- operations on the provider with the Sidebar on it --------------------------------
+    RequestProvider provider(prefs);
+    Sidebar sidebar(provider);
+    sidebar.resize(Sidebar::kWidth, 900);
+    sidebar.show();
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+
+    const auto measure = [&](Timing& timing, const std::function<void()>& operation) {
+        QElapsedTimer wall;
+        const double cpu0 = threadCpuMs();
+        wall.start();
+        operation();
+        QApplication::sendPostedEvents();
+        QApplication::processEvents();
+        sidebar.repaint();
+        timing.wall.push_back(double(wall.nsecsElapsed()) / 1e6);
+        timing.cpu.push_back(threadCpuMs() - cpu0);
+    };
+
+    std::mt19937 random(11);
+    const auto pick = [&](const QStringList& ids) { return ids.at(int(random() % ids.size())); };
+    QList<std::pair<QByteArray, Timing>> results;
+    Timing save, rename, duplicate, remove, move, fold;
+    for (int i = 0; i < repeats; ++i) {
+        measure(save, [&] { provider.saveRequest(u"Saved from the bench %1"_s.arg(i)); });
+        const QString target = pick(requestIds);
+        measure(rename, [&] { provider.renameItem(target, u"Renamed %1"_s.arg(i)); });
+        measure(duplicate, [&] { provider.duplicateItem(target); });
+        const QString moved = pick(requestIds);
+        measure(move, [&] { provider.moveItem(moved, pick(folderIds)); });
+        // Delete the copy the duplicate made (it sits right after its source).
+        measure(remove, [&] { provider.deleteItem(target); });
+        // Folding a top folder hides or shows about 1,250 rows.
+        const QString folder = u"f%1"_s.arg(random() % 8);
+        measure(fold, [&] { provider.toggleExpansion(folder); });
+        requestIds.removeAll(target);
+    }
+    results = {{"save", save},     {"rename", rename}, {"duplicate", duplicate},
+               {"delete", remove}, {"move", move},     {"fold", fold}};
+
+    // --- stores: the last one leaves the tree of the moment ---------------------------------
+    QElapsedTimer drain;
+    drain.start();
+    provider.waitForStores();
+    const double drainMs = double(drain.nsecsElapsed()) / 1e6;
+    QFile stored(prefs.textPath(RequestProvider::kSavedKey));
+    if (!stored.open(QIODevice::ReadOnly)) qFatal("no stored tree");
+    const bool storedMatches = stored.readAll() == encode(provider.savedItems());
+
+    std::printf("\n");
+    bench::printHeader();
+    bench::printRow("saved tree: start-up load, 10k entries", bench::median(loadMs),
+                    bench::median(parseMs), "ms", 200, "json parse");
+    const double peer = bench::median(syncStoreMs);
+    for (const auto& [name, timing] : std::as_const(results)) {
+        bench::printRow("saved tree: " + name + ", UI-thread CPU (median)",
+                        bench::median(timing.cpu), peer, "ms", 16, "sync store");
+    }
+    std::printf("\ndetails (ms)                 cpu median  cpu max  wall median  wall max\n");
+    for (const auto& [name, timing] : std::as_const(results)) {
+        std::printf("  %-26s %10.2f %8.2f %12.2f %9.2f\n", name.constData(),
+                    bench::median(timing.cpu), bench::maximum(timing.cpu),
+                    bench::median(timing.wall), bench::maximum(timing.wall));
+    }
+    std::printf("  load: median %.1f, max %.1f; nlohmann parse alone: median %.1f\n",
+                bench::median(loadMs), bench::maximum(loadMs), bench::median(parseMs));
+    std::printf("  writer thread drained the last stores in %.1f ms after the operations\n",
+                drainMs);
+    std::printf("  stored tree equals the tree in memory after %d operations: %s\n", 6 * repeats,
+                storedMatches ? "yes" : "NO");
+    return storedMatches ? 0 : 1;
+}
