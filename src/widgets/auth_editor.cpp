@@ -107,9 +107,16 @@ void AuthEditor::reload() {
 }
 
 void AuthEditor::_redraw() {
-    if (_lastTabId != _provider.activeTabId()) _updateControllers();
+    // Every edit is written at once, so the fields differ from the request only after a
+    // change made elsewhere (a sample, an opened request); they then follow it, or they
+    // would show credentials that are not sent.
+    const RequestModel& request = _provider.request();
+    if (_lastTabId != _provider.activeTabId() ||
+        _usernameField->text() != request.authUsername.value_or(QString()) ||
+        _passwordField->text() != request.authPassword.value_or(QString()))
+        _updateControllers();
 
-    const QString& authType = _provider.request().authType;
+    const QString& authType = request.authType;
     const qsizetype index = _authTypes.indexOf(authType);
     if (index >= 0) {
         _typeSelector->setCurrentIndex(static_cast<int>(index));

@@ -14,9 +14,10 @@ class RequestProvider;
 // its user name and password. Only edits the request's fields; the header itself is made
 // when the request is sent.
 //
-// The two fields hold their own text. They are reloaded when another request tab becomes
-// active or the page is shown again, under `_isUpdating`, so a reload is never written
-// back; every edit by the user is written at once.
+// The two fields hold their own text. They are reloaded, under `_isUpdating` so that a
+// reload is never written back, when another request tab becomes active, when the page is
+// shown again, and when a credential was changed elsewhere; every edit by the user is
+// written at once.
 class AuthEditor final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(AuthEditor)

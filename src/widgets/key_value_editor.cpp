@@ -76,7 +76,11 @@ void KeyValueEditor::reload() {
 }
 
 void KeyValueEditor::_redraw() {
-    if (_lastTabId != _provider.activeTabId()) _initControllers();
+    // The rows' own writes leave the two maps equal, so this rebuilds only for another tab
+    // or a map replaced elsewhere (a sample, an opened request). Rows left standing over a
+    // replaced map would show entries that are not sent, and the next edit would write
+    // them back over the new map.
+    if (_lastTabId != _provider.activeTabId() || _map() != _mapFromRows()) _initControllers();
 }
 
 void KeyValueEditor::_initControllers() {
@@ -135,6 +139,7 @@ void KeyValueEditor::_appendRow(const QString& key, const QString& value) {
     layout->addWidget(valueField, 1);
     layout->addWidget(remove);
     _rowsLayout->insertWidget(static_cast<int>(_rows.size()), line);
+    line->show();  // at once, not when the layout gets round to it
     _rows.append(Row{line, keyField, valueField});
 
     // Every keystroke rebuilds and writes the whole map (unless the rows are being built).

@@ -17,9 +17,10 @@ class RequestProvider;
 // The common body of the two map editors (query parameters and headers): a list of
 // key/value rows plus an add button, kept in step with one map of the active request.
 //
-// Rows are built from the map only when another request tab becomes active or when the
-// page is shown again (reload); any other change of the map leaves the rows alone, so the
-// user's focus, caret and not-yet-meaningful rows (an empty key) survive their own writes.
+// Rows are built from the map when another request tab becomes active, when the page is
+// shown again (reload), and when the map was replaced elsewhere so that it no longer is
+// what the rows stand for. The rows' own writes never rebuild them, so the user's focus,
+// caret and not-yet-meaningful rows (an empty key, a repeated key) survive.
 // Every edit rebuilds the whole map from the rows and hands it to the subclass.
 class KeyValueEditor : public QWidget {
     Q_OBJECT

@@ -301,8 +301,10 @@ void RequestPanel::_openSaveDialog() {
     auto* cancel = new QPushButton(u"Cancel"_s, dialog);
     cancel->setAutoDefault(false);
     cancel->setFlat(true);
+    cancel->setAccessibleName(u"Cancel"_s);
     auto* save = new QPushButton(u"Save"_s, dialog);
     save->setDefault(true);
+    save->setAccessibleName(u"Save"_s);
     save->setStyleSheet(
         u"QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
         " padding: 7px 20px; font-weight: 600; }"

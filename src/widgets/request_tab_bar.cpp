@@ -206,6 +206,7 @@ void RequestTabBar::_redraw() {
     while (_entries.size() < tabs.size()) {
         auto* entry = new Entry(_strip);
         _stripLayout->insertWidget(static_cast<int>(_entries.size()), entry);
+        entry->show();  // at once, not when the layout gets round to it
         // Each entry reads its tab id at the moment of the click, since entries are reused.
         connect(entry, &QAbstractButton::clicked, this,
                 [this, entry] { _provider.setActiveTab(entry->tabId()); });

@@ -1,0 +1,259 @@
+#include "editor_fixture.h"
+#include "models/sample_endpoints.h"
+#include "support/loopback_server.h"
+#include "widgets/flat_combo_box.h"
+#include "widgets/request_panel.h"
+#include "widgets/response_viewer.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Panel {
+    EditorWorkspace ws;
+    RequestPanel panel{ws.p()};
+
+    Panel() { QVERIFY(showView(panel, QSize(1000, 120))); }
+    QLineEdit* url() { return panel.findChild<QLineEdit*>(u"urlField"_s); }
+    QPushButton* send() { return panel.findChild<QPushButton*>(u"sendButton"_s); }
+    QPushButton* save() { return panel.findChild<QPushButton*>(u"saveButton"_s); }
+    FlatComboBox* method() { return panel.findChild<FlatComboBox*>(u"methodSelector"_s); }
+    QDialog* dialog() { return panel.findChild<QDialog*>(u"saveRequestDialog"_s); }
+};
+
+// A visible label of `root` showing exactly `text`.
+bool showsLabel(const QWidget& root, const QString& text) {
+    for (QLabel* label : root.findChildren<QLabel*>())
+        if (label->isVisible() && label->text() == text) return true;
+    return false;
+}
+
+// The panel with the response viewer under it.
+struct Window {
+    EditorWorkspace ws;
+    QWidget window;
+    RequestPanel* panel = new RequestPanel(ws.p());
+    ResponseViewer* viewer = new ResponseViewer(ws.p());
+    Window() {
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(panel);
+        layout->addWidget(viewer, 1);
+        QVERIFY(showView(window, QSize(1000, 600)));
+    }
+    QPushButton* send() { return panel->findChild<QPushButton*>(u"sendButton"_s); }
+};
+
+}  // namespace
+
+class TestRequestPanel : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initialLook() {
+        Panel t;
+        QCOMPARE(t.url()->text(), samples::url(samples::Endpoint::postsItem));
+        QCOMPARE(
+            t.url()->placeholderText(),
+            u"Enter request URL (e.g. "_s + samples::url(samples::Endpoint::postsItem) + u")"_s);
+        QCOMPARE(t.send()->text(), u"Send"_s);
+        QCOMPARE(t.method()->currentText(), u"GET"_s);
+        const QStringList chips{u"Post Details"_s,  u"DummyJSON Product"_s, u"Random Cat Fact"_s,
+                                u"Bitcoin Price"_s, u"Live Weather"_s,      u"IP Geolocation"_s};
+        for (const QString& chip : chips)
+            QVERIFY2(visibleNamed<QAbstractButton>(t.panel, chip).size() == 1, qPrintable(chip));
+    }
+
+    // Each keystroke writes the whole text at once; the caret stays where the user put it.
+    void typingWritesEveryKeystroke() {
+        Panel t;
+        t.ws.p().updateUrl(u"http://x/ab"_s);
+        QCOMPARE(t.url()->text(), u"http://x/ab"_s);
+        t.url()->setFocus();
+        t.url()->setCursorPosition(8);
+        QSignalSpy changes(t.ws.provider.get(), &RequestProvider::changed);
+        const QStringList seen = typeAndRecord(t.url(), u"123"_s, t.ws.p(),
+                                               [](RequestProvider& p) { return p.request().url; });
+        QCOMPARE(seen, (QStringList{u"http://x1/ab"_s, u"http://x12/ab"_s, u"http://x123/ab"_s}));
+        QCOMPARE(changes.count(), 3);
+        QCOMPARE(t.url()->cursorPosition(), 11);
+
+        // Enter starts nothing.
+        QTest::keyClick(t.url(), Qt::Key_Return);
+        QCOMPARE(changes.count(), 3);
+        QVERIFY(!t.ws.p().isLoading());
+    }
+
+    void switchingTabsReloadsWithoutWritingBack() {
+        Panel t;
+        const QString a = t.ws.p().activeTabId();
+        t.ws.p().updateUrl(u"a-url"_s);
+        QTest::keyClick(t.url(), Qt::Key_End);
+        QTest::keyClicks(t.url(), u"!"_s);
+        RequestModel other;
+        other.url = u"b-url"_s;
+        const QString b = t.ws.addTab(other);
+        QCOMPARE(t.url()->text(), u"b-url"_s);
+        QVERIFY(!t.url()->hasSelectedText());
+
+        QSignalSpy changes(t.ws.provider.get(), &RequestProvider::changed);
+        t.ws.p().setActiveTab(a);
+        QCOMPARE(changes.count(), 1);  // the switch itself; nothing written back
+        QCOMPARE(t.url()->text(), u"a-url!"_s);
+        QVERIFY(!t.url()->hasSelectedText());
+        QCOMPARE(t.ws.p().tabs().at(1).request.url, u"b-url"_s);
+        Q_UNUSED(b);
+    }
+
+    void quickSampleReplacesRequest() {
+        Panel t;
+        RequestModel busy;
+        busy.url = u"http://x/post"_s;
+        busy.method = u"POST"_s;
+        busy.body = u"{\"a\":1}"_s;
+        busy.headers = OrderedMap{{u"X-A"_s, u"1"_s}};
+        busy.params = OrderedMap{{u"p"_s, u"2"_s}};
+        busy.bodyContentType = u"text/plain"_s;
+        busy.authType = u"Basic Auth"_s;
+        busy.authUsername = u"u"_s;
+        busy.authPassword = u"p"_s;
+        t.ws.p().loadSample(busy);
+        t.ws.p().saveRequest(u"Linked"_s);
+        const QString tabId = t.ws.p().activeTabId();
+
+        QAbstractButton* chip = visibleNamed<QAbstractButton>(t.panel, u"Live Weather"_s).value(0);
+        QVERIFY(chip);
+        QTest::mouseClick(chip, Qt::LeftButton);
+
+        RequestModel expected;
+        expected.url = samples::url(samples::Endpoint::weather);
+        QCOMPARE(t.ws.p().request(), expected);
+        QCOMPARE(t.ws.p().activeTabId(), tabId);
+        QVERIFY(!t.ws.p().activeItemId());
+        QCOMPARE(t.url()->text(), expected.url);
+        QCOMPARE(t.url()->cursorPosition(), expected.url.size());
+        QCOMPARE(t.method()->currentText(), u"GET"_s);
+    }
+
+    void methodSelector() {
+        Panel t;
+        t.method()->setFocus();
+        QTest::keyClick(t.method(), Qt::Key_Down);
+        QCOMPARE(t.ws.p().request().method, u"POST"_s);
+        QCOMPARE(t.method()->currentText(), u"POST"_s);
+
+        t.ws.p().updateMethod(u"PATCH"_s);
+        QCOMPARE(t.method()->currentText(), u"PATCH"_s);
+        QVERIFY(t.method()->textColor().hslSaturation() < 20);  // grey
+        t.ws.p().updateMethod(u"DELETE"_s);
+        const QColor red = t.method()->textColor();
+        QVERIFY(red.hslSaturation() > 150 && (red.hslHue() < 15 || red.hslHue() > 345));
+
+        // A stored method outside the five is shown as it is.
+        t.ws.p().updateMethod(u"TRACE"_s);
+        QCOMPARE(t.method()->currentIndex(), -1);
+        QCOMPARE(t.method()->placeholderText(), u"TRACE"_s);
+    }
+
+    void saveThroughDialogThenNotice() {
+        Panel t;
+        const qsizetype before = t.ws.p().savedItems().size();
+        QTest::mouseClick(t.save(), Qt::LeftButton);
+        QDialog* dialog = t.dialog();
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), u"Save Request"_s);
+        auto* name = dialog->findChild<QLineEdit*>(u"requestNameField"_s);
+        QCOMPARE(name->text(), t.ws.p().request().url);
+        QTRY_VERIFY(name->hasFocus());
+
+        // An empty name is refused and the dialog stays.
+        name->selectAll();
+        QTest::keyClick(name, Qt::Key_Backspace);
+        auto* saveInDialog = visibleNamed<QPushButton>(*dialog, u"Save"_s).value(0);
+        QVERIFY(saveInDialog);
+        QTest::mouseClick(saveInDialog, Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(t.ws.p().savedItems().size(), before);
+
+        // Saved as typed, blanks included; the tab is linked; no notice.
+        QTest::keyClicks(name, u" Mine "_s);
+        QTest::mouseClick(saveInDialog, Qt::LeftButton);
+        QTRY_VERIFY(!t.dialog());
+        QCOMPARE(t.ws.p().savedItems().size(), before + 1);
+        QCOMPARE(t.ws.p().savedItems().last().name, u" Mine "_s);
+        QCOMPARE(t.ws.p().activeItemId(), t.ws.p().savedItems().last().id);
+        QVERIFY(!showsLabel(t.panel, u"Request Saved"_s));
+
+        // A linked tab updates its entry and shows the notice, which goes away by itself.
+        t.ws.p().updateUrl(u"http://x/changed"_s);
+        QTest::mouseClick(t.save(), Qt::LeftButton);
+        QVERIFY(!t.dialog());
+        QCOMPARE(t.ws.p().savedItems().last().request->url, u"http://x/changed"_s);
+        QVERIFY(showsLabel(t.panel, u"Request Saved"_s));
+        QTRY_VERIFY(!showsLabel(t.panel, u"Request Saved"_s));
+    }
+
+    void cancelInDialogChangesNothing() {
+        Panel t;
+        QTest::mouseClick(t.save(), Qt::LeftButton);
+        QVERIFY(t.dialog());
+        QTest::mouseClick(visibleNamed<QPushButton>(*t.dialog(), u"Cancel"_s).value(0),
+                          Qt::LeftButton);
+        QTRY_VERIFY(!t.dialog());
+        QVERIFY(!t.ws.p().activeItemId());
+    }
+
+    // Send and Cancel against a real server, with the response viewer beside the panel.
+    void sendTurnsIntoCancelAndBack() {
+        LoopbackServer server;
+        server.route("/slow", [](const RecordedRequest&) {
+            Reply reply = Reply::json(200, R"({"ok":true})");
+            reply.delayMs = 300;
+            return reply;
+        });
+        Window w;
+        w.ws.p().updateUrl(server.url("/slow"));
+        QTest::mouseClick(w.send(), Qt::LeftButton);
+        QCOMPARE(w.send()->text(), u"Cancel"_s);
+        QVERIFY(w.ws.p().isLoading());
+
+        // Another tab shows its own state meanwhile.
+        const QString first = w.ws.p().activeTabId();
+        w.ws.p().addNewTab();
+        QCOMPARE(w.send()->text(), u"Send"_s);
+        w.ws.p().setActiveTab(first);
+        QCOMPARE(w.send()->text(), u"Cancel"_s);
+
+        QTRY_COMPARE(w.send()->text(), u"Send"_s);
+        QCOMPARE(w.ws.p().response()->statusCode, 200);
+        QTRY_VERIFY(showsLabel(*w.viewer, u"Status: 200"_s));
+    }
+
+    void cancelShowsMessage() {
+        LoopbackServer server;
+        server.route("/hang", [](const RecordedRequest&) {
+            Reply reply = Reply::json(200, "{}");
+            reply.neverFinish = true;
+            return reply;
+        });
+        Window w;
+        w.ws.p().updateUrl(server.url("/hang"));
+        QTest::mouseClick(w.send(), Qt::LeftButton);
+        QVERIFY(server.waitForRequests(1));
+        QCOMPARE(w.send()->text(), u"Cancel"_s);
+        QTest::mouseClick(w.send(), Qt::LeftButton);
+        QCOMPARE(w.send()->text(), u"Send"_s);
+        QCOMPARE(w.ws.p().error(), std::optional<QString>(u"Request cancelled by user"_s));
+        QVERIFY(showsLabel(*w.viewer, u"Error: Request cancelled by user"_s));
+        // The cancelled exchange reports back later; the message stays.
+        QTRY_COMPARE(w.ws.p().history().size(), 1);
+        QVERIFY(showsLabel(*w.viewer, u"Error: Request cancelled by user"_s));
+    }
+};
+
+QTEST_MAIN(TestRequestPanel)
+#include "test_request_panel.moc"

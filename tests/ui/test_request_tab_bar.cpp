@@ -1,0 +1,176 @@
+#include "editor_fixture.h"
+#include "models/sample_endpoints.h"
+#include "widgets/request_tab_bar.h"
+
+#include <QLabel>
+#include <QToolButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The entries a user sees, left to right.
+QList<QAbstractButton*> entries(const RequestTabBar& bar) {
+    QList<QAbstractButton*> out;
+    for (QAbstractButton* b : bar.findChildren<QAbstractButton*>(u"requestTabEntry"_s))
+        if (b->isVisible()) out.append(b);
+    std::sort(out.begin(), out.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
+    return out;
+}
+
+QLabel* childLabel(QAbstractButton* entry, const QString& name) {
+    return entry->findChild<QLabel*>(name);
+}
+
+QColor textColor(QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+RequestModel named(const std::optional<QString>& name, const QString& url,
+                   const QString& method = u"GET"_s) {
+    RequestModel r;
+    r.name = name;
+    r.url = url;
+    r.method = method;
+    return r;
+}
+
+}  // namespace
+
+class TestRequestTabBar : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void labelRule_data() {
+        QTest::addColumn<std::optional<QString>>("name");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("label");
+        const QString start = samples::url(samples::Endpoint::postsItem);
+        QTest::newRow("start-up URL, cut")
+            << std::optional<QString>() << start << start.left(17) + u"..."_s;
+        QTest::newRow("13-character name")
+            << std::optional<QString>(u"Users listing"_s) << start << u"Users listing"_s;
+        QTest::newRow("20 characters whole") << std::optional<QString>(u"abcdefghijklmnopqrst"_s)
+                                             << start << u"abcdefghijklmnopqrst"_s;
+        QTest::newRow("21 characters cut") << std::optional<QString>(u"abcdefghijklmnopqrstu"_s)
+                                           << start << u"abcdefghijklmnopq..."_s;
+        QTest::newRow("empty name is present")
+            << std::optional<QString>(u""_s) << start << QString();
+        QTest::newRow("no name, no URL")
+            << std::optional<QString>() << QString() << u"New Request"_s;
+        // Ten characters outside the BMP are twenty UTF-16 units: shown whole.
+        const QString tenFaces = QString::fromUtf16(u"\U0001F600").repeated(10);
+        QTest::newRow("counted in UTF-16 units")
+            << std::optional<QString>(tenFaces) << QString() << tenFaces;
+    }
+
+    void labelRule() {
+        QFETCH(std::optional<QString>, name);
+        QFETCH(QString, url);
+        QFETCH(QString, label);
+        EditorWorkspace ws;
+        ws.p().loadSample(named(name, url));
+        RequestTabBar bar(ws.p());
+        QVERIFY(showView(bar));
+        const auto shown = entries(bar);
+        QCOMPARE(shown.size(), 1);
+        QCOMPARE(shown.first()->accessibleName(), label);
+        // What is painted is the rule's text, or its start with an ellipsis when narrower.
+        const QString painted = childLabel(shown.first(), u"tabLabel"_s)->text();
+        QVERIFY2(painted == label ||
+                     (painted.endsWith(QChar(0x2026)) && label.startsWith(painted.chopped(1))),
+                 qPrintable(painted));
+        QCOMPARE(shown.first()->width(), RequestTabBar::kEntryWidth);
+    }
+
+    // The label follows the URL of an unnamed request as it changes.
+    void labelFollowsUrl() {
+        EditorWorkspace ws;
+        RequestTabBar bar(ws.p());
+        QVERIFY(showView(bar));
+        ws.p().updateUrl(u"abc"_s);
+        QCOMPARE(entries(bar).first()->accessibleName(), u"abc"_s);
+        ws.p().updateUrl(QString());
+        QCOMPARE(entries(bar).first()->accessibleName(), u"New Request"_s);
+    }
+
+    void clickActivatesAndMarksEntry() {
+        EditorWorkspace ws;
+        const QString first = ws.p().activeTabId();
+        ws.addTab(named(u"Second"_s, u"x"_s, u"DELETE"_s));
+        ws.addTab(named(u"Third"_s, u"y"_s, u"PATCH"_s));
+        RequestTabBar bar(ws.p());
+        QVERIFY(showView(bar));
+        auto shown = entries(bar);
+        QCOMPARE(shown.size(), 3);
+
+        QTest::mouseClick(shown.at(0), Qt::LeftButton, {}, QPoint(40, 20));
+        QCOMPARE(ws.p().activeTabId(), first);
+        QLabel* activeLabel = childLabel(shown.at(0), u"tabLabel"_s);
+        QLabel* otherLabel = childLabel(shown.at(2), u"tabLabel"_s);
+        QCOMPARE(activeLabel->font().weight(), QFont::Medium);
+        QCOMPARE(otherLabel->font().weight(), QFont::Normal);
+        QVERIFY(textColor(activeLabel).lightness() < textColor(otherLabel).lightness());
+
+        // Method colours: DELETE red, PATCH grey.
+        const QColor deleteColour = textColor(childLabel(shown.at(1), u"tabMethod"_s));
+        const QColor patchColour = textColor(childLabel(shown.at(2), u"tabMethod"_s));
+        QCOMPARE(childLabel(shown.at(1), u"tabMethod"_s)->text(), u"DELETE"_s);
+        QVERIFY(deleteColour.hslSaturation() > 150 &&
+                (deleteColour.hslHue() < 15 || deleteColour.hslHue() > 345));
+        QVERIFY(patchColour.hslSaturation() < 20);
+    }
+
+    void closeButtons() {
+        EditorWorkspace ws;
+        RequestTabBar bar(ws.p());
+        QVERIFY(showView(bar));
+
+        // The only tab cannot be closed, though its cross is shown.
+        QSignalSpy changes(ws.provider.get(), &RequestProvider::changed);
+        auto* lone = entries(bar).first()->findChild<QToolButton*>(u"tabClose"_s);
+        QVERIFY(lone->isVisible());
+        QCOMPARE(lone->accessibleName(), u"Close tab"_s);
+        QTest::mouseClick(lone, Qt::LeftButton);
+        QCOMPARE(ws.p().tabs().size(), 1);
+        QCOMPARE(changes.count(), 0);
+
+        // Closing the active middle tab activates its right-hand neighbour.
+        const QString a = ws.p().activeTabId();
+        const QString b = ws.addTab(named(u"B"_s, u"b"_s));
+        const QString c = ws.addTab(named(u"C"_s, u"c"_s));
+        ws.p().setActiveTab(b);
+        QTest::mouseClick(entries(bar).at(1)->findChild<QToolButton*>(u"tabClose"_s),
+                          Qt::LeftButton);
+        QCOMPARE(ws.p().activeTabId(), c);
+        QTRY_COMPARE(entries(bar).size(), 2);
+        QCOMPARE(entries(bar).at(1)->accessibleName(), u"C"_s);
+        QCOMPARE(childLabel(entries(bar).at(1), u"tabLabel"_s)->font().weight(), QFont::Medium);
+
+        // Closing an inactive tab keeps the active one.
+        QTest::mouseClick(entries(bar).at(0)->findChild<QToolButton*>(u"tabClose"_s),
+                          Qt::LeftButton);
+        QCOMPARE(ws.p().activeTabId(), c);
+        QTRY_COMPARE(entries(bar).size(), 1);
+        Q_UNUSED(a);
+    }
+
+    // Many tabs overflow the strip; the newly active one is scrolled into view.
+    void scrollsSideways() {
+        EditorWorkspace ws;
+        for (int i = 0; i < 12; ++i) ws.addTab(named(u"Tab %1"_s.arg(i), u"u"_s));
+        RequestTabBar bar(ws.p());
+        QVERIFY(showView(bar, QSize(500, RequestTabBar::kHeight + 1)));
+        auto shown = entries(bar);
+        QCOMPARE(shown.size(), 13);
+        QTRY_VERIFY(shown.last()->visibleRegion().boundingRect().width() ==
+                    RequestTabBar::kEntryWidth);
+        ws.p().setActiveTab(ws.p().tabs().first().id);
+        QTRY_VERIFY(shown.first()->visibleRegion().boundingRect().width() ==
+                    RequestTabBar::kEntryWidth);
+        QVERIFY(shown.last()->visibleRegion().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestRequestTabBar)
+#include "test_request_tab_bar.moc"

@@ -1,0 +1,168 @@
+#include "editor_fixture.h"
+#include "models/sample_endpoints.h"
+#include "widgets/flat_combo_box.h"
+#include "widgets/request_tabs.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Tabs {
+    EditorWorkspace ws;
+    RequestTabs tabs{ws.p()};
+
+    Tabs() { QVERIFY(showView(tabs)); }
+    QAbstractButton* tab(const QString& title) {
+        return tabs.findChild<QAbstractButton*>(title + u"Tab"_s);
+    }
+    void open(const QString& title) { QTest::mouseClick(tab(title), Qt::LeftButton); }
+    QPlainTextEdit* body() { return tabs.findChild<QPlainTextEdit*>(u"bodyField"_s); }
+    FlatComboBox* contentType() { return tabs.findChild<FlatComboBox*>(u"contentTypeSelector"_s); }
+    QLabel* count() { return tabs.findChild<QLabel*>(u"paramsCount"_s); }
+    QString shownPage() {
+        return tabs.findChild<QStackedWidget*>()->currentWidget()->accessibleName();
+    }
+};
+
+RequestModel withBody(const QString& url, const QString& body) {
+    RequestModel r;
+    r.url = url;
+    r.body = body;
+    return r;
+}
+
+}  // namespace
+
+class TestRequestTabs : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void newTabLook() {
+        Tabs t;
+        QCOMPARE(t.shownPage(), u"Params"_s);
+        QVERIFY(t.tab(u"Params"_s)->isChecked());
+        QVERIFY(!t.count()->isVisible());
+        t.open(u"Body"_s);
+        QCOMPARE(t.shownPage(), u"Body"_s);
+        QVERIFY(t.body()->toPlainText().isEmpty());
+        QCOMPARE(t.body()->placeholderText(), u"Enter request body..."_s);
+        QCOMPARE(t.contentType()->currentText(), u"JSON (application/json)"_s);
+        QStringList entries;
+        for (int i = 0; i < t.contentType()->count(); ++i) entries << t.contentType()->itemText(i);
+        QCOMPARE(entries, (QStringList{u"JSON (application/json)"_s, u"Text (text/plain)"_s,
+                                       u"XML (application/xml)"_s, u"HTML (text/html)"_s,
+                                       u"JavaScript (application/javascript)"_s}));
+        // "Consolas" 13 where installed, the system's fixed-width font otherwise.
+        const QFontInfo font(t.body()->font());
+        QVERIFY(font.fixedPitch());
+        QCOMPARE(font.pixelSize(), 13);
+    }
+
+    void typingBodyWritesEveryKeystroke() {
+        Tabs t;
+        t.open(u"Body"_s);
+        QSignalSpy changes(t.ws.provider.get(), &RequestProvider::changed);
+        const QStringList seen = typeAndRecord(t.body(), u"{}"_s, t.ws.p(), [](RequestProvider& p) {
+            return p.request().body.value_or(u"-"_s);
+        });
+        QCOMPARE(seen, (QStringList{u"{"_s, u"{}"_s}));
+        QCOMPARE(changes.count(), 2);
+    }
+
+    void switchingTabsShowsEachBodyWithoutWritingBack() {
+        Tabs t;
+        t.ws.p().loadSample(withBody(u"a"_s, u"body A"_s));
+        const QString a = t.ws.p().activeTabId();
+        t.ws.addTab(withBody(u"b"_s, u"body B"_s));
+        t.open(u"Body"_s);
+        QCOMPARE(t.body()->toPlainText(), u"body B"_s);
+
+        QSignalSpy changes(t.ws.provider.get(), &RequestProvider::changed);
+        t.ws.p().setActiveTab(a);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(t.body()->toPlainText(), u"body A"_s);
+        QVERIFY(!t.body()->textCursor().hasSelection());
+        QCOMPARE(t.shownPage(), u"Body"_s);  // the editor tab belongs to the view
+        QCOMPARE(t.ws.p().tabs().at(1).request.body, std::optional<QString>(u"body B"_s));
+    }
+
+    void contentTypeSticksToItsTab() {
+        Tabs t;
+        t.open(u"Body"_s);
+        t.contentType()->setFocus();
+        QTest::keyClick(t.contentType(), Qt::Key_Down);
+        QTest::keyClick(t.contentType(), Qt::Key_Down);
+        QCOMPARE(t.ws.p().request().bodyContentType, u"application/xml"_s);
+        const QString a = t.ws.p().activeTabId();
+        t.ws.p().addNewTab();
+        QCOMPARE(t.contentType()->currentText(), u"JSON (application/json)"_s);
+        t.ws.p().setActiveTab(a);
+        QCOMPARE(t.contentType()->currentText(), u"XML (application/xml)"_s);
+
+        // A stored value outside the five is shown as it is.
+        t.ws.p().updateBodyContentType(u"application/x-custom"_s);
+        QCOMPARE(t.contentType()->currentIndex(), -1);
+        QCOMPARE(t.contentType()->placeholderText(), u"application/x-custom"_s);
+    }
+
+    // A sample loaded into the same tab empties the body and selects JSON again.
+    void sampleReloadsBodyPane() {
+        Tabs t;
+        t.open(u"Body"_s);
+        QTest::keyClicks(t.body(), u"{\"x\": 1}"_s);
+        t.ws.p().updateBodyContentType(u"text/plain"_s);
+        t.ws.p().loadSample(samples::request(samples::Endpoint::weather));
+        QVERIFY(t.body()->toPlainText().isEmpty());
+        QCOMPARE(t.contentType()->currentText(), u"JSON (application/json)"_s);
+    }
+
+    // The count follows the entries written from the Params page.
+    void paramsCount() {
+        Tabs t;
+        auto* add = visibleNamed<QAbstractButton>(t.tabs, u"Add Param"_s).value(0);
+        QVERIFY(add);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QVERIFY(!t.count()->isVisible());
+        const auto keys = visibleNamed<QLineEdit>(t.tabs, u"Key"_s);
+        QCOMPARE(keys.size(), 2);
+        QTest::keyClicks(keys.at(0), u"a"_s);
+        QTest::keyClicks(keys.at(1), u"b"_s);
+        QVERIFY(t.count()->isVisible());
+        QCOMPARE(t.count()->text(), u"2"_s);
+
+        for (int i = 0; i < 2; ++i)
+            QTest::mouseClick(visibleNamed<QAbstractButton>(t.tabs, u"Delete row"_s).value(0),
+                              Qt::LeftButton);
+        QVERIFY(!t.count()->isVisible());
+        QVERIFY(t.ws.p().request().params.isEmpty());
+    }
+
+    // Showing the Params page again rebuilds its rows from the request: a row that added
+    // nothing to the map is gone.
+    void pageShownAgainReloads() {
+        Tabs t;
+        t.ws.p().updateParams(OrderedMap{{u"q"_s, u"1"_s}});
+        QCOMPARE(visibleNamed<QLineEdit>(t.tabs, u"Key"_s).size(), 1);
+        QTest::mouseClick(visibleNamed<QAbstractButton>(t.tabs, u"Add Param"_s).value(0),
+                          Qt::LeftButton);
+        QCOMPARE(visibleNamed<QLineEdit>(t.tabs, u"Key"_s).size(), 2);
+
+        QSignalSpy changes(t.ws.provider.get(), &RequestProvider::changed);
+        t.open(u"Headers"_s);
+        t.open(u"Params"_s);
+        QCOMPARE(changes.count(), 0);
+        const auto keys = visibleNamed<QLineEdit>(t.tabs, u"Key"_s);
+        QCOMPARE(keys.size(), 1);
+        QCOMPARE(keys.first()->text(), u"q"_s);
+    }
+};
+
+QTEST_MAIN(TestRequestTabs)
+#include "test_request_tabs.moc"
