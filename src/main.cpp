@@ -1,4 +1,5 @@
 #include "screens/my_app.h"
+#include "screens/screen_stack.h"
 #include "screens/window_configuration.h"
 
 #include <QApplication>

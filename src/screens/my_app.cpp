@@ -21,6 +21,7 @@ namespace {
 class CrossFade final : public QWidget {
 public:
     CrossFade(const QPixmap& snapshot, QWidget* window) : QWidget(window), _snapshot(snapshot) {
+        setObjectName(QStringLiteral("themeCrossFade"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setGeometry(window->rect());
         auto* fade = new QVariantAnimation(this);
@@ -59,6 +60,7 @@ MyApp::MyApp(const QString& preferencesDirectory, QObject* parent)
       _window(std::make_unique<ScreenStack>()) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
+    theme::useFusion();
     _applyTheme(false);
     connect(&_themeProvider, &ThemeProvider::changed, this, [this] { _applyTheme(true); });
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
@@ -112,7 +114,6 @@ void MyApp::_crossFadeFromSnapshot() {
     // An earlier fade still running is part of what the user sees: keep it in the
     // snapshot, then let the new overlay take its place.
     const QPixmap snapshot = _window->grab();
-    for (QWidget* old : _window->findChildren<CrossFade*>(Qt::FindDirectChildrenOnly))
-        old->deleteLater();
-    new CrossFade(snapshot, _window.get());
+    if (_crossFade) _crossFade->deleteLater();
+    _crossFade = new CrossFade(snapshot, _window.get());
 }

@@ -58,5 +58,6 @@ private:
     bool _dark = false;
     std::unique_ptr<RequestProvider> _requestProvider;
     std::unique_ptr<ScreenStack> _window;
+    QPointer<QWidget> _crossFade;  // the overlay of a theme change still fading, if any
     QStringList _loadWarnings;
 };

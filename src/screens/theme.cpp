@@ -4,7 +4,6 @@
 
 #include <QApplication>
 #include <QGuiApplication>
-#include <QStyle>
 #include <QStyleFactory>
 #include <QStyleHints>
 
@@ -164,10 +163,11 @@ bool resolvesToDark(ThemeMode mode, const QPalette& platformPalette) {
     return systemPrefersDark(platformPalette);
 }
 
+void useFusion() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+}
+
 void apply(bool dark) {
-    if (QApplication::style()->name() != QStringLiteral("fusion")) {
-        QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-    }
     QApplication::setPalette(palette(dark));
     qApp->setStyleSheet(styleSheet(dark));
 }

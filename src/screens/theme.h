@@ -43,7 +43,9 @@ inline constexpr int kChangeDurationMs = 200;  // animated change between themes
 
 [[nodiscard]] bool resolvesToDark(ThemeMode mode, const QPalette& platformPalette);
 
-// Fusion style, palette and style sheet for the application.
+// The toolkit's current default look for components, for both themes. Once, at start.
+void useFusion();
+// Palette and style sheet of one theme for the whole application.
 void apply(bool dark);
 
 }  // namespace theme

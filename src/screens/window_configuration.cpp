@@ -3,18 +3,25 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 namespace window_configuration {
 
 namespace {
 void setTitleBarHidden(QWidget& window, bool hidden) {
-    const bool wasVisible = window.isVisible();
     Qt::WindowFlags flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                             Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
     if (hidden) flags |= Qt::FramelessWindowHint;
     if (window.windowFlags() == flags) return;
-    window.setWindowFlags(flags);
-    if (wasVisible) window.show();
+    if (QWindow* native = window.windowHandle()) {
+        // The window exists already: change its decoration in place. Setting the widget's
+        // flags the ordinary way would destroy and remake the native window, which blinks
+        // off the screen and loses the splash's surface in the middle of the hand-over.
+        window.overrideWindowFlags(flags);
+        native->setFlags(flags);
+    } else {
+        window.setWindowFlags(flags);
+    }
 }
 }  // namespace
 

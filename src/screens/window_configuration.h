@@ -17,7 +17,7 @@ inline constexpr QSize kMainSize{1280, 800};
 void applySplash(QWidget& window);
 
 // Resizable, 1280 x 800, centred again, normal title bar. A window that was shown stays
-// shown (changing the title bar makes the window system map the window anew).
+// shown, in place: its decoration changes without the window being made anew.
 void applyMain(QWidget& window);
 
 // Places the window's frame in the middle of the available area of its screen.

@@ -1,0 +1,360 @@
+#include "providers/request_provider.h"
+#include "providers/theme_provider.h"
+#include "services/preferences_store.h"
+#include "widgets/about_dialog.h"
+#include "widgets/app_menu_bar.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// "label|identifier|enabled" for each item, "---" for a divider.
+QStringList describe(const QMenu* menu) {
+    QStringList rows;
+    for (const QAction* a : menu->actions()) {
+        rows << (a->isSeparator()
+                     ? QStringLiteral("---")
+                     : a->text() + u'|' + a->data().toString() + u'|' +
+                           (a->isEnabled() ? QStringLiteral("on") : QStringLiteral("off")));
+    }
+    return rows;
+}
+
+AboutDialog* openAboutDialog() {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* d = qobject_cast<AboutDialog*>(w); d && d->isVisible()) return d;
+    }
+    return nullptr;
+}
+
+const QString kPostBody = QStringLiteral(
+    "{\n  \"title\": \"Brindlewick API Test\",\n  \"body\": \"Testing fast API request\",\n  "
+    "\"userId\": 1\n}");
+
+}  // namespace
+
+class TestMenu final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() {
+        QVERIFY(_dir.emplace().isValid());
+        _prefs = std::make_unique<PreferencesStore>(_dir->path());
+        _themes = std::make_unique<ThemeProvider>(*_prefs);
+        _requests = std::make_unique<RequestProvider>(*_prefs);
+        _window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(_window.get());
+        _bar = new AppMenuBar(*_requests, *_themes, _window.get());
+        layout->addWidget(_bar);
+        layout->addStretch();
+        _opened.clear();
+        _exits.clear();
+        _bar->setUrlOpener([this](const QUrl& url) { _opened << url; });
+        _bar->setExitHandler([this](int code) { _exits << code; });
+        _window->resize(800, 300);
+        _window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
+    }
+    void cleanup() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (qobject_cast<AboutDialog*>(w)) delete w;
+        }
+        _window.reset();
+        _requests->waitForStores();
+        _requests.reset();
+        _themes.reset();
+        _prefs.reset();
+        _dir.reset();
+    }
+
+    void menusHoldTheirItems() {
+        QStringList titles;
+        for (const QAction* a : _bar->actions()) titles << a->text();
+        QCOMPARE(titles, (QStringList{QStringLiteral("File"), QStringLiteral("Edit"),
+                                      QStringLiteral("Sample APIs"), QStringLiteral("Settings"),
+                                      QStringLiteral("Help")}));
+
+        QCOMPARE(describe(_menu(u"File")),
+                 (QStringList{u"New Request|new|on"_s, u"Exit|exit|on"_s}));
+        QCOMPARE(describe(_menu(u"Edit")), (QStringList{u"Undo|undo|off"_s, u"Redo|redo|off"_s}));
+        QCOMPARE(
+            describe(_menu(u"Sample APIs")),
+            (QStringList{u"GET: JSONPlaceholder Post #1||on"_s,
+                         u"POST: JSONPlaceholder Create Post||on"_s,
+                         u"GET: DummyJSON Product #1||on"_s, u"GET: Cat Fact (catfact.ninja)||on"_s,
+                         u"GET: Crypto Prices (CoinGecko)||on"_s,
+                         u"GET: Weather Forecast (Open-Meteo)||on"_s,
+                         u"GET: IP Geolocation (ip-api)||on"_s}));
+        QCOMPARE(describe(_menu(u"Settings")),
+                 (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
+                              u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s}));
+        QCOMPARE(describe(_menu(u"Help")),
+                 (QStringList{u"Visit example.com|website|on"_s,
+                              u"Android Development Tutorials|learn|on"_s,
+                              u"Online Android Developer Tools|tools|on"_s, u"---"_s,
+                              u"About Brindlewick API Editor|about|on"_s}));
+        for (const QAction* a : _menu(u"Help")->actions())
+            QCOMPARE(a->icon().isNull(), a->isSeparator());
+    }
+
+    void newRequestTwiceAddsTwoTabsByMouse() {
+        const QString first = _requests->activeTabId();
+        for (int i = 0; i < 2; ++i) {
+            QMenu* file = _openByMouse(u"File");
+            _chooseByMouse(file, u"New Request");
+        }
+        QTRY_COMPARE(_requests->tabs().size(), 3);
+        QCOMPARE(_requests->tabs().constFirst().id, first);
+        QCOMPARE(_requests->activeTabId(), _requests->tabs().constLast().id);
+    }
+
+    void sampleReplacesOnlyTheActiveTabsRequest_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<std::optional<QString>>("body");
+        const std::optional<QString> none;
+        QTest::newRow("post") << u"GET: JSONPlaceholder Post #1"_s << u"GET"_s
+                              << u"https://jsonplaceholder.typicode.com/posts/1"_s << none;
+        QTest::newRow("create") << u"POST: JSONPlaceholder Create Post"_s << u"POST"_s
+                                << u"https://jsonplaceholder.typicode.com/posts"_s
+                                << std::optional(kPostBody);
+        QTest::newRow("product") << u"GET: DummyJSON Product #1"_s << u"GET"_s
+                                 << u"https://dummyjson.com/products/1"_s << none;
+        QTest::newRow("cat") << u"GET: Cat Fact (catfact.ninja)"_s << u"GET"_s
+                             << u"https://catfact.ninja/fact"_s << none;
+        QTest::newRow("crypto")
+            << u"GET: Crypto Prices (CoinGecko)"_s << u"GET"_s
+            << u"https://api.coingecko.com/api/v3/simple/price?ids=bitcoin,ethereum&vs_currencies=usd"_s
+            << none;
+        QTest::newRow("weather")
+            << u"GET: Weather Forecast (Open-Meteo)"_s << u"GET"_s
+            << u"https://api.open-meteo.com/v1/forecast?latitude=3.1390&longitude=101.6869&current_weather=true"_s
+            << none;
+        QTest::newRow("ip") << u"GET: IP Geolocation (ip-api)"_s << u"GET"_s
+                            << u"http://ip-api.com/json"_s << none;
+    }
+    void sampleReplacesOnlyTheActiveTabsRequest() {
+        QFETCH(QString, label);
+        QFETCH(QString, method);
+        QFETCH(QString, url);
+        QFETCH(std::optional<QString>, body);
+        // Two tabs with requests of their own; the first one is active.
+        _requests->updateUrl(u"https://one.test/a"_s);
+        _requests->updateAuthType(u"Basic Auth"_s);
+        const QString active = _requests->activeTabId();
+        _requests->addNewTab();
+        _requests->updateUrl(u"https://two.test/b"_s);
+        const RequestModel other = _requests->request();
+        _requests->setActiveTab(active);
+
+        _item(u"Sample APIs", label)->trigger();
+        QTRY_COMPARE(_requests->request().url, url);
+        RequestModel expected;
+        expected.url = url;
+        expected.method = method;
+        expected.body = body;
+        QCOMPARE(_requests->request(), expected);  // empty maps, JSON type, no auth, no name
+        QCOMPARE(_requests->tabs().size(), 2);
+        QCOMPARE(_requests->activeTabId(), active);
+        QCOMPARE(_requests->tabs().constLast().request, other);
+    }
+
+    void themeItemsSetTheModeAndMoveTheMark() {
+        QSignalSpy changed(_themes.get(), &ThemeProvider::changed);
+        QCOMPARE(_bar->markedThemeItem()->text(), u"System Default"_s);
+
+        // By keyboard: the caption, Light, Dark.
+        QMenu* settings = _openByMouse(u"Settings");
+        for (int i = 0; i < 3; ++i) QTest::keyClick(settings, Qt::Key_Down);
+        QCOMPARE(settings->activeAction()->text(), u"Dark Theme"_s);
+        QTest::keyClick(settings, Qt::Key_Return);
+        QCOMPARE(_themes->themeMode(), ThemeMode::dark);  // at once, not after the list closed
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(_bar->markedThemeItem()->text(), u"Dark Theme"_s);
+        _prefs->waitForWrites();
+        QCOMPARE(_storedTheme(), QByteArray("2"));
+
+        // Again: notified and stored again.
+        QVERIFY(QFile::remove(_prefs->intPath(u"theme_mode"_s)));
+        _item(u"Settings", u"Dark Theme")->trigger();
+        QCOMPARE(changed.count(), 2);
+        _prefs->waitForWrites();
+        QCOMPARE(_storedTheme(), QByteArray("2"));
+
+        _item(u"Settings", u"System Default")->trigger();
+        QCOMPARE(_bar->markedThemeItem()->text(), u"System Default"_s);
+        _prefs->waitForWrites();
+        QCOMPARE(_storedTheme(), QByteArray("0"));
+
+        // A change from elsewhere moves the mark too.
+        _themes->setTheme(ThemeMode::light);
+        QCOMPARE(_bar->markedThemeItem()->text(), u"Light Theme"_s);
+    }
+
+    void theThemeCaptionOnlyClosesTheList() {
+        QSignalSpy changed(_themes.get(), &ThemeProvider::changed);
+        QMenu* settings = _openByMouse(u"Settings");
+        _chooseByMouse(settings, u"Theme");
+        QCoreApplication::processEvents();
+        QCOMPARE(changed.count(), 0);
+        QCOMPARE(_themes->themeMode(), ThemeMode::system);
+    }
+
+    void webItemsOpenTheirAddresses_data() {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QUrl>("url");
+        QTest::newRow("website") << u"Visit example.com"_s << QUrl(u"https://www.example.com"_s);
+        QTest::newRow("learn") << u"Android Development Tutorials"_s
+                               << QUrl(u"https://www.example.com/learn"_s);
+        QTest::newRow("tools") << u"Online Android Developer Tools"_s
+                               << QUrl(u"https://www.example.com/tools"_s);
+    }
+    void webItemsOpenTheirAddresses() {
+        QFETCH(QString, label);
+        QFETCH(QUrl, url);
+        _item(u"Help", label)->trigger();
+        QVERIFY(_opened.isEmpty());  // after the list has closed
+        QTRY_COMPARE(_opened, QList<QUrl>{url});
+    }
+
+    void exitEndsWithCodeZero() {
+        _item(u"File", u"Exit")->trigger();
+        QCOMPARE(_exits, QList<int>{0});
+    }
+
+    void deferredWorkIsDroppedWhenTheBarIsGone_data() {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<bool>("destroy");  // or only hide
+        QTest::newRow("new request, bar hidden") << u"File"_s << u"New Request"_s << false;
+        QTest::newRow("new request, bar destroyed") << u"File"_s << u"New Request"_s << true;
+        QTest::newRow("sample, bar destroyed")
+            << u"Sample APIs"_s << u"GET: DummyJSON Product #1"_s << true;
+        QTest::newRow("about, bar hidden")
+            << u"Help"_s << u"About Brindlewick API Editor"_s << false;
+        QTest::newRow("about, bar destroyed")
+            << u"Help"_s << u"About Brindlewick API Editor"_s << true;
+    }
+    void deferredWorkIsDroppedWhenTheBarIsGone() {
+        QFETCH(QString, menu);
+        QFETCH(QString, label);
+        QFETCH(bool, destroy);
+        const QList<RequestTab> before = _requests->tabs();
+        _item(menu, label)->trigger();
+        if (destroy) {
+            delete _bar;
+        } else {
+            _window->hide();
+        }
+        QTest::qWait(50);
+        QCOMPARE(_requests->tabs(), before);
+        QVERIFY(!openAboutDialog());
+    }
+
+    void webPagesOpenEvenWhenTheBarIsGone() {
+        _item(u"Help", u"Online Android Developer Tools")->trigger();
+        delete _bar;
+        QTRY_COMPARE(_opened, QList<QUrl>{QUrl(u"https://www.example.com/tools"_s)});
+    }
+
+    void aboutDialogShowsItsTextsAndStaysOpenOnVisit() {
+        _item(u"Help", u"About Brindlewick API Editor")->trigger();
+        QTRY_VERIFY(openAboutDialog());
+        AboutDialog* dialog = openAboutDialog();
+        QVERIFY(dialog->isModal());
+
+        QStringList texts;
+        for (const QLabel* l : dialog->findChildren<QLabel*>()) {
+            if (!l->text().isEmpty()) texts << l->text();
+        }
+        QCOMPARE(
+            texts,
+            (QStringList{
+                u"Brindlewick API Editor"_s,
+                u"Version 1.0.0 (Release Edition)"_s,
+                u"A high-performance REST, HTTP, and JSON API testing client developed for Android "
+                "engineers, backend developers, and web developers."_s,
+                u"🚀 Features Included:"_s,
+                u"• Complete HTTP Methods: GET, POST, PUT, DELETE, PATCH"_s,
+                u"• Request Headers, Query Parameters & Auth Management"_s,
+                u"• JSON Syntax Highlighting & Response Inspector"_s,
+                u"• Built-in Free Public API Presets for Quick Testing"_s,
+                u"• Saved Collections, Folders & Request History"_s,
+                u"Official Publisher & Resources:"_s,
+                u"Website: https://www.example.com"_s,
+            }));
+        const QList<QPushButton*> buttons = dialog->findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 2);
+        QCOMPARE(buttons.at(0)->text(), u"Visit example.com"_s);
+        QVERIFY(!buttons.at(0)->icon().isNull());
+        QCOMPARE(buttons.at(1)->text(), u"Close"_s);
+
+        QTest::mouseClick(buttons.at(0), Qt::LeftButton);
+        QCOMPARE(_opened, QList<QUrl>{QUrl(u"https://www.example.com"_s)});
+        QVERIFY(dialog->isVisible());
+        QPointer<AboutDialog> watched(dialog);
+        QTest::mouseClick(buttons.at(1), Qt::LeftButton);
+        QTRY_VERIFY(watched.isNull() || !watched->isVisible());
+    }
+
+private:
+    QMenu* _menu(QStringView title) const {
+        for (QAction* a : _bar->actions()) {
+            if (a->text() == title) return a->menu();
+        }
+        qFatal("no menu %s", qPrintable(title.toString()));
+        return nullptr;
+    }
+    QAction* _item(QStringView menu, QStringView label) const {
+        for (QAction* a : _menu(menu)->actions()) {
+            if (a->text() == label) return a;
+        }
+        qFatal("no item %s", qPrintable(label.toString()));
+        return nullptr;
+    }
+    QMenu* _openByMouse(QStringView title) {
+        QMenu* menu = _menu(title);
+        QTest::mouseClick(_bar, Qt::LeftButton, {},
+                          _bar->actionGeometry(menu->menuAction()).center());
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); })) qFatal("menu did not open");
+        return menu;
+    }
+    void _chooseByMouse(QMenu* menu, QStringView label) {
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->text() == label) item = a;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        QTRY_VERIFY(!menu->isVisible());
+    }
+    QByteArray _storedTheme() const {
+        QFile f(_prefs->intPath(u"theme_mode"_s));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    std::optional<QTemporaryDir> _dir;
+    std::unique_ptr<PreferencesStore> _prefs;
+    std::unique_ptr<ThemeProvider> _themes;
+    std::unique_ptr<RequestProvider> _requests;
+    std::unique_ptr<QWidget> _window;
+    QPointer<AppMenuBar> _bar;
+    QList<QUrl> _opened;
+    QList<int> _exits;
+};
+
+QTEST_MAIN(TestMenu)
+#include "test_menu.moc"

@@ -1,0 +1,139 @@
+#include "screens/cubic_bezier.h"
+#include "screens/screen_stack.h"
+#include "screens/splash_screen.h"
+
+#include <QPointer>
+#include <QTest>
+#include <QVariantAnimation>
+
+// The splash on its own: a stack, a recording stand-in for the window configuration and a
+// counting home factory, so each step of the hand-over can be watched.
+class TestSplash final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void curvesMatchTheirControlPoints_data() {
+        // Reference values of the two timing curves, solved independently.
+        QTest::addColumn<bool>("easeIn");
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("y");
+        QTest::newRow("ease-in-out 0.1") << false << 0.1 << 0.0197224535;
+        QTest::newRow("ease-in-out 0.25") << false << 0.25 << 0.1291619310;
+        QTest::newRow("ease-in-out 0.5") << false << 0.5 << 0.5;
+        QTest::newRow("ease-in-out 0.9") << false << 0.9 << 0.9802775465;
+        QTest::newRow("ease-in 0.1") << true << 0.1 << 0.0170266097;
+        QTest::newRow("ease-in 0.5") << true << 0.5 << 0.3153568126;
+        QTest::newRow("ease-in 0.75") << true << 0.75 << 0.6218618692;
+        QTest::newRow("ease-in ends") << true << 1.0 << 1.0;
+        QTest::newRow("below the start") << true << -0.5 << 0.0;
+    }
+    void curvesMatchTheirControlPoints() {
+        QFETCH(bool, easeIn);
+        QFETCH(double, x);
+        QFETCH(double, y);
+        const CubicBezier curve = easeIn ? CubicBezier::easeIn() : CubicBezier::easeInOut();
+        QVERIFY2(qAbs(curve.transform(x) - y) < 1e-7,
+                 qPrintable(QString::number(curve.transform(x), 'g', 12)));
+    }
+
+    void animationValuesFollowTheClock_data() {
+        QTest::addColumn<int>("ms");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<double>("opacity");
+        QTest::newRow("start: small and invisible") << 0 << 0.8 << 0.0;
+        QTest::newRow("0.25 s") << 250 << 0.812446 << 0.093465;
+        QTest::newRow("0.5 s") << 500 << 0.851665 << 0.315357;
+        QTest::newRow("1 s: fully opaque") << 1000 << 1.0 << 1.0;
+        QTest::newRow("1.5 s: still growing") << 1500 << 1.148335 << 1.0;
+        QTest::newRow("2 s: the end") << 2000 << 1.2 << 1.0;
+    }
+    void animationValuesFollowTheClock() {
+        QFETCH(int, ms);
+        QFETCH(double, scale);
+        QFETCH(double, opacity);
+        ScreenStack stack;
+        auto* splash = new SplashScreen(stack, [] { return new QWidget(); });
+        stack.setFirstScreen(splash);
+        QVariantAnimation* clock = splash->controller();
+        QCOMPARE(clock->duration(), 2000);
+        clock->pause();
+        clock->setCurrentTime(ms);
+        QVERIFY2(qAbs(splash->scale() - scale) < 1e-5,
+                 qPrintable(QString::number(splash->scale())));
+        QVERIFY2(qAbs(splash->contentOpacity() - opacity) < 1e-5,
+                 qPrintable(QString::number(splash->contentOpacity())));
+    }
+
+    void handOverConfiguresTheWindowThenFadesTheHomeIn() {
+        ScreenStack stack;
+        auto* splash = new SplashScreen(stack, [this] { return _makeHome(); });
+        stack.setFirstScreen(splash);
+        QStringList steps;
+        splash->setWindowConfiguration([&](QWidget& window) {
+            QCOMPARE(&window, &stack);
+            QCOMPARE(_homesBuilt, 0);  // the window changes first, then the screen
+            steps << QStringLiteral("window");
+        });
+        stack.show();
+
+        splash->handOver();
+        QCOMPARE(steps, QStringList{QStringLiteral("window")});
+        QCOMPARE(_homesBuilt, 1);
+        QCOMPARE(stack.top(), _home.data());
+        // During the fade the splash stays beneath; afterwards it is gone for good.
+        QVERIFY(stack.holds(splash));
+        QVERIFY(_home->graphicsEffect() != nullptr);
+        QPointer<SplashScreen> gone(splash);
+        QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 5000);
+        QVERIFY(!_home->graphicsEffect());
+        QCOMPARE(stack.top(), _home.data());
+
+        // Nothing leads back: a back key reaches the home screen and changes nothing.
+        QTest::keyClick(&stack, Qt::Key_Back);
+        QTest::keyClick(&stack, Qt::Key_Escape);
+        QCOMPARE(stack.top(), _home.data());
+    }
+
+    void handOverDoesNothingOnceTheScreenIsGone_data() {
+        QTest::addColumn<bool>("removeDuringConfiguration");
+        QTest::addColumn<int>("configurations");
+        QTest::newRow("removed before the timer") << false << 0;
+        QTest::newRow("removed while the window changes") << true << 1;
+    }
+    void handOverDoesNothingOnceTheScreenIsGone() {
+        QFETCH(bool, removeDuringConfiguration);
+        QFETCH(int, configurations);
+        ScreenStack stack;
+        auto* splash = new SplashScreen(stack, [this] { return _makeHome(); });
+        stack.setFirstScreen(splash);
+        int configured = 0;
+        splash->setWindowConfiguration([&](QWidget&) {
+            ++configured;
+            if (removeDuringConfiguration) stack.remove(splash);
+        });
+        if (!removeDuringConfiguration) stack.remove(splash);
+
+        splash->handOver();  // still alive: removal deletes on the next turn of the loop
+        QCOMPARE(configured, configurations);
+        QCOMPARE(_homesBuilt, 0);
+        QVERIFY(!stack.top() || stack.top() != _home.data());
+    }
+
+    void init() {
+        _homesBuilt = 0;
+        _home.clear();
+    }
+
+private:
+    QWidget* _makeHome() {
+        ++_homesBuilt;
+        _home = new QWidget();
+        return _home;
+    }
+
+    int _homesBuilt = 0;
+    QPointer<QWidget> _home;
+};
+
+QTEST_MAIN(TestSplash)
+#include "test_splash.moc"
