@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kLogoSize = 48;
+constexpr int kWidth = 500;
 
 QPixmap roundedLogo(int size, qreal ratio) {
     QPixmap out(QSize(size, size) * ratio);
@@ -52,7 +53,7 @@ AboutDialog::AboutDialog(website::UrlOpener openUrl, QWidget* parent)
     : QDialog(parent), _openUrl(std::move(openUrl)) {
     setWindowTitle(QStringLiteral("About Brindlewick API Editor"));
     setModal(true);
-    setFixedWidth(500);
+    setFixedWidth(kWidth);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 20);
@@ -73,11 +74,10 @@ AboutDialog::AboutDialog(website::UrlOpener openUrl, QWidget* parent)
         label(QStringLiteral("Version " BRINDLEWICK_VERSION " (Release Edition)"), this);
     version->setFont(resized(font(), 0.85, false));
     version->setStyleSheet(QStringLiteral("color: #6B7280;"));
-    titleText->addStretch();
     titleText->addWidget(name);
     titleText->addWidget(version);
-    titleText->addStretch();
     titleRow->addLayout(titleText, 1);
+    titleRow->setAlignment(titleText, Qt::AlignVCenter);
     layout->addLayout(titleRow);
 
     // Content.
@@ -139,4 +139,6 @@ AboutDialog::AboutDialog(website::UrlOpener openUrl, QWidget* parent)
     buttons->addWidget(close);
     layout->addSpacing(6);
     layout->addLayout(buttons);
+    // As tall as the wrapped texts need at this width, and no taller.
+    setFixedHeight(heightForWidth(width()));
 }
