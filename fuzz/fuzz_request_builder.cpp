@@ -100,9 +100,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const QStringList methods = {u"GET"_s, u"POST"_s, u"PUT"_s, u"DELETE"_s, u"PATCH"_s};
     if (!methods.contains(out.method)) fuzzFail(u"method sent: "_s + out.method);
 
-    // The URL: plain printable ASCII, http or https, no fragment, and libcurl reads it.
+    // The URL: http or https, no fragment, libcurl reads it, nothing in it that would end
+    // the request line, and outside the host (an IDN name, converted by libcurl when it
+    // connects) nothing but ASCII.
     for (const char c : out.url) {
-        if (c <= 0x20 || c >= 0x7F) fuzzFail(u"URL holds a byte that cannot go on the wire"_s);
+        if ((c >= 0 && c <= 0x20) || c == 0x7F)
+            fuzzFail(u"URL holds a space or control byte"_s);
     }
     if (out.url.contains('#')) fuzzFail(u"URL sent with a fragment"_s);
     if (!out.url.startsWith("http://") && !out.url.startsWith("https://"))
@@ -110,9 +113,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     {
         CURLU* parsed = curl_url();
         const CURLUcode rc = curl_url_set(parsed, CURLUPART_URL, out.url.constData(), 0);
+        QByteArray pathAndQuery;
+        for (const CURLUPart part : {CURLUPART_PATH, CURLUPART_QUERY}) {
+            char* text = nullptr;
+            if (rc == CURLUE_OK && curl_url_get(parsed, part, &text, 0) == CURLUE_OK) {
+                pathAndQuery += text;
+                curl_free(text);
+            }
+        }
         curl_url_cleanup(parsed);
         if (rc != CURLUE_OK)
             fuzzFail(u"URL built that libcurl refuses: "_s + QString::fromLatin1(out.url));
+        for (const char c : pathAndQuery) {
+            if (c < 0) fuzzFail(u"path or query holds a byte that is not ASCII"_s);
+        }
     }
 
     // Every parameter goes out once, with its value.

@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QtNumeric>
 
 #include <chrono>
 
@@ -63,5 +64,10 @@ std::optional<Timestamp> Timestamp::parseIso(const QString& text) {
         dt = QDateTime(date, time, QTimeZone(sign * (hh * 3600 + mm * 60)));
     }
     if (!dt.isValid()) return std::nullopt;
-    return Timestamp{dt.toMSecsSinceEpoch() * 1000 + micros % 1000};
+    // A year as far out as the six digits allow has no microsecond count in 64 bits.
+    qint64 usecs = 0;
+    if (qMulOverflow(dt.toMSecsSinceEpoch(), qint64(1000), &usecs) ||
+        qAddOverflow(usecs, qint64(micros % 1000), &usecs))
+        return std::nullopt;
+    return Timestamp{usecs};
 }

@@ -1,0 +1,28 @@
+#pragma once
+
+// The credentials of the scripted secrets session, shared by the session and its checks.
+// Chosen to need every kind of encoding: plain ASCII, non-ASCII (two, three and four
+// UTF-8 bytes), and characters that JSON escapes.
+#include <QList>
+#include <QString>
+
+struct Credentials {
+    QString name;  // the saved request's name
+    QString username;
+    QString password;
+};
+
+inline QList<Credentials> sessionCredentials() {
+    return {
+        {QStringLiteral("Billing API"), QStringLiteral("ann"),
+         QStringLiteral("hunter2-Correct-Horse-Battery")},
+        {QStringLiteral("Nordic API"), QStringLiteral("bjørn"),
+         QStringLiteral("pässwörd✓秘密-λ-🔑")},
+        {QStringLiteral("Quoting API"), QStringLiteral("c@rol"),
+         QStringLiteral("qu\"ote\\back$lash/slash")},
+    };
+}
+
+// Stored in a damaged history file by the harness, never typed: it may appear in the
+// kept-aside copy of that file, but in no message.
+inline QString damagedFilePassword() { return QStringLiteral("damaged-file-Pa55word-7"); }
