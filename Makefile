@@ -5,6 +5,7 @@ TEST_DIR := build/asan
 BENCH_DIR := build/bench
 
 .PHONY: deps run build test bench fuzz clean format
+.PHONY: robust
 
 deps:
 	@bash scripts/install-deps.sh
@@ -25,6 +26,14 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_BENCH=ON -DBRINDLEWICK_TESTS=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks
 	bash bench/run_all.sh $(BENCH_DIR)
+
+# Crash, load, secrets and fuzz checks in their full forms, with their figures.
+robust: deps
+	bash scripts/robust.sh
+
+# Each libFuzzer target for 60 s (clang; build/fuzz).
+fuzz: deps
+	bash scripts/robust.sh fuzz
 
 format:
 	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -104,8 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // the request line, and outside the host (an IDN name, converted by libcurl when it
     // connects) nothing but ASCII.
     for (const char c : out.url) {
-        if ((c >= 0 && c <= 0x20) || c == 0x7F)
-            fuzzFail(u"URL holds a space or control byte"_s);
+        if ((c >= 0 && c <= 0x20) || c == 0x7F) fuzzFail(u"URL holds a space or control byte"_s);
     }
     if (out.url.contains('#')) fuzzFail(u"URL sent with a fragment"_s);
     if (!out.url.startsWith("http://") && !out.url.startsWith("https://"))
@@ -153,7 +152,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (name.isEmpty()) fuzzFail(u"empty header name"_s);
         for (const char c : name) {
             const bool token = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                               (c >= '0' && c <= '9') || QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+                               (c >= '0' && c <= '9') ||
+                               QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
             if (!token) fuzzFail(u"header name that is not a token"_s);
         }
         if (value.contains('\r') || value.contains('\n') || value.contains('\0'))

@@ -85,10 +85,10 @@ struct Figures {
     qint64 historyVersions = 0;
     QSet<QByteArray> treeSeen;
     QSet<QByteArray> historySeen;
-    int newest = 0;    // values read back at the newest version named
-    int earlier = 0;   // at an earlier one whose store was still in flight
-    int losses = 0;    // older than a store that had finished
-    int unknown = 0;   // equal to no version written: a mix or damage
+    int newest = 0;   // values read back at the newest version named
+    int earlier = 0;  // at an earlier one whose store was still in flight
+    int losses = 0;   // older than a store that had finished
+    int unknown = 0;  // equal to no version written: a mix or damage
     int unreadable = 0;
     int driverFailures = 0;
     int strayFiles = 0;  // files other than the keys and kept-aside copies
@@ -98,12 +98,18 @@ bool parse(const QStringList& args, Options* o) {
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         const QString& k = args.at(i);
         const QString& v = args.at(i + 1);
-        if (k == u"--driver") o->driver = v;
-        else if (k == u"--kills") o->kills = v.toInt();
-        else if (k == u"--seed") o->seed = v.toULongLong();
-        else if (k == u"--max-delay-ms") o->maxDelayMs = v.toInt();
-        else if (k == u"--keep") o->keep = v;
-        else return false;
+        if (k == u"--driver")
+            o->driver = v;
+        else if (k == u"--kills")
+            o->kills = v.toInt();
+        else if (k == u"--seed")
+            o->seed = v.toULongLong();
+        else if (k == u"--max-delay-ms")
+            o->maxDelayMs = v.toInt();
+        else if (k == u"--keep")
+            o->keep = v;
+        else
+            return false;
     }
     return args.size() % 2 == 1 && !o->driver.isEmpty() && o->kills > 0 && o->maxDelayMs > 0;
 }
@@ -120,9 +126,10 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     Options o;
     if (!parse(app.arguments(), &o)) {
-        std::fputs("usage: crash_harness --driver <path> [--kills N] [--seed S] "
-                   "[--max-delay-ms M] [--keep <dir>]\n",
-                   stderr);
+        std::fputs(
+            "usage: crash_harness --driver <path> [--kills N] [--seed S] "
+            "[--max-delay-ms M] [--keep <dir>]\n",
+            stderr);
         return 2;
     }
     QTemporaryDir work;
@@ -190,14 +197,18 @@ int main(int argc, char* argv[]) {
             problems.append(u"unreadable: "_s + warnings.join(u"; "_s));
         }
         const bool firstRun = kill == 1;
-        const Verdict vt = judge(tree, firstRun ? QByteArray() : treeBefore, journal.tree,
-                                 journal.durableTree);
-        const Verdict vh = judge(history, firstRun ? QByteArray() : historyBefore,
-                                 journal.history, journal.durableHistory);
+        const Verdict vt =
+            judge(tree, firstRun ? QByteArray() : treeBefore, journal.tree, journal.durableTree);
+        const Verdict vh = judge(history, firstRun ? QByteArray() : historyBefore, journal.history,
+                                 journal.durableHistory);
         for (auto [v, what] : {std::pair{vt, "tree"}, std::pair{vh, "history"}}) {
             switch (v) {
-                case Verdict::newest: ++f.newest; break;
-                case Verdict::earlier: ++f.earlier; break;
+                case Verdict::newest:
+                    ++f.newest;
+                    break;
+                case Verdict::earlier:
+                    ++f.earlier;
+                    break;
                 case Verdict::lost:
                     ++f.losses;
                     problems.append(QString::fromLatin1(what) +
@@ -254,9 +265,9 @@ int main(int argc, char* argv[]) {
         "  losses (older than a finished store):            %d\n"
         "  stray files left in the directory: %d\n"
         "  time: %lld s\n",
-        f.kills, f.killedBeforeReady, f.driverFailures, f.reads, f.treeVersions,
-        f.historyVersions, qint64(f.treeSeen.size()), qint64(f.historySeen.size()), f.newest,
-        f.earlier, f.unreadable, f.unknown, f.losses, f.strayFiles, clock.elapsed() / 1000);
+        f.kills, f.killedBeforeReady, f.driverFailures, f.reads, f.treeVersions, f.historyVersions,
+        qint64(f.treeSeen.size()), qint64(f.historySeen.size()), f.newest, f.earlier, f.unreadable,
+        f.unknown, f.losses, f.strayFiles, clock.elapsed() / 1000);
     const bool ok = f.unreadable == 0 && f.unknown == 0 && f.losses == 0 && f.driverFailures == 0;
     std::printf("  result: %s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;

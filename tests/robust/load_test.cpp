@@ -68,9 +68,8 @@ public:
         _provider = std::make_unique<RequestProvider>(*_prefs);
         // Echoes the request target, after the delay the target asks for.
         _server.route("/slow", [](const RecordedRequest& r) {
-            const int delay = QUrlQuery(QString::fromLatin1(r.query()))
-                                  .queryItemValue(u"delay"_s)
-                                  .toInt();
+            const int delay =
+                QUrlQuery(QString::fromLatin1(r.query())).queryItemValue(u"delay"_s).toInt();
             Reply reply = Reply::text(200, r.target);
             reply.delayMs = delay;
             return reply;
@@ -131,8 +130,8 @@ private:
         _sends.insert(n, Send{tabId});
         _newestSend.insert(tabId, n);
         _provider->setActiveTab(tabId);
-        _provider->updateUrl(_server.url("/slow?tab=" + tabId.toLatin1() + "&send=" +
-                                         QByteArray::number(n) +
+        _provider->updateUrl(_server.url("/slow?tab=" + tabId.toLatin1() +
+                                         "&send=" + QByteArray::number(n) +
                                          "&delay=" + QByteArray::number(20 + pick(600))));
         _provider->sendRequest();
         ++_f.sends;
@@ -183,16 +182,18 @@ private:
             ++_f.answersChecked;
             if (tab.response->statusCode == 200) {
                 const auto [owner, number] = markerOf(tab.response->bodyText());
-                if (owner != tab.id) fault(where + u"shows the answer of tab "_s + owner);
+                if (owner != tab.id)
+                    fault(where + u"shows the answer of tab "_s + owner);
                 else if (number != newest)
                     fault(where + u"shows send "_s + QString::number(number) +
                           u" instead of its newest, "_s + QString::number(newest));
             } else if (!(tab.response->statusCode == 0 && s.cancelled)) {
-                fault(where + u"status "_s + QString::number(tab.response->statusCode) +
-                      u": "_s + tab.response->bodyText().left(200));
+                fault(where + u"status "_s + QString::number(tab.response->statusCode) + u": "_s +
+                      tab.response->bodyText().left(200));
             }
         }
-        const qsizetype expected = std::min<qsizetype>(_sends.size(), RequestProvider::kHistoryLimit);
+        const qsizetype expected =
+            std::min<qsizetype>(_sends.size(), RequestProvider::kHistoryLimit);
         if (_provider->history().size() != expected)
             fault(u"history holds "_s + QString::number(_provider->history().size()) +
                   u" entries, expected "_s + QString::number(expected));
@@ -227,11 +228,16 @@ bool parse(const QStringList& args, Options* o) {
     for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
         const QString& k = args.at(i);
         const int v = args.at(i + 1).toInt();
-        if (k == u"--tabs") o->tabs = v;
-        else if (k == u"--actions") o->actions = v;
-        else if (k == u"--rounds") o->rounds = v;
-        else if (k == u"--seed") o->seed = args.at(i + 1).toULongLong();
-        else return false;
+        if (k == u"--tabs")
+            o->tabs = v;
+        else if (k == u"--actions")
+            o->actions = v;
+        else if (k == u"--rounds")
+            o->rounds = v;
+        else if (k == u"--seed")
+            o->seed = args.at(i + 1).toULongLong();
+        else
+            return false;
     }
     return args.size() % 2 == 1 && o->tabs > 0 && o->actions >= 0 && o->rounds > 0;
 }

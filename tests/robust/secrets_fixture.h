@@ -25,4 +25,6 @@ inline QList<Credentials> sessionCredentials() {
 
 // Stored in a damaged history file by the harness, never typed: it may appear in the
 // kept-aside copy of that file, but in no message.
-inline QString damagedFilePassword() { return QStringLiteral("damaged-file-Pa55word-7"); }
+inline QString damagedFilePassword() {
+    return QStringLiteral("damaged-file-Pa55word-7");
+}

@@ -93,7 +93,8 @@ public:
             action(u"New Request"_s)->trigger();
             waitUntil([&] { return provider().tabs().size() == before + 1; }, u"a new tab"_s);
         }
-        replaceText(field(u"urlField"_s), _server.url("/echo/" + c.name.toUtf8().toPercentEncoding()));
+        replaceText(field(u"urlField"_s),
+                    _server.url("/echo/" + c.name.toUtf8().toPercentEncoding()));
         click(button(u"AuthorizationTab"_s));
         auto* type = _app.window().findChild<QComboBox*>(u"authTypeSelector"_s);
         if (!type) giveUp(u"no auth type selector"_s);

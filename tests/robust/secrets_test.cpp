@@ -54,8 +54,8 @@ QList<Form> formsOf(const QString& label, const QString& password, const QString
         {label + u" password, base64"_s, password.toUtf8().toBase64()},
     };
     if (!username.isEmpty())
-        forms.append({label + u" Basic authorization"_s,
-                      (username + u':' + password).toUtf8().toBase64()});
+        forms.append(
+            {label + u" Basic authorization"_s, (username + u':' + password).toUtf8().toBase64()});
     return forms;
 }
 
@@ -93,10 +93,11 @@ int main(int argc, char* argv[]) {
     const QString home = root.filePath(u"home"_s);
     const QString config = home + u"/.config"_s;
     const QString data = home + u"/.local/share"_s;
-    for (const QString& d : QStringList{home, config, data, home + u"/.cache"_s, root.filePath(u"run"_s)})
+    for (const QString& d :
+         QStringList{home, config, data, home + u"/.cache"_s, root.filePath(u"run"_s)})
         QDir().mkpath(d);
-    QFile::setPermissions(root.filePath(u"run"_s), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                      QFileDevice::ExeOwner);
+    QFile::setPermissions(root.filePath(u"run"_s),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     const QString prefsDir = config + u"/brindlewick-api-editor"_s;
     const QString keyDir = data + u"/brindlewick-api-editor"_s;
 
@@ -163,8 +164,9 @@ int main(int argc, char* argv[]) {
             for (const HistoryItem& h : provider.history())
                 sent += h.request.authPassword == c.password;
             if (!saved) f.faults.append(c.name + u": not found saved with its credentials"_s);
-            if (sent != 2) f.faults.append(c.name + u": sent "_s + QString::number(sent) +
-                                           u" times by the history, expected 2"_s);
+            if (sent != 2)
+                f.faults.append(c.name + u": sent "_s + QString::number(sent) +
+                                u" times by the history, expected 2"_s);
         }
     }
 
@@ -172,12 +174,14 @@ int main(int argc, char* argv[]) {
     {
         QFile damaged(prefsDir + u"/request_history.json"_s);
         if (!damaged.open(QIODevice::WriteOnly)) f.faults.append(u"cannot damage the history"_s);
-        damaged.write("[{\"id\":\"1\",\"request\":{\"url\":\"https://x.test/\",\"authPassword\":\"" +
-                      jsonEscaped(damagedFilePassword()) +
-                      "\",\"headers\":{\"X-Api-Key\":5}},\"timestamp\":\"2024-01-01T00:00:00.000\"}]");
+        damaged.write(
+            "[{\"id\":\"1\",\"request\":{\"url\":\"https://x.test/\",\"authPassword\":\"" +
+            jsonEscaped(damagedFilePassword()) +
+            "\",\"headers\":{\"X-Api-Key\":5}},\"timestamp\":\"2024-01-01T00:00:00.000\"}]");
     }
     runPhase(u"damaged"_s);
-    if (!printed.contains("shown: ")) f.faults.append(u"no warning shown for the damaged history"_s);
+    if (!printed.contains("shown: "))
+        f.faults.append(u"no warning shown for the damaged history"_s);
 
     for (const QString& hit : findings(printed, messageForms))
         f.faults.append(u"printed or shown: "_s + hit);

@@ -54,7 +54,11 @@ QByteArray digest(const QList<Item>& items) {
 
 }  // namespace
 
-QByteArray treeDigest(const QList<SidebarItem>& items) { return digest(items); }
-QByteArray historyDigest(const QList<HistoryItem>& items) { return digest(items); }
+QByteArray treeDigest(const QList<SidebarItem>& items) {
+    return digest(items);
+}
+QByteArray historyDigest(const QList<HistoryItem>& items) {
+    return digest(items);
+}
 
 }  // namespace robust
