@@ -22,6 +22,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -100,7 +101,8 @@ private:
 struct Round {
     double allLandedMs = 0;
     double stallMs = 0;
-    double sendsMs = 0;  // until the last send had been started
+    double sendsMs = 0;    // until the last send had been started
+    double slowestMs = 0;  // the longest from one tab's send to its answer in the tab
 };
 
 Round ours(const ServerThread& server) {
@@ -128,12 +130,14 @@ Round ours(const ServerThread& server) {
     QElapsedTimer clock;
     QEventLoop loop;
     int next = 0;
+    QHash<QString, double> sentAt;
     std::function<void()> sendNext = [&] {
         if (next == kTabs) {
             round.sendsMs = double(clock.nsecsElapsed()) / 1e6;
             return;
         }
         provider.setActiveTab(ids.at(next));
+        sentAt.insert(ids.at(next), double(clock.nsecsElapsed()) / 1e6);
         provider.sendRequest();
         ++next;
         QTimer::singleShot(0, sendNext);
@@ -192,12 +196,13 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
     ServerThread server;
 
-    std::vector<double> landed, stall, sends, peer;
+    std::vector<double> landed, stall, sends, slowest, peer;
     for (int i = 0; i < rounds; ++i) {
         const Round round = ours(server);
         landed.push_back(round.allLandedMs);
         stall.push_back(round.stallMs);
         sends.push_back(round.sendsMs);
+        slowest.push_back(round.slowestMs);
         peer.push_back(curlParallel(server));
     }
     std::printf("100 tabs to a loopback endpoint answering after %d ms, median of %d rounds\n",
@@ -206,6 +211,10 @@ int main(int argc, char** argv) {
         "(machine shared with other builds: stalls include time the scheduler gave to others)\n\n");
     bench::printHeader();
     bench::printRow("100 tabs: all answers in their tabs", bench::median(landed),
+                    bench::median(peer), "ms", 1200, "curl --parallel");
+    // The sends are 100 user actions one after the other, so the span above includes the
+    // time the window takes to take them; this is the exchanges' own share.
+    bench::printRow("100 tabs: slowest send-to-answer in its tab", bench::median(slowest),
                     bench::median(peer), "ms", 1200, "curl --parallel");
     bench::printRow("100 tabs: longest event-loop stall", bench::median(stall), std::nullopt, "ms",
                     20);

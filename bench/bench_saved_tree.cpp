@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
         measure(duplicate, [&] { provider.duplicateItem(target); });
         const QString moved = pick(requestIds);
         measure(move, [&] { provider.moveItem(moved, pick(folderIds)); });
-        // Delete the copy the duplicate made (it sits right after its source).
+        // Delete the source of that copy, so the tree keeps its size.
         measure(remove, [&] { provider.deleteItem(target); });
         // Folding a top folder hides or shows about 1,250 rows.
         const QString folder = u"f%1"_s.arg(random() % 8);

@@ -49,6 +49,20 @@ inline void printRow(const QByteArray& figure, double ours, std::optional<double
     std::fflush(stdout);
 }
 
+// The medians of repeated runs; a figure no run produced is printed as not measured.
+inline void printMedians(const QByteArray& figure, const std::vector<double>& ours,
+                         const std::vector<double>& peer, const QByteArray& unit,
+                         std::optional<double> goal, const QByteArray& peerName = {}) {
+    if (ours.empty()) {
+        std::printf("%-44s %12s %22s %8s %12s %5s\n", figure.constData(), "not measured", "-", "-",
+                    "-", "NO");
+        return;
+    }
+    printRow(figure, median(ours),
+             peer.empty() ? std::nullopt : std::optional<double>(median(peer)), unit, goal,
+             peerName);
+}
+
 // Peak resident set (VmHWM) of a running process, in MB; 0 when it cannot be read.
 [[nodiscard]] inline double peakMemoryMb(qint64 pid) {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));

@@ -9,8 +9,9 @@
 //                   program itself painted (the splash's first frame, or the bare window's
 //                   empty one). Same for both programs.
 //   memory, idle    the program with its main window shown and idle: its peak resident set
-//                   (VmHWM) read from /proc after the splash has handed over (6.5 s after
-//                   start); the bare window (1280 x 800) read the same way after 3 s.
+//                   (VmHWM) read from /proc 2 s after the splash has handed over (the X
+//                   server shows the 1280 x 800 window); the bare window (1280 x 800) read
+//                   the same way 3 s after its start.
 //   memory, tabs    the real main window built offscreen in a child process, 20 tabs each
 //                   holding a 1 MB JSON response from a loopback server, every tab shown
 //                   once; its peak resident set, against the same window before any send.
@@ -43,7 +44,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kTabs = 20;
-constexpr int kHandOverWaitMs = 6500;
+constexpr int kMainWidth = 1280;
+// After the hand-over the main layout fades in for 0.8 s; idle is well after that.
+constexpr int kSettledMs = 2000;
 
 // --- the X server and the watch on it ----------------------------------------------------
 
@@ -183,10 +186,11 @@ struct LaunchRun {
     QSize windowAtEnd;
 };
 
-// Starts `program`, measures its first painted frame, keeps it running `idleMs` after its
-// start, then reads its peak memory and ends it.
+// Starts `program`, measures its first painted frame, then lets it run: until `settledMs`
+// after its start, or, with `mainWidth`, until its window is at least that wide (the
+// hand-over happened) and then `settledMs` longer. Reads its peak memory and ends it.
 std::optional<LaunchRun> launch(Watch& watch, const QByteArray& display, const QString& program,
-                                const QStringList& arguments, int idleMs) {
+                                const QStringList& arguments, int settledMs, int mainWidth = 0) {
     QTemporaryDir home;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(u"DISPLAY"_s, QString::fromLatin1(display));
@@ -201,13 +205,27 @@ std::optional<LaunchRun> launch(Watch& watch, const QByteArray& display, const Q
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
+    // Returns once the program is exec'd (a few ms, part of the launch anyway); without it
+    // QProcess would not report it running outside an event loop.
+    if (!process.waitForStarted(10'000)) qFatal("cannot start %s", qPrintable(program));
     LaunchRun run;
-    const std::optional<double> painted = watch.firstPaint(clock, run.mappedMs, 30'000);
+    std::optional<double> painted = watch.firstPaint(clock, run.mappedMs, 30'000);
     if (painted) {
         run.paintedMs = *painted;
-        while (clock.elapsed() < idleMs && process.state() == QProcess::Running)
-            process.waitForFinished(int(std::max<qint64>(1, idleMs - clock.elapsed())));
-        run.peakMb = bench::peakMemoryMb(process.processId());
+        qint64 until = settledMs;
+        if (mainWidth > 0) {
+            until = -1;
+            while (clock.elapsed() < 40'000 && process.state() == QProcess::Running) {
+                if (watch.largestWindow().width() >= mainWidth) {
+                    until = clock.elapsed() + settledMs;
+                    break;
+                }
+                process.waitForFinished(50);
+            }
+        }
+        while (until >= 0 && clock.elapsed() < until && process.state() == QProcess::Running)
+            process.waitForFinished(int(std::max<qint64>(1, until - clock.elapsed())));
+        run.peakMb = until >= 0 ? bench::peakMemoryMb(process.processId()) : 0;
         run.windowAtEnd = watch.largestWindow();
     }
     process.terminate();
@@ -215,7 +233,12 @@ std::optional<LaunchRun> launch(Watch& watch, const QByteArray& display, const Q
         process.kill();
         process.waitForFinished(5000);
     }
-    if (!painted || run.peakMb == 0) return std::nullopt;
+    if (!painted || run.peakMb == 0) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(QFileInfo(program).fileName()),
+                     !painted ? "no painted window within 30 s"
+                              : "did not reach its main window within 40 s");
+        return std::nullopt;
+    }
     return run;
 }
 
@@ -330,7 +353,8 @@ int main(int argc, char** argv) {
         launch(watch, screen.display(), bare, {}, 500);
         launch(watch, screen.display(), product, {}, 500);
         for (int i = 0; i < runs; ++i) {
-            if (const auto run = launch(watch, screen.display(), product, {}, kHandOverWaitMs)) {
+            if (const auto run =
+                    launch(watch, screen.display(), product, {}, kSettledMs, kMainWidth)) {
                 oursLaunch.push_back(run->paintedMs);
                 oursMapped.push_back(run->mappedMs);
                 oursIdle.push_back(run->peakMb);
@@ -379,14 +403,14 @@ int main(int argc, char** argv) {
         "(machine shared with other builds: launch times include time the scheduler gave to "
         "others)\n\n");
     bench::printHeader();
-    bench::printRow("launch: start to first painted frame", bench::median(oursLaunch),
-                    bench::median(bareLaunch), "ms", 150, "bare window");
-    bench::printRow("memory: main window shown, idle", bench::median(oursIdle),
-                    bench::median(bareIdle), "MB", 60, "bare window");
+    bench::printMedians("launch: start to first painted frame", oursLaunch, bareLaunch, "ms", 150,
+                        "bare window");
+    bench::printMedians("memory: main window shown, idle", oursIdle, bareIdle, "MB", 60,
+                        "bare window");
     // No goal was set for this one; the one for large responses (1.5 x the bodies + 40 MB)
     // on top of the idle window's own goal is the yardstick.
-    bench::printRow("memory: 20 tabs x 1 MB response (offscreen)", bench::median(tabsPeak),
-                    bench::median(tabsIdle), "MB", 60 + 1.5 * kTabs, "same, no tabs");
+    bench::printMedians("memory: 20 tabs x 1 MB response (offscreen)", tabsPeak, tabsIdle, "MB",
+                        60 + 1.5 * kTabs, "same, no tabs");
     std::printf(
         "\ndetails: window mapped after %.1f ms (bare %.1f ms); window after the hand-over "
         "%dx%d;\n",

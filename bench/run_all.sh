@@ -73,7 +73,7 @@ for name in "${order[@]}"; do
   [ -f "$logs/$name.txt" ] || continue
   # Rows are re-laid out into this table's columns (fields are set apart by 2+ blanks).
   grep -E ' (yes|NO|info)$' "$logs/$name.txt" | grep -v '^figure ' |
-    awk -F ' {2,}' -v large="$([ "$name" = bench_large_response ] && echo 1)" '{
+    awk -F '  +' -v large="$([ "$name" = bench_large_response ] && echo 1)" '{
       fig = $1; if (large) fig = "viewer: " fig
       printf "%-44s %12s %22s %8s %12s %5s\n", fig, $2, $3, $4, $5, $6 }'
 done
