@@ -17,7 +17,7 @@ SavedTreeModel::SavedTreeModel(RequestProvider& provider, QObject* parent)
 }
 
 void SavedTreeModel::_buildTreeItem(const SidebarItem& item, int depth, QList<Row>& rows) {
-    rows.append(Row{item, depth});
+    rows.append(Row{&item, depth});
     if (item.isFolder() && item.isExpanded && item.children) {
         for (const SidebarItem& child : *item.children) _buildTreeItem(child, depth + 1, rows);
     }
@@ -29,24 +29,27 @@ QString SavedTreeModel::_methodOf(const SidebarItem& item) {
 }
 
 bool SavedTreeModel::_looksSame(const Row& a, bool aActive, const Row& b, bool bActive) {
-    return aActive == bActive && a.item.name == b.item.name && a.item.type == b.item.type &&
-           a.item.isExpanded == b.item.isExpanded && _methodOf(a.item) == _methodOf(b.item);
+    if (aActive != bActive) return false;
+    if (a.item == b.item) return true;  // an entry of a subtree that did not change
+    return a.item->name == b.item->name && a.item->type == b.item->type &&
+           a.item->isExpanded == b.item->isExpanded && _methodOf(*a.item) == _methodOf(*b.item);
 }
 
 void SavedTreeModel::_refresh() {
-    const QList<SidebarItem>& items = _provider.savedItems();
     const std::optional<QString> active = _provider.activeItemId();
-    if (items.isSharedWith(_shownItems) && active == _activeItemId) return;
+    if (_provider.savedItems().isSharedWith(_shownItems) && active == _activeItemId) return;
 
+    // Held until the end: the old rows point into it.
+    const QList<SidebarItem> previousItems = std::exchange(_shownItems, _provider.savedItems());
     QList<Row> rows;
     rows.reserve(_rows.size());
-    for (const SidebarItem& item : items) _buildTreeItem(item, 0, rows);
+    for (const SidebarItem& item : std::as_const(_shownItems)) _buildTreeItem(item, 0, rows);
 
     // Rows are matched by entry and depth from both ends; what lies between is one run
     // that was inserted or removed (a fold, an addition, a deletion) or anything else,
     // which resets the model.
     const auto sameEntry = [](const Row& a, const Row& b) {
-        return a.depth == b.depth && a.item.id == b.item.id;
+        return a.depth == b.depth && (a.item == b.item || a.item->id == b.item->id);
     };
     const qsizetype oldCount = _rows.size();
     const qsizetype newCount = rows.size();
@@ -62,7 +65,7 @@ void SavedTreeModel::_refresh() {
     const qsizetype inserted = newCount - prefix - suffix;
 
     const auto isActive = [](const Row& row, const std::optional<QString>& activeId) {
-        return activeId && row.item.id == *activeId;
+        return activeId && row.item->id == *activeId;
     };
     // Rows kept on both sides whose look changed, in new row numbers.
     qsizetype firstChanged = -1;
@@ -81,7 +84,6 @@ void SavedTreeModel::_refresh() {
             compare(oldCount - suffix + i, newCount - suffix + i);
     }
 
-    _shownItems = items;
     _activeItemId = active;
     if (removed > 0 && inserted > 0) {
         beginResetModel();
@@ -111,12 +113,12 @@ int SavedTreeModel::rowCount(const QModelIndex& parent) const {
 }
 
 const SidebarItem* SavedTreeModel::itemAt(int row) const {
-    return row >= 0 && row < _rows.size() ? &_rows.at(row).item : nullptr;
+    return row >= 0 && row < _rows.size() ? _rows.at(row).item : nullptr;
 }
 
 int SavedTreeModel::rowOf(const QString& id) const {
     for (qsizetype i = 0; i < _rows.size(); ++i)
-        if (_rows.at(i).item.id == id) return static_cast<int>(i);
+        if (_rows.at(i).item->id == id) return static_cast<int>(i);
     return -1;
 }
 
@@ -134,7 +136,7 @@ QVariant SavedTreeModel::data(const QModelIndex& index, int role) const {
         }
     }
     const Row& row = _rows.at(index.row());
-    const SidebarItem& item = row.item;
+    const SidebarItem& item = *row.item;
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
@@ -167,7 +169,7 @@ Qt::ItemFlags SavedTreeModel::flags(const QModelIndex& index) const {
     Qt::ItemFlags result = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
     if (isDropZone(index.row())) return result | Qt::ItemIsDropEnabled;
     result |= Qt::ItemIsDragEnabled;
-    if (_rows.at(index.row()).item.isFolder()) result |= Qt::ItemIsDropEnabled;
+    if (_rows.at(index.row()).item->isFolder()) result |= Qt::ItemIsDropEnabled;
     return result;
 }
 

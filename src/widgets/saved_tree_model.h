@@ -63,8 +63,12 @@ public:
     [[nodiscard]] static std::optional<QString> idFromMimeData(const QMimeData* data);
 
 private:
+    // Points into _shownItems, which holds a reference to the provider's (immutable,
+    // implicitly shared) tree: entries stay where they are until _shownItems is replaced,
+    // and _rows is rebuilt in the same step. Only const access is used on it, so it never
+    // detaches.
     struct Row {
-        SidebarItem item;
+        const SidebarItem* item = nullptr;
         int depth = 0;
     };
 
@@ -75,7 +79,7 @@ private:
 
     RequestProvider& _provider;
     // Shares the provider's list: an unchanged tree (most notifications are keystrokes in
-    // the editors) is recognised without walking it.
+    // the editors) is recognised without walking it, and the rows point into it.
     QList<SidebarItem> _shownItems;
     QList<Row> _rows;
     std::optional<QString> _activeItemId;

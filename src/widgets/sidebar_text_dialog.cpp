@@ -46,6 +46,16 @@ SidebarTextDialog::SidebarTextDialog(const Options& options, QWidget* parent)
     }
 }
 
+void SidebarTextDialog::setVisible(bool visible) {
+    QDialog::setVisible(visible);
+    // Showing a dialog hands its field the focus as if by Tab, which selects the text; the
+    // user's first key should add to the name rather than replace it.
+    if (visible) {
+        _field->deselect();
+        _field->end(false);
+    }
+}
+
 void SidebarTextDialog::_confirm() {
     const QString text = _field->text();
     if (text.isEmpty()) return;

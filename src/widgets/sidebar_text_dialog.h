@@ -26,6 +26,8 @@ public:
 
     [[nodiscard]] QLineEdit* field() const { return _field; }
 
+    void setVisible(bool visible) override;
+
 Q_SIGNALS:
     void confirmed(const QString& text);
 

@@ -1,0 +1,339 @@
+// The side panel: panes, the add menu, the context menu and the three dialogs, driven
+// with real clicks and keys over a real RequestProvider.
+#include "test_sidebar_fixture.h"
+
+#include "widgets/clear_history_dialog.h"
+#include "widgets/history_list.h"
+#include "widgets/sidebar_icon.h"
+#include "widgets/sidebar_text_dialog.h"
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+using fixture::Panel;
+
+namespace {
+
+QPushButton* button(const QWidget* dialog, const QString& text) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->text() == text) return b;
+    qFatal("no button %s", qPrintable(text));
+}
+
+// The dialog of that name once it is shown and active.
+template <typename T>
+T* shownDialog(const Panel& panel, const QString& objectName) {
+    T* dialog = nullptr;
+    if (!QTest::qWaitFor([&] {
+            dialog = panel.part<T>(objectName);
+            return dialog && dialog->isVisible();
+        })) {
+        return nullptr;
+    }
+    if (!QTest::qWaitForWindowActive(dialog)) return nullptr;
+    return dialog;
+}
+
+// Every control under `root` that is shown, with an empty accessible name.
+QStringList unnamedControls(const QWidget* root) {
+    QStringList out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible()) continue;
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+            !qobject_cast<QAbstractItemView*>(w)) {
+            continue;
+        }
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
+            out.append(QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName());
+    }
+    return out;
+}
+
+}  // namespace
+
+class TestSidebar final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void railSwitchesPanesAndTheHeader();
+    void searchAndInertRailButtonsChangeNothing();
+    void addMenuOpensATabOrTheFolderDialog();
+    void createFolderDialog();
+    void contextMenuDuplicatesAndDeletesAtOnce_data();
+    void contextMenuDuplicatesAndDeletesAtOnce();
+    void contextMenuClosedWithoutChoiceChangesNothing();
+    void renameDialog();
+    void clearHistoryDialog();
+    void everyControlHasAnAccessibleName();
+};
+
+void TestSidebar::railSwitchesPanesAndTheHeader() {
+    Panel panel;
+    auto* apis = panel.part<SidebarIcon>(u"railApis"_s);
+    auto* history = panel.part<SidebarIcon>(u"railHistory"_s);
+    auto* title = panel.part<QLabel>(u"paneTitle"_s);
+    const auto state = [&] {
+        return QStringList{
+            title->text(),
+            apis->isSelected() ? u"apis selected"_s : u"-"_s,
+            history->isSelected() ? u"history selected"_s : u"-"_s,
+            panel.part<QWidget>(u"addButton"_s)->isVisible() ? u"add"_s : u"-"_s,
+            panel.part<QWidget>(u"clearHistoryButton"_s)->isVisible() ? u"clear"_s : u"-"_s,
+            panel.tree()->isVisible() ? u"tree"_s : u"-"_s,
+            panel.part<HistoryList>(u"historyList"_s)->isVisible() ? u"list"_s : u"-"_s,
+            panel.part<QLineEdit>(u"searchField"_s)->isVisible() ? u"search"_s : u"-"_s};
+    };
+    const QStringList apisPane{u"APIs"_s, u"apis selected"_s, u"-"_s, u"add"_s,
+                               u"-"_s,    u"tree"_s,          u"-"_s, u"search"_s};
+    QCOMPARE(state(), apisPane);
+    QTest::mouseClick(history, Qt::LeftButton);
+    QCOMPARE(state(), (QStringList{u"History"_s, u"-"_s, u"history selected"_s, u"-"_s, u"clear"_s,
+                                   u"-"_s, u"list"_s, u"search"_s}));
+    QCOMPARE(panel.part<QWidget>(u"clearHistoryButton"_s)->toolTip(), u"Clear History"_s);
+    QTest::mouseClick(apis, Qt::LeftButton);
+    QCOMPARE(state(), apisPane);
+    QCOMPARE(panel.sidebar->width(), 300);
+}
+
+void TestSidebar::searchAndInertRailButtonsChangeNothing() {
+    Panel panel;
+    RequestProvider& p = *panel.provider;
+    p.addToHistory(p.request(), 200);
+    const QStringList rows = panel.rows();
+    const QList<HistoryItem> history = p.history();
+    const QList<RequestTab> tabs = p.tabs();
+
+    auto* search = panel.part<QLineEdit>(u"searchField"_s);
+    QTest::keyClicks(search, u"r1"_s);
+    QCOMPARE(search->text(), u"r1"_s);
+    QTest::mouseClick(panel.part<QWidget>(u"railBugReport"_s), Qt::LeftButton);
+    QTest::mouseClick(panel.part<QWidget>(u"railSettings"_s), Qt::LeftButton);
+    QCOMPARE(panel.rows(), rows);
+    QCOMPARE(p.history(), history);
+    QCOMPARE(p.tabs(), tabs);
+    QCOMPARE(panel.part<QLabel>(u"paneTitle"_s)->text(), u"APIs"_s);
+}
+
+void TestSidebar::addMenuOpensATabOrTheFolderDialog() {
+    Panel panel;
+    RequestProvider& p = *panel.provider;
+    QTest::mouseClick(panel.part<QWidget>(u"addButton"_s), Qt::LeftButton);
+    QMenu* menu = fixture::openMenu();
+    QVERIFY(menu);
+    QCOMPARE(fixture::entries(menu), (QStringList{u"New Request"_s, u"New Folder"_s}));
+    fixture::choose(menu, u"New Request"_s);
+    QTRY_COMPARE(p.tabs().size(), 2);
+    QCOMPARE(p.activeTabId(), p.tabs().last().id);
+
+    QTest::mouseClick(panel.part<QWidget>(u"addButton"_s), Qt::LeftButton);
+    fixture::choose(fixture::openMenu(), u"New Folder"_s);
+    QVERIFY(shownDialog<SidebarTextDialog>(panel, u"createFolderDialog"_s));
+    QCOMPARE(p.tabs().size(), 2);
+}
+
+void TestSidebar::createFolderDialog() {
+    Panel panel;
+    RequestProvider& p = *panel.provider;
+    const QStringList rowsBefore = panel.rows();
+    const auto open = [&] {
+        QTest::mouseClick(panel.part<QWidget>(u"addButton"_s), Qt::LeftButton);
+        fixture::choose(fixture::openMenu(), u"New Folder"_s);
+        return shownDialog<SidebarTextDialog>(panel, u"createFolderDialog"_s);
+    };
+
+    QPointer<SidebarTextDialog> dialog = open();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), u"New Folder"_s);
+    QCOMPARE(dialog->field()->placeholderText(), u"Enter folder name"_s);
+    QCOMPARE(dialog->field()->text(), QString());
+    QVERIFY(!dialog->field()->hasFocus());
+
+    // Empty: nothing happens and the dialog stays. Enter never confirms.
+    QTest::mouseClick(button(dialog, u"Create"_s), Qt::LeftButton);
+    QTest::keyClicks(dialog->field(), u"  Team folder"_s);
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(panel.rows(), rowsBefore);
+
+    QTest::mouseClick(button(dialog, u"Create"_s), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isNull());
+    const SidebarItem created = p.savedItems().last();
+    QCOMPARE(created.name, u"  Team folder"_s);  // exactly as typed
+    QVERIFY(created.isFolder() && created.isExpanded && created.children->isEmpty());
+    QCOMPARE(panel.rows().mid(rowsBefore.size() - 1),
+             (QStringList{u"  Team folder"_s, u"[root]"_s}));
+
+    // Cancel, and closing with Escape, create nothing.
+    for (const bool escape : {false, true}) {
+        dialog = open();
+        QVERIFY(dialog);
+        QTest::keyClicks(dialog->field(), u"Unwanted"_s);
+        if (escape)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            QTest::mouseClick(button(dialog, u"Cancel"_s), Qt::LeftButton);
+        QTRY_VERIFY(dialog.isNull());
+    }
+    QCOMPARE(p.savedItems().size(), 4);
+}
+
+void TestSidebar::contextMenuDuplicatesAndDeletesAtOnce_data() {
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<QStringList>("rowsAfter");
+    QTest::newRow("duplicate a request in a folder")
+        << u"a1"_s << u"Duplicate"_s
+        << QStringList{u"Alpha"_s, u"  a1"_s,    u"  a1 Copy"_s, u"  Beta"_s,
+                       u"r1"_s,    u"Samples"_s, u"[root]"_s};
+    QTest::newRow("duplicate an open folder: after its content")
+        << u"Alpha"_s << u"Duplicate"_s
+        << QStringList{u"Alpha"_s,  u"  a1"_s, u"  Beta"_s,  u"Alpha Copy"_s, u"  a1"_s,
+                       u"  Beta"_s, u"r1"_s,   u"Samples"_s, u"[root]"_s};
+    QTest::newRow("delete a folder with all inside, no dialog")
+        << u"Alpha"_s << u"Delete"_s << QStringList{u"r1"_s, u"Samples"_s, u"[root]"_s};
+    QTest::newRow("delete a request")
+        << u"r1"_s << u"Delete"_s
+        << QStringList{u"Alpha"_s, u"  a1"_s, u"  Beta"_s, u"Samples"_s, u"[root]"_s};
+}
+
+void TestSidebar::contextMenuDuplicatesAndDeletesAtOnce() {
+    QFETCH(QString, entry);
+    QFETCH(QString, choice);
+    QFETCH(QStringList, rowsAfter);
+    Panel panel;
+    QTest::mouseClick(panel.viewport(), Qt::RightButton, {}, panel.labelPoint(entry));
+    QMenu* menu = fixture::openMenu();
+    QVERIFY(menu);
+    QCOMPARE(fixture::entries(menu), (QStringList{u"Rename"_s, u"Duplicate"_s, u"Delete"_s}));
+    fixture::choose(menu, choice);
+    QTRY_COMPARE(panel.rows(), rowsAfter);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestSidebar::contextMenuClosedWithoutChoiceChangesNothing() {
+    Panel panel;
+    QTest::mouseClick(panel.viewport(), Qt::RightButton, {}, panel.labelPoint(u"r1"_s));
+    QMenu* menu = fixture::openMenu();
+    QVERIFY(menu);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!fixture::openMenu());
+    QTest::qWait(50);
+    QCOMPARE(panel.provider->savedItems(), fixture::standardTree());
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestSidebar::renameDialog() {
+    Panel panel;
+    RequestProvider& p = *panel.provider;
+    panel.clickLabel(u"a1"_s);  // a tab linked to a1 takes the new name as well
+    const auto open = [&](const QString& name) {
+        QTest::mouseClick(panel.viewport(), Qt::RightButton, {}, panel.labelPoint(name));
+        fixture::choose(fixture::openMenu(), u"Rename"_s);
+        return shownDialog<SidebarTextDialog>(panel, u"renameDialog"_s);
+    };
+
+    QPointer<SidebarTextDialog> dialog = open(u"a1"_s);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), u"Rename"_s);
+    QCOMPARE(dialog->field()->text(), u"a1"_s);
+    QCOMPARE(dialog->field()->placeholderText(), u"Enter new name"_s);
+    QVERIFY(dialog->field()->hasFocus());
+    QTest::keyClicks(dialog->field(), u"!"_s);  // typing adds to the name
+    QCOMPARE(dialog->field()->text(), u"a1!"_s);
+
+    // Emptied: "Rename" leaves the dialog open and the name as it was.
+    dialog->field()->selectAll();
+    QTest::keyClick(dialog->field(), Qt::Key_Backspace);
+    QTest::mouseClick(button(dialog, u"Rename"_s), Qt::LeftButton);
+    QVERIFY(dialog->isVisible());
+    QTest::keyClicks(dialog->field(), u"  first "_s);
+    QTest::keyClick(dialog->field(), Qt::Key_Enter);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(panel.indexOf(u"a1"_s).data().toString(), u"a1"_s);
+
+    QTest::mouseClick(button(dialog, u"Rename"_s), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(panel.rows().at(1), u"    first "_s);  // two blanks of depth, then the name as typed
+    QCOMPARE(p.request().name, std::optional(u"  first "_s));
+
+    // Folders rename the same way; Cancel changes nothing.
+    dialog = open(u"Alpha"_s);
+    QVERIFY(dialog);
+    QTest::keyClicks(dialog->field(), u" 2"_s);
+    QTest::mouseClick(button(dialog, u"Cancel"_s), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(panel.rows().at(0), u"Alpha"_s);
+    dialog = open(u"Alpha"_s);
+    QVERIFY(dialog);
+    QTest::keyClicks(dialog->field(), u" 2"_s);
+    QTest::mouseClick(button(dialog, u"Rename"_s), Qt::LeftButton);
+    QTRY_COMPARE(panel.rows().at(0), u"Alpha 2"_s);
+}
+
+void TestSidebar::clearHistoryDialog() {
+    Panel panel;
+    RequestProvider& p = *panel.provider;
+    p.addToHistory(p.request(), 200);
+    QTest::mouseClick(panel.part<QWidget>(u"railHistory"_s), Qt::LeftButton);
+    const auto open = [&] {
+        QTest::mouseClick(panel.part<QWidget>(u"clearHistoryButton"_s), Qt::LeftButton);
+        return shownDialog<ClearHistoryDialog>(panel, u"clearHistoryDialog"_s);
+    };
+
+    QPointer<ClearHistoryDialog> dialog = open();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), u"Clear History"_s);
+    QVERIFY(dialog->findChild<QLabel*>()->text() ==
+            u"Are you sure you want to clear all history?"_s);
+    QTest::mouseClick(button(dialog, u"Cancel"_s), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(p.history().size(), 1);
+
+    // "Clear" empties the history; the pane shows its empty state at once. On an empty
+    // history the dialog is still shown and simply closes.
+    for (int round = 0; round < 2; ++round) {
+        dialog = open();
+        QVERIFY(dialog);
+        QTest::mouseClick(button(dialog, u"Clear"_s), Qt::LeftButton);
+        QTRY_VERIFY(dialog.isNull());
+        QVERIFY(p.history().isEmpty());
+        QVERIFY(panel.sidebar->findChild<QLabel*>(u"emptyHistoryText"_s)->isVisible());
+    }
+    p.waitForStores();
+    QCOMPARE(*panel.prefs->readText(QString(RequestProvider::kHistoryKey)), QByteArray("[]"));
+}
+
+void TestSidebar::everyControlHasAnAccessibleName() {
+    Panel panel;
+    QCOMPARE(unnamedControls(panel.sidebar.get()), QStringList());
+    QCOMPARE(panel.part<QWidget>(u"addButton"_s)->accessibleName(), u"Add"_s);
+    // Rows are read out by name.
+    QAccessibleInterface* tree = QAccessible::queryAccessibleInterface(panel.tree());
+    QVERIFY(tree && tree->childCount() > 0);
+    QCOMPARE(tree->child(0)->text(QAccessible::Name), u"Alpha"_s);
+
+    QTest::mouseClick(panel.part<QWidget>(u"railHistory"_s), Qt::LeftButton);
+    QCOMPARE(unnamedControls(panel.sidebar.get()), QStringList());
+    QTest::mouseClick(panel.part<QWidget>(u"clearHistoryButton"_s), Qt::LeftButton);
+    auto* clear = shownDialog<ClearHistoryDialog>(panel, u"clearHistoryDialog"_s);
+    QVERIFY(clear);
+    QCOMPARE(unnamedControls(clear), QStringList());
+    clear->reject();
+
+    QTest::mouseClick(panel.part<QWidget>(u"railApis"_s), Qt::LeftButton);
+    QTest::mouseClick(panel.viewport(), Qt::RightButton, {}, panel.labelPoint(u"r1"_s));
+    fixture::choose(fixture::openMenu(), u"Rename"_s);
+    auto* rename = shownDialog<SidebarTextDialog>(panel, u"renameDialog"_s);
+    QVERIFY(rename);
+    QCOMPARE(unnamedControls(rename), QStringList());
+    rename->reject();
+}
+
+QTEST_MAIN(TestSidebar)
+#include "test_sidebar.moc"
