@@ -17,7 +17,6 @@ using namespace Qt::StringLiterals;
 namespace {
 constexpr int kEmptyIconSize = 64;
 constexpr QRgb kEmptyIconColour = 0xFFE0E0E0;
-constexpr QRgb kEmptyTextColour = 0xFF9E9E9E;
 
 QWidget* makeEmptyState(QWidget* parent) {
     auto* page = new QWidget(parent);
@@ -32,9 +31,8 @@ QWidget* makeEmptyState(QWidget* parent) {
     QFont font = text->font();
     font.setPixelSize(13);
     text->setFont(font);
-    QPalette palette = text->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgba(kEmptyTextColour));
-    text->setPalette(palette);
+    // A style sheet of its own: the panel sets its palette on every part.
+    text->setStyleSheet(u"color: #9E9E9E;"_s);
 
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);

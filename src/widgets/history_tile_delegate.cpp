@@ -57,7 +57,9 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const auto* view = qobject_cast<const HistoryListView*>(option.widget);
     const bool pressed = view && view->pressedRow() == index.row();
     const bool hovered = option.state & QStyle::State_MouseOver;
-    const bool focused = view && view->hasFocus() && (option.state & QStyle::State_HasFocus);
+    // Focus is outlined only while it was last moved with the keyboard.
+    const bool focused = view && view->hasFocus() && (option.state & QStyle::State_HasFocus) &&
+                         view->window()->testAttribute(Qt::WA_KeyboardFocusChange);
     if (pressed || hovered) {
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor::fromRgba(pressed ? kPressed : kHover));
@@ -69,17 +71,27 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
     }
 
+    // Method, URL and status share one baseline, centred for the URL's font.
+    const QFont urlFont = sized(option.font, 12, QFont::Normal);
+    const QFontMetrics urlMetrics(urlFont);
+    const int baseline =
+        tile.top() + (tile.height() + urlMetrics.ascent() - urlMetrics.descent()) / 2;
     int left = tile.left() + kTilePadding;
     int right = tile.right() - kTilePadding;
 
+    // A long method ("DELETE") is set a little smaller so that it stays whole within the
+    // column; only an unusually long one is cut.
     const QString method = index.data(HistoryListModel::MethodRole).toString();
-    const QFont methodFont = sized(option.font, 10, QFont::Bold);
+    const int methodRoom = kMethodColumnWidth - 3;
+    QFont methodFont = sized(option.font, 10, QFont::Bold);
+    for (int size = 9; size >= 8 && QFontMetrics(methodFont).horizontalAdvance(method) > methodRoom;
+         --size) {
+        methodFont.setPixelSize(size);
+    }
     painter->setFont(methodFont);
     painter->setPen(_getMethodColor(method));
-    painter->drawText(
-        QRect(left, tile.top(), kMethodColumnWidth, tile.height()),
-        Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(methodFont).elidedText(method, Qt::ElideRight, kMethodColumnWidth));
+    painter->drawText(QPoint(left, baseline),
+                      QFontMetrics(methodFont).elidedText(method, Qt::ElideRight, methodRoom));
     left += kMethodColumnWidth;
 
     const QString status = index.data(HistoryListModel::StatusTextRole).toString();
@@ -88,18 +100,15 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         const int width = QFontMetrics(statusFont).horizontalAdvance(status);
         painter->setFont(statusFont);
         painter->setPen(index.data(HistoryListModel::StatusColorRole).value<QColor>());
-        painter->drawText(QRect(right - width + 1, tile.top(), width, tile.height()),
-                          Qt::AlignRight | Qt::AlignVCenter, status);
+        painter->drawText(QPoint(right - width + 1, baseline), status);
         right -= width + kGap;
     }
 
-    const QFont urlFont = sized(option.font, 12, QFont::Normal);
     painter->setFont(urlFont);
     painter->setPen(QColor::fromRgba(kUrlColour));
     const int width = std::max(0, right - left + 1);
-    painter->drawText(QRect(left, tile.top(), width, tile.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(urlFont).elidedText(
-                          index.data(HistoryListModel::UrlRole).toString(), Qt::ElideRight, width));
+    painter->drawText(QPoint(left, baseline),
+                      urlMetrics.elidedText(index.data(HistoryListModel::UrlRole).toString(),
+                                            Qt::ElideRight, width));
     painter->restore();
 }

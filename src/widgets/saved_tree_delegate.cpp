@@ -110,6 +110,12 @@ void SavedTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         painter->drawRoundedRect(QRectF(label).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
     }
 
+    // The method and the name share one baseline, centred for the name's font.
+    const QFont nameFont = sized(option.font, 13, active ? QFont::Medium : QFont::Normal);
+    const QFontMetrics nameMetrics(nameFont);
+    const int baseline =
+        label.top() + (label.height() + nameMetrics.ascent() - nameMetrics.descent()) / 2;
+
     int x = label.left() + kLabelPadding;
     const int right = label.right() - kLabelPadding;
     if (folder) {
@@ -123,20 +129,16 @@ void SavedTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
             const QFont font = sized(option.font, 10, QFont::Bold);
             painter->setFont(font);
             painter->setPen(_getMethodColor(method));
-            const int width = QFontMetrics(font).horizontalAdvance(method);
-            painter->drawText(QRect(x, label.top(), width, label.height()),
-                              Qt::AlignLeft | Qt::AlignVCenter, method);
-            x += width + kLabelPadding;
+            painter->drawText(QPoint(x, baseline), method);
+            x += QFontMetrics(font).horizontalAdvance(method) + kLabelPadding;
         }
     }
 
-    const QFont nameFont = sized(option.font, 13, active ? QFont::Medium : QFont::Normal);
     painter->setFont(nameFont);
     painter->setPen(QColor::fromRgba(active ? kAccent : kNearBlack));
     const int width = std::max(0, right - x + 1);
-    const QString name = QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(),
-                                                           Qt::ElideRight, width);
-    painter->drawText(QRect(x, label.top(), width, label.height()),
-                      Qt::AlignLeft | Qt::AlignVCenter, name);
+    painter->drawText(
+        QPoint(x, baseline),
+        nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
     painter->restore();
 }

@@ -90,7 +90,6 @@ void SavedTreeView::_firePendingClick() {
 void SavedTreeView::mousePressEvent(QMouseEvent* event) {
     // A press that is not the second half of a double click settles a waiting click first.
     if (_clickTimer.isActive()) _firePendingClick();
-    _keyboardFocus = false;
 
     const QPoint pos = event->position().toPoint();
     const QModelIndex index = indexAt(pos);
@@ -157,9 +156,11 @@ void SavedTreeView::mouseDoubleClickEvent(QMouseEvent* event) {
     event->accept();
 }
 
+bool SavedTreeView::showsKeyboardFocus() const {
+    return hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 void SavedTreeView::keyPressEvent(QKeyEvent* event) {
-    _keyboardFocus = true;
-    viewport()->update();
     switch (event->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -189,12 +190,6 @@ void SavedTreeView::contextMenuEvent(QContextMenuEvent* event) {
                                                      index.data(SavedTreeModel::DepthRole).toInt());
     const QString id = item->id;
     Q_EMIT contextMenuRequested(viewport()->mapToGlobal(label.center()), id);
-}
-
-void SavedTreeView::focusInEvent(QFocusEvent* event) {
-    if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
-        _keyboardFocus = true;
-    QListView::focusInEvent(event);
 }
 
 QPixmap SavedTreeView::dragCard(const QModelIndex& index, QPoint grabPoint, QPoint* hotSpot) const {

@@ -27,8 +27,9 @@ public:
 
     // The row under an accepted drag, or -1.
     [[nodiscard]] int dropHoverRow() const { return _dropHoverRow; }
-    // Whether the current row shows a focus outline (only after keyboard use).
-    [[nodiscard]] bool showsKeyboardFocus() const { return _keyboardFocus && hasFocus(); }
+    // Whether the current row shows a focus outline: only while the focus was last moved
+    // with the keyboard, so clicks draw no outline.
+    [[nodiscard]] bool showsKeyboardFocus() const;
 
     // The card that follows the pointer while `index` is dragged, and the point of the card
     // that stays under the pointer when the row was grabbed at `grabPoint` (view coordinates).
@@ -48,7 +49,6 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dragLeaveEvent(QDragLeaveEvent* event) override;
@@ -71,5 +71,4 @@ private:
     QPoint _pressPos;
     Part _pressPart = Part::none;
     int _dropHoverRow = -1;
-    bool _keyboardFocus = false;
 };

@@ -93,7 +93,6 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
     : QWidget(parent), _provider(provider) {
     initAssets();
     setFixedWidth(kWidth);
-    setPalette(lightPalette());
 
     // The icon rail.
     auto* rail = new QWidget(this);
@@ -199,6 +198,12 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
                 if (const SidebarItem* item = _treeModel->itemAt(_treeModel->rowOf(id)))
                     _showContextMenu(globalPos, *item);
             });
+
+    // Under an application style sheet children do not inherit a parent's palette, so
+    // every part gets the panel's colours itself (scroll bars and labels included).
+    const QPalette light = lightPalette();
+    setPalette(light);
+    for (QWidget* child : findChildren<QWidget*>()) child->setPalette(light);
 
     _setSelectedPane(0);
 }

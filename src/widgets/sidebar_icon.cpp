@@ -42,7 +42,7 @@ void SidebarIcon::paintEvent(QPaintEvent*) {
         painter.setBrush(QColor::fromRgba(kHoverBackground));
         painter.drawRoundedRect(box, radius, radius);
     }
-    if (hasFocus()) {
+    if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor::fromRgba(kAccent), 1.5));
         painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
