@@ -28,6 +28,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <ctime>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -101,9 +102,16 @@ private:
 struct Round {
     double allLandedMs = 0;
     double stallMs = 0;
-    double sendsMs = 0;    // until the last send had been started
-    double slowestMs = 0;  // the longest from one tab's send to its answer in the tab
+    double sendsMs = 0;         // until the last send had been started
+    double slowestMs = 0;       // the longest from one tab's send to its answer in the tab
+    double perChangeCpuMs = 0;  // UI-thread CPU of one workspace change with 100 tabs open
 };
+
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
 
 Round ours(const ServerThread& server) {
     QTemporaryDir dir;
@@ -126,6 +134,11 @@ Round ours(const ServerThread& server) {
         QApplication::processEvents(QEventLoop::AllEvents, 50);  // fade done
 
     Round round;
+    // What every change costs the views with this many tabs: each landing answer makes two
+    // (its tab, then the history), all synchronously.
+    const double cpu0 = threadCpuMs();
+    for (int i = 0; i < 20; ++i) provider.setActiveTab(ids.at(i));
+    round.perChangeCpuMs = (threadCpuMs() - cpu0) / 20;
     StallMeter stalls;
     QElapsedTimer clock;
     QEventLoop loop;
@@ -149,6 +162,11 @@ Round ours(const ServerThread& server) {
     };
     const QMetaObject::Connection watch =
         QObject::connect(&provider, &RequestProvider::changed, [&] {
+            const double now = double(clock.nsecsElapsed()) / 1e6;
+            for (const RequestTab& tab : provider.tabs()) {
+                if (tab.response && !tab.isLoading && sentAt.contains(tab.id))
+                    round.slowestMs = std::max(round.slowestMs, now - sentAt.take(tab.id));
+            }
             if (allLanded() && loop.isRunning()) {
                 round.allLandedMs = double(clock.nsecsElapsed()) / 1e6;
                 loop.quit();
@@ -196,13 +214,14 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
     ServerThread server;
 
-    std::vector<double> landed, stall, sends, slowest, peer;
+    std::vector<double> landed, stall, sends, slowest, perChange, peer;
     for (int i = 0; i < rounds; ++i) {
         const Round round = ours(server);
         landed.push_back(round.allLandedMs);
         stall.push_back(round.stallMs);
         sends.push_back(round.sendsMs);
         slowest.push_back(round.slowestMs);
+        perChange.push_back(round.perChangeCpuMs);
         peer.push_back(curlParallel(server));
     }
     std::printf("100 tabs to a loopback endpoint answering after %d ms, median of %d rounds\n",
@@ -222,6 +241,9 @@ int main(int argc, char** argv) {
                 bench::median(sends));
     for (size_t i = 0; i < landed.size(); ++i)
         std::printf("  %.0f/%.1f/%.0f", landed[i], stall[i], peer[i]);
-    std::printf("\n");
+    std::printf(
+        "\n         one workspace change with 100 tabs open costs %.2f ms of UI-thread CPU "
+        "(views redraw synchronously on every change)\n",
+        bench::median(perChange));
     return 0;
 }

@@ -5,7 +5,8 @@
 // folder open (the sidebar's worst case: every row is visible), plus the sample folder.
 //
 //   load        RequestProvider's constructor on a preferences directory holding the tree
-//               (it reads and decodes the tree before it returns)
+//               (it reads and decodes the tree before it returns), wall and CPU time of
+//               the thread (on a shared machine the CPU time is the closer estimate)
 //               peer: nlohmann alone parsing the same text, no records made
 //   operations  save, rename, duplicate, delete, move, fold: the provider call, then the
 //               events it posts (model reset, layout, paint of the offscreen Sidebar), then
@@ -174,23 +175,27 @@ int main(int argc, char** argv) {
         "so)\n");
 
     // --- load ---------------------------------------------------------------------------
-    std::vector<double> loadMs;
-    std::vector<double> parseMs;
+    std::vector<double> loadMs, loadCpuMs;
+    std::vector<double> parseMs, parseCpuMs;
     for (int i = 0; i < repeats; ++i) {
         QElapsedTimer timer;
+        double cpu = threadCpuMs();
         timer.start();
         {
             RequestProvider provider(prefs);
             loadMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+            loadCpuMs.push_back(threadCpuMs() - cpu);
             if (countEntries(provider.savedItems()) != entries)
                 qFatal("the tree did not load whole");
         }
+        cpu = threadCpuMs();
         timer.start();
         QFile file(prefs.textPath(RequestProvider::kSavedKey));
         if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read the tree");
         const QByteArray bytes = file.readAll();
         const Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
         parseMs.push_back(double(timer.nsecsElapsed()) / 1e6);
+        parseCpuMs.push_back(threadCpuMs() - cpu);
         if (parsed.size() != size_t(tree.size())) qFatal("parse failed");
     }
 
@@ -258,8 +263,10 @@ int main(int argc, char** argv) {
 
     std::printf("\n");
     bench::printHeader();
-    bench::printRow("saved tree: start-up load, 10k entries", bench::median(loadMs),
+    bench::printRow("saved tree: start-up load, 10k entries, wall", bench::median(loadMs),
                     bench::median(parseMs), "ms", 200, "json parse");
+    bench::printRow("saved tree: start-up load, UI-thread CPU", bench::median(loadCpuMs),
+                    bench::median(parseCpuMs), "ms", 200, "json parse");
     const double peer = bench::median(syncStoreMs);
     for (const auto& [name, timing] : std::as_const(results)) {
         bench::printRow("saved tree: " + name + ", UI-thread CPU (median)",
