@@ -6,6 +6,7 @@
 #include "widgets/text_columns.h"
 
 #include <QFontMetricsF>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -48,6 +49,16 @@ JsonBodyView::JsonBodyView(QWidget* parent)
     _charWidth = metrics.horizontalAdvance(u'M');
     _lineHeight = static_cast<int>(std::ceil(metrics.lineSpacing()));
     _baseline = (_lineHeight - metrics.height()) / 2 + metrics.ascent();
+
+    // Rasterising the glyphs is the costliest part of a first paint; done here, while the
+    // window is being built, it does not hold up the first response.
+    QImage warmUp(8, 8, QImage::Format_ARGB32_Premultiplied);
+    QPainter warmUpPainter(&warmUp);
+    warmUpPainter.setFont(_font);
+    QString printable;
+    for (char16_t c = 0x20; c < 0x7F; ++c) printable += QChar(c);
+    warmUpPainter.drawText(QPointF(0, _baseline), printable);
+    warmUpPainter.end();
 
     _index.setWrapColumns(_wrapForWidth(viewport()->width()));
     BodyScanner scanner{QByteArray()};

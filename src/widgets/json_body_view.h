@@ -36,8 +36,8 @@ public:
     static constexpr int kPadding = 16;
     // Bodies up to this size are indexed at once; a larger one gets a first slice of
     // kFirstSliceBytes at once and the rest on a thread.
-    static constexpr qint64 kIndexAtOnceBytes = 1 << 20;
-    static constexpr qint64 kFirstSliceBytes = 256 << 10;
+    static constexpr qint64 kIndexAtOnceBytes = 256 << 10;
+    static constexpr qint64 kFirstSliceBytes = 64 << 10;
 
     explicit JsonBodyView(QWidget* parent = nullptr);
     ~JsonBodyView() override;

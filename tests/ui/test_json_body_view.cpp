@@ -253,7 +253,7 @@ private Q_SLOTS:
     void deepRowsOfALongLineMatchTheWholeLine() {
         const QByteArray body = minifiedBody(600'000);
         view->setBody(body);
-        QVERIFY(!view->isIndexing());
+        QTRY_VERIFY(!view->isIndexing());
         const QList<JsonToken> tokens = tokensOf(body);
         const qint64 columns = view->wrapColumns();  // with the scroll bar now shown
         for (const qint64 row : {view->rowCount() / 3, view->rowCount() * 2 / 3}) {
