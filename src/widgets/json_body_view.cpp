@@ -44,6 +44,15 @@ JsonBodyView::JsonBodyView(QWidget* parent)
     // Below a short body the window background shows through.
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
+    // The scroll bar only shows beside a body taller than the view, so it belongs to the
+    // dark area: Dracula's background with its selection colour for the handle.
+    verticalScrollBar()->setStyleSheet(
+        u"QScrollBar:vertical { background: #282A36; width: 12px; margin: 0; border: none; }"
+        u"QScrollBar::handle:vertical { background: #44475A; border-radius: 4px; min-height: 24px;"
+        u" margin: 2px; }"
+        u"QScrollBar::handle:vertical:hover { background: #6272A4; }"
+        u"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
+        u"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s);
 
     const QFontMetricsF metrics(_font);
     _charWidth = metrics.horizontalAdvance(u'M');
