@@ -70,6 +70,7 @@ public:
                 say(u"shown: "_s + box->windowTitle() + u" | "_s + box->text());
                 box->accept();
             }
+            // Message boxes that belong to the window.
             for (QMessageBox* box : _app.window().findChildren<QMessageBox*>()) {
                 if (!box->isVisible() || _answered.contains(box)) continue;
                 _answered.append(box);
@@ -129,9 +130,12 @@ public:
         say(u"saved and sent: "_s + c.name);
     }
 
-    // Reopens a saved request (as a click in the tree does), sends it and saves it again.
+    // Reopens a saved request (as a click in the tree does), points it at this run's
+    // server, sends it and saves it again.
     void reopenSendSave(const SidebarItem& item) {
         provider().loadRequest(*item.request, item.id);
+        replaceText(field(u"urlField"_s),
+                    _server.url("/echo/" + item.name.toUtf8().toPercentEncoding()));
         send();
         click(button(u"saveButton"_s));  // linked: updates the entry in place
         say(u"reopened, sent and saved: "_s + item.name);
@@ -145,6 +149,7 @@ public:
     }
 
     RequestProvider& provider() { return _app.requestProvider(); }
+    [[nodiscard]] qsizetype messagesShown() const { return _answered.size(); }
 
 private:
     QLineEdit* field(const QString& name) const {
@@ -228,6 +233,8 @@ int main(int argc, char* argv[]) {
             if (item.request && item.request->authType == u"Basic Auth")
                 session.reopenSendSave(item);
         }
+    } else {
+        waitUntil([&] { return session.messagesShown() > 0; }, u"the load warning"_s);
     }
     session.exitThroughMenu();
 }

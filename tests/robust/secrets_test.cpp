@@ -206,12 +206,11 @@ int main(int argc, char* argv[]) {
     std::printf(
         "secrets\n"
         "  session phases run:           %d (work, again after a restart, damaged data)\n"
-        "  passwords: %lld, forms searched for (each password): %lld\n"
+        "  passwords: %lld, forms searched for: %lld\n"
         "  files scanned:                %d (%lld bytes)\n"
         "  lines printed by the program: %d, messages shown: %d\n"
         "  findings:                     %lld\n",
-        f.phases, qint64(sessionCredentials().size() + 1),
-        qint64(f.formsSearched / qsizetype(sessionCredentials().size() + 1)), f.filesScanned,
+        f.phases, qint64(sessionCredentials().size() + 1), qint64(f.formsSearched), f.filesScanned,
         f.bytesScanned, f.outputLines, f.messagesShown, qint64(f.faults.size()));
     for (const QString& fault : std::as_const(f.faults))
         std::printf("  FAULT %s\n", fault.toUtf8().constData());
