@@ -10,7 +10,8 @@
 #
 # The full forms: 1,000 kills, 5 load rounds of 1,000 random actions, 60 s per fuzz
 # target. --short runs the forms the test suite runs. The three tests are built in
-# build/asan (the test build), the fuzz targets with clang in build/fuzz; fuzz corpora
+# build/asan (the test build; TEST_DIR=... to use another), the fuzz targets with clang in
+# build/fuzz (FUZZ_DIR=...); fuzz corpora
 # grow in build/fuzz/corpus/<target>, inputs that break a target land in
 # build/fuzz/artifacts/<target>/ (copy them to fuzz/regressions/<target>/ once mended).
 #
@@ -74,8 +75,8 @@ done
 want() { local p; for p in "${parts[@]}"; do [ "$p" = "$1" ] && return 0; done; return 1; }
 
 bash scripts/install-deps.sh
-test_dir=build/asan
-fuzz_dir=build/fuzz
+test_dir="${TEST_DIR:-build/asan}"
+fuzz_dir="${FUZZ_DIR:-build/fuzz}"
 if want crash || want load || want secrets; then
   cmake -S . -B "$test_dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWICK_SANITIZE=ON >/dev/null
   cmake --build "$test_dir" --target crash_driver crash_harness load_test secrets_session secrets_test

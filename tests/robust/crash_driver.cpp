@@ -194,28 +194,32 @@ private:
             if (node->isFolder()) folders.append(node);
         }
         const QString name = randomText(12) + u" #"_s + QString::number(_step);
+        // Copies: the pointers lead into the tree that each operation replaces.
+        const auto anyOf = [this](const QList<const SidebarItem*>& list) {
+            return list.at(pick(int(list.size())))->id;
+        };
         int dice = pick(100);
         if (nodes.size() > kMaxTreeNodes && !movable.isEmpty()) dice = 0;  // trim
         if (dice < 15 && !movable.isEmpty()) {
-            _provider->deleteItem(movable.at(pick(int(movable.size())))->id);
+            _provider->deleteItem(anyOf(movable));
         } else if (dice < 30) {
             _provider->addFolder(name);
         } else if (dice < 50) {
             _provider->loadSample(randomRequest());
             _provider->saveRequest(name);
         } else if (dice < 60 && !nodes.isEmpty()) {
-            _provider->renameItem(nodes.at(pick(int(nodes.size())))->id, name);
+            _provider->renameItem(anyOf(nodes), name);
         } else if (dice < 72 && !movable.isEmpty()) {
-            const QString id = movable.at(pick(int(movable.size())))->id;
+            const QString id = anyOf(movable);
             if (folders.isEmpty() || pick(4) == 0) {
                 _provider->moveItem(id);
             } else {
-                _provider->moveItem(id, folders.at(pick(int(folders.size())))->id);
+                _provider->moveItem(id, anyOf(folders));
             }
         } else if (dice < 80 && !movable.isEmpty()) {
-            _provider->duplicateItem(movable.at(pick(int(movable.size())))->id);
+            _provider->duplicateItem(anyOf(movable));
         } else if (dice < 90 && !folders.isEmpty()) {
-            _provider->toggleExpansion(folders.at(pick(int(folders.size())))->id);
+            _provider->toggleExpansion(anyOf(folders));
         } else {
             // Reopen a saved request, edit it and save it back in place.
             QList<const SidebarItem*> saved;
@@ -225,8 +229,8 @@ private:
                 _provider->addFolder(name);
                 return;
             }
-            const SidebarItem* item = saved.at(pick(int(saved.size())));
-            _provider->loadRequest(*item->request, item->id);
+            const SidebarItem item = *saved.at(pick(int(saved.size())));
+            _provider->loadRequest(*item.request, item.id);
             _provider->updateBody(randomText(400));
             _provider->updateAuthPassword(randomText(16));
             _provider->updateSavedRequest();
