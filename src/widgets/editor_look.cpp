@@ -6,6 +6,7 @@
 #include <QPalette>
 #include <QPixmap>
 #include <QString>
+#include <QWidget>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +40,16 @@ QFont uiFont(int pixelSize, QFont::Weight weight) {
     font.setPixelSize(pixelSize);
     font.setWeight(weight);
     return font;
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    const QString sheet = u"color: "_s + css(color) + u";"_s;
+    if (widget->styleSheet() == sheet) return;
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::Text, color);
+    widget->setPalette(palette);
+    widget->setStyleSheet(sheet);
 }
 
 QString css(QColor color) {

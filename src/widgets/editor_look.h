@@ -5,6 +5,7 @@
 #include <QIcon>
 
 class QPalette;
+class QWidget;
 class QString;
 
 // Colours, fonts and small vector icons shared by the request editor views. The icons are
@@ -32,6 +33,10 @@ inline constexpr QRgb kCancelRed = 0xFFE53935;
 
 // The application font at `pixelSize` and `weight`.
 [[nodiscard]] QFont uiFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// Sets the colour of a label's text. The application's style sheet takes precedence over
+// a widget's palette, so the colour is set through the widget's own style sheet as well.
+void setTextColor(QWidget* widget, const QColor& color);
 
 // "#RRGGBB" (or "#AARRGGBB" when not opaque) for style sheets.
 [[nodiscard]] QString css(QColor color);

@@ -1,5 +1,9 @@
 #include "widgets/flat_combo_box.h"
 
+#include <cmath>
+
+#include <QFocusEvent>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyleOptionFocusRect>
@@ -31,11 +35,13 @@ void FlatComboBox::setUnderlineColor(const QColor& color) {
 }
 
 QSize FlatComboBox::sizeHint() const {
-    const QFontMetrics metrics(font());
-    int widest = metrics.horizontalAdvance(placeholderText());
+    // Fractional advances: leave a pixel so that the widest entry is never elided.
+    const QFontMetricsF metrics(font());
+    qreal widest = metrics.horizontalAdvance(placeholderText());
     for (int i = 0; i < count(); ++i)
         widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
-    return {kPadding + widest + kArrowGap + kArrowWidth + kPadding, metrics.height() + 12};
+    return {kPadding + static_cast<int>(std::ceil(widest)) + 1 + kArrowGap + kArrowWidth + kPadding,
+            static_cast<int>(std::ceil(metrics.height())) + 12};
 }
 
 QSize FlatComboBox::minimumSizeHint() const {
@@ -74,7 +80,7 @@ void FlatComboBox::paintEvent(QPaintEvent*) {
     if (_underlineColor.isValid())
         p.fillRect(QRect(area.left(), area.bottom() - 1, area.width(), 2), _underlineColor);
 
-    if (hasFocus()) {
+    if (hasFocus() && _keyboardFocus) {
         QStyleOptionFocusRect option;
         option.initFrom(this);
         option.rect = area.adjusted(1, 1, -1, -1);
@@ -86,6 +92,13 @@ void FlatComboBox::enterEvent(QEnterEvent* event) {
     _hovered = true;
     update();
     QComboBox::enterEvent(event);
+}
+
+void FlatComboBox::focusInEvent(QFocusEvent* event) {
+    const Qt::FocusReason reason = event->reason();
+    _keyboardFocus = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason ||
+                     reason == Qt::ShortcutFocusReason;
+    QComboBox::focusInEvent(event);
 }
 
 void FlatComboBox::leaveEvent(QEvent* event) {

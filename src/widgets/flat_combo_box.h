@@ -29,9 +29,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QColor _textColor;
     QColor _underlineColor;
     bool _hovered = false;
+    bool _keyboardFocus = false;  // a focus ring only when reached from the keyboard
 };

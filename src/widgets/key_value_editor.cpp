@@ -60,9 +60,7 @@ KeyValueEditor::KeyValueEditor(RequestProvider& provider, Look look, QWidget* pa
         _emptyLabel->setObjectName(u"emptyText"_s);
         _emptyLabel->setAlignment(Qt::AlignCenter);
         _emptyLabel->setWordWrap(true);
-        QPalette grey = _emptyLabel->palette();
-        grey.setColor(QPalette::WindowText, QColor::fromRgba(editor_look::kCaption));
-        _emptyLabel->setPalette(grey);
+        editor_look::setTextColor(_emptyLabel, QColor::fromRgba(editor_look::kCaption));
         column->addWidget(_emptyLabel, 1);
     }
 

@@ -35,7 +35,7 @@ public:
         setAccessibleDescription(u"Load the GET sample request"_s);
         setToolTip(label);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
         setFont(editor_look::uiFont(12, QFont::Medium));
         setFixedSize(sizeHint());
@@ -133,6 +133,7 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     _sendButton->setFont(editor_look::uiFont(14, QFont::Bold));
     _sendButton->setCursor(Qt::PointingHandCursor);
     _sendButton->setAutoDefault(false);
+    _sendButton->setFocusPolicy(Qt::TabFocus);
     {
         // One width for both labels, so the bar does not jump when it turns into Cancel.
         const QFontMetrics metrics(_sendButton->font());
@@ -150,6 +151,7 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     _saveButton->setFont(editor_look::uiFont(14, QFont::DemiBold));
     _saveButton->setCursor(Qt::PointingHandCursor);
     _saveButton->setAutoDefault(false);
+    _saveButton->setFocusPolicy(Qt::TabFocus);
     top->addWidget(_saveButton);
     connect(_saveButton, &QPushButton::clicked, this, &RequestPanel::_onSavePressed);
 
@@ -171,9 +173,7 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     samplesLayout->addWidget(bolt);
     auto* caption = new QLabel(u"Quick Samples:"_s, samplesRow);
     caption->setFont(editor_look::uiFont(12, QFont::Bold));
-    QPalette captionPalette = caption->palette();
-    captionPalette.setColor(QPalette::WindowText, QColor::fromRgba(editor_look::kCaption));
-    caption->setPalette(captionPalette);
+    editor_look::setTextColor(caption, QColor::fromRgba(editor_look::kCaption));
     samplesLayout->addWidget(caption);
     samplesLayout->addSpacing(4);
     using samples::Endpoint;
@@ -305,12 +305,7 @@ void RequestPanel::_openSaveDialog() {
     auto* save = new QPushButton(u"Save"_s, dialog);
     save->setDefault(true);
     save->setAccessibleName(u"Save"_s);
-    save->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; border-radius: 6px;"
-        " padding: 7px 20px; font-weight: 600; }"
-        "QPushButton:hover { background: %2; }"_s.arg(
-            editor_look::css(QColor::fromRgba(editor_look::kAccent)),
-            editor_look::css(QColor::fromRgba(editor_look::kAccent).darker(112))));
+    save->setProperty("variant", u"filled"_s);  // the theme's raised button
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     layout->addLayout(buttons);

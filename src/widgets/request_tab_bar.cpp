@@ -27,8 +27,8 @@ public:
         setCursor(Qt::PointingHandCursor);
 
         auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(12, 0, 6, 0);
-        layout->setSpacing(6);
+        layout->setContentsMargins(10, 0, 4, 0);
+        layout->setSpacing(5);
 
         _method = new QLabel(this);
         _method->setObjectName(u"tabMethod"_s);
@@ -47,13 +47,14 @@ public:
         _close->setIcon(editor_look::icon(editor_look::Icon::close,
                                           QColor::fromRgba(editor_look::kCaption), 14));
         _close->setIconSize(QSize(14, 14));
-        _close->setFixedSize(22, 22);
+        _close->setFixedSize(20, 20);
+        _close->setFocusPolicy(Qt::TabFocus);
         _close->setAutoRaise(true);
         _close->setCursor(Qt::ArrowCursor);
         _close->setAccessibleName(u"Close tab"_s);
         _close->setToolTip(u"Close tab"_s);
         _close->setStyleSheet(
-            u"QToolButton { border: none; border-radius: 11px; background: transparent; }"
+            u"QToolButton { border: none; border-radius: 10px; background: transparent; }"
             "QToolButton:hover { background: rgba(0, 0, 0, 20); }"_s);
         layout->addWidget(_close);
     }
@@ -65,16 +66,11 @@ public:
                  const QString& label, bool active) {
         _tabId = tabId;
         if (_method->text() != method) _method->setText(method);
-        QPalette methodPalette = _method->palette();
-        methodPalette.setColor(QPalette::WindowText, methodColor);
-        _method->setPalette(methodPalette);
+        editor_look::setTextColor(_method, methodColor);
 
-        _label->setFont(editor_look::uiFont(13, active ? QFont::Medium : QFont::Normal));
-        QPalette labelPalette = _label->palette();
-        labelPalette.setColor(
-            QPalette::WindowText,
-            QColor::fromRgba(active ? editor_look::kNearBlack : editor_look::kCaption));
-        _label->setPalette(labelPalette);
+        _label->setFont(editor_look::uiFont(12, active ? QFont::Medium : QFont::Normal));
+        editor_look::setTextColor(
+            _label, QColor::fromRgba(active ? editor_look::kNearBlack : editor_look::kCaption));
         _fullLabel = label;
         _fitLabel();
 

@@ -66,7 +66,7 @@ public:
         setAccessibleName(title);
         setCheckable(true);
         setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::StrongFocus);
+        setFocusPolicy(Qt::TabFocus);
         setFixedHeight(kStripHeight);
 
         auto* layout = new QHBoxLayout(this);
@@ -103,10 +103,8 @@ private:
     void _restyle() {
         const bool selected = isChecked();
         _title->setFont(editor_look::uiFont(13, selected ? QFont::Bold : QFont::Normal));
-        QPalette pal = _title->palette();
-        pal.setColor(QPalette::WindowText,
-                     QColor::fromRgba(selected ? editor_look::kAccent : editor_look::kCaption));
-        _title->setPalette(pal);
+        editor_look::setTextColor(
+            _title, QColor::fromRgba(selected ? editor_look::kAccent : editor_look::kCaption));
         update();
     }
 
@@ -148,9 +146,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
             _paramsCount = button->addTrailingLabel();
             _paramsCount->setObjectName(u"paramsCount"_s);
             _paramsCount->setFont(editor_look::uiFont(11, QFont::Bold));
-            QPalette green = _paramsCount->palette();
-            green.setColor(QPalette::WindowText, QColor::fromRgba(editor_look::kCountGreen));
-            _paramsCount->setPalette(green);
+            editor_look::setTextColor(_paramsCount, QColor::fromRgba(editor_look::kCountGreen));
         }
     }
     stripLayout->addStretch(1);

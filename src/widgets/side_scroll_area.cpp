@@ -32,7 +32,7 @@ SideScrollArea::SideScrollArea(QWidget* parent)
     connect(inner, &QScrollBar::rangeChanged, this, [this](int min, int max) {
         _bar->setRange(min, max);
         _bar->setPageStep(horizontalScrollBar()->pageStep());
-        _bar->setVisible(max > min);
+        _showBarIfUseful();
         _bar->raise();
     });
     connect(inner, &QScrollBar::valueChanged, _bar, &QScrollBar::setValue);
@@ -55,6 +55,24 @@ void SideScrollArea::wheelEvent(QWheelEvent* event) {
     }
     inner->setValue(inner->value() - step / 2);
     event->accept();
+}
+
+void SideScrollArea::enterEvent(QEnterEvent* event) {
+    QScrollArea::enterEvent(event);
+    _hovered = true;
+    _showBarIfUseful();
+}
+
+void SideScrollArea::leaveEvent(QEvent* event) {
+    QScrollArea::leaveEvent(event);
+    _hovered = false;
+    _showBarIfUseful();
+}
+
+void SideScrollArea::_showBarIfUseful() {
+    const QScrollBar* inner = horizontalScrollBar();
+    _bar->setVisible(_hovered && inner->maximum() > inner->minimum());
+    _bar->raise();
 }
 
 void SideScrollArea::_placeBar() {

@@ -1,0 +1,54 @@
+#include "editor_fixture.h"
+#include "widgets/request_panel.h"
+#include "widgets/request_tab_bar.h"
+#include "widgets/request_tabs.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+// Screen readers announce a control by its accessible name: every button, field and
+// selector of the request editor must have one, on every editor page.
+class TestEditorAccessibility : public QObject {
+    Q_OBJECT
+
+    static QStringList unnamedControls(const QWidget& root) {
+        QStringList out;
+        for (QWidget* w : root.findChildren<QWidget*>()) {
+            const bool control = qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) ||
+                                 qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w);
+            if (control && w->isVisible() && w->accessibleName().trimmed().isEmpty())
+                out << QString::fromLatin1(w->metaObject()->className()) + u" "_s + w->objectName();
+        }
+        return out;
+    }
+
+private Q_SLOTS:
+    void everyControlIsNamed() {
+        EditorWorkspace ws;
+        ws.p().updateAuthType(u"Basic Auth"_s);
+        ws.p().updateParams(OrderedMap{{u"a"_s, u"1"_s}});
+        ws.p().updateHeaders(OrderedMap{{u"h"_s, u"v"_s}});
+        ws.p().addNewTab();
+
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new RequestTabBar(ws.p()));
+        layout->addWidget(new RequestPanel(ws.p()));
+        auto* tabs = new RequestTabs(ws.p());
+        layout->addWidget(tabs, 1);
+        QVERIFY(showView(window, QSize(1000, 700)));
+        ws.p().setActiveTab(ws.p().tabs().first().id);
+
+        for (const QString& page : {u"Params"_s, u"Authorization"_s, u"Headers"_s, u"Body"_s}) {
+            QTest::mouseClick(tabs->findChild<QAbstractButton*>(page + u"Tab"_s), Qt::LeftButton);
+            const QStringList unnamed = unnamedControls(window);
+            QVERIFY2(unnamed.isEmpty(), qPrintable(page + u": "_s + unnamed.join(u", "_s)));
+        }
+    }
+};
+
+QTEST_MAIN(TestEditorAccessibility)
+#include "test_editor_accessibility.moc"
