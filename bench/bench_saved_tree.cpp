@@ -282,7 +282,7 @@ int main(int argc, char** argv) {
                 bench::median(loadMs), bench::maximum(loadMs), bench::median(parseMs));
     std::printf("  writer thread drained the last stores in %.1f ms after the operations\n",
                 drainMs);
-    std::printf("  stored tree equals the tree in memory after %d operations: %s\n", 6 * repeats,
-                storedMatches ? "yes" : "NO");
+    std::printf("  stored tree after %d operations: %s\n", 6 * repeats,
+                storedMatches ? "equal to the tree in memory" : "DIFFERS from the tree in memory");
     return storedMatches ? 0 : 1;
 }

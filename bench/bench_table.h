@@ -25,7 +25,7 @@ namespace bench {
 }
 
 inline void printHeader() {
-    std::printf("%-44s %12s %22s %8s %12s %5s\n", "figure", "this program", "peer / baseline",
+    std::printf("%-44s %12s %26s %8s %14s %5s\n", "figure", "this program", "peer / baseline",
                 "ratio", "goal", "holds");
 }
 
@@ -43,7 +43,7 @@ inline void printRow(const QByteArray& figure, double ours, std::optional<double
         peer && *peer > 0 ? QByteArray::number(ours / *peer, 'f', 2) : QByteArray("-");
     const QByteArray goalText = goal ? "<= " + number(*goal) + ' ' + unit : QByteArray("-");
     const char* holds = !goal ? "info" : ours <= *goal ? "yes" : "NO";
-    std::printf("%-44s %12s %22s %8s %12s %5s\n", figure.constData(),
+    std::printf("%-44s %12s %26s %8s %14s %5s\n", figure.constData(),
                 QByteArray(number(ours) + ' ' + unit).constData(), peerText.constData(),
                 ratio.constData(), goalText.constData(), holds);
     std::fflush(stdout);
@@ -54,7 +54,7 @@ inline void printMedians(const QByteArray& figure, const std::vector<double>& ou
                          const std::vector<double>& peer, const QByteArray& unit,
                          std::optional<double> goal, const QByteArray& peerName = {}) {
     if (ours.empty()) {
-        std::printf("%-44s %12s %22s %8s %12s %5s\n", figure.constData(), "not measured", "-", "-",
+        std::printf("%-44s %12s %26s %8s %14s %5s\n", figure.constData(), "not measured", "-", "-",
                     "-", "NO");
         return;
     }

@@ -5,10 +5,16 @@
 # scrolls by first and is kept in <dir>/bench-logs/.
 #
 # BENCH_QUICK=1 takes fewer repeats (a first look, not figures to quote).
+# BENCH_TABLE_ONLY=1 runs nothing and prints the table from the kept outputs.
 set -uo pipefail
 dir="${1:-build/bench}"
 logs="$dir/bench-logs"
 mkdir -p "$logs"
+if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+  XDG_RUNTIME_DIR="$(mktemp -d)"
+  export XDG_RUNTIME_DIR
+  trap 'rm -rf "$XDG_RUNTIME_DIR"' EXIT
+fi
 
 quick="${BENCH_QUICK:-0}"
 declare -A args=(
@@ -20,6 +26,7 @@ declare -A args=(
 )
 order=(bench_http bench_large_response bench_many_tabs bench_saved_tree bench_window)
 for b in "$dir"/bench/bench_*; do
+  [ -f "$b" ] && [ -x "$b" ] || continue
   name="$(basename "$b")"
   [[ " ${order[*]} " == *" $name "* ]] || order+=("$name")
 done
@@ -29,8 +36,9 @@ found=0
 failed=()
 for name in "${order[@]}"; do
   b="$dir/bench/$name"
-  [ -x "$b" ] || continue
+  [ -f "$b" ] && [ -x "$b" ] || continue
   found=1
+  [ "${BENCH_TABLE_ONLY:-0}" = 1 ] && continue
   echo "== $name ${args[$name]:-}"
   # Only the window benchmark needs a display, and it starts its own X server.
   if [ "$name" = bench_window ]; then
@@ -47,7 +55,7 @@ if [ "$found" -eq 0 ]; then
 fi
 
 row() {  # figure ours peer ratio goal holds
-  printf "%-44s %12s %22s %8s %12s %5s\n" "$@"
+  printf "%-44s %12s %26s %8s %14s %5s\n" "$@"
 }
 holds() { awk -v a="$1" -v b="$2" 'BEGIN { print (a <= b) ? "yes" : "NO" }'; }
 
@@ -75,7 +83,7 @@ for name in "${order[@]}"; do
   grep -E ' (yes|NO|info)$' "$logs/$name.txt" | grep -v '^figure ' |
     awk -F '  +' -v large="$([ "$name" = bench_large_response ] && echo 1)" '{
       fig = $1; if (large) fig = "viewer: " fig
-      printf "%-44s %12s %22s %8s %12s %5s\n", fig, $2, $3, $4, $5, $6 }'
+      printf "%-44s %12s %26s %8s %14s %5s\n", fig, $2, $3, $4, $5, $6 }'
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "failed: ${failed[*]}"
