@@ -155,7 +155,7 @@ void RequestProvider::addNewTab() {
     _notify();
 }
 
-void RequestProvider::setActiveTab(const QString& id) {
+void RequestProvider::setActiveTab(QString id) {
     for (const RequestTab& tab : std::as_const(_tabs)) {
         if (tab.id == id) {
             _activeTabId = id;
@@ -165,7 +165,7 @@ void RequestProvider::setActiveTab(const QString& id) {
     }
 }
 
-void RequestProvider::closeTab(const QString& id) {
+void RequestProvider::closeTab(QString id) {
     if (_tabs.size() <= 1) return;
     qsizetype index = -1;
     for (qsizetype i = 0; i < _tabs.size(); ++i) {
@@ -180,7 +180,7 @@ void RequestProvider::closeTab(const QString& id) {
     _notify();
 }
 
-void RequestProvider::loadSample(const RequestModel& request) {
+void RequestProvider::loadSample(RequestModel request) {
     _updateActiveTab([&](const RequestTab& tab) {
         return RequestTab{.id = tab.id, .request = request, .isLoading = tab.isLoading};
     });
@@ -444,7 +444,7 @@ QList<SidebarItem> RequestProvider::_duplicateRecursive(const QList<SidebarItem>
     return out;
 }
 
-void RequestProvider::saveRequest(const QString& name) {
+void RequestProvider::saveRequest(QString name) {
     const QString id = identifiers::newId();
     const RequestModel request = activeTab().request.copyWith({.name = name});
     _savedItems.append(SidebarItem{.id = id, .name = name, .type = SidebarItemType::request, .request = request});
@@ -466,7 +466,7 @@ void RequestProvider::updateSavedRequest() {
     _notify();
 }
 
-void RequestProvider::loadRequest(const RequestModel& request, const std::optional<QString>& itemId) {
+void RequestProvider::loadRequest(RequestModel request, std::optional<QString> itemId) {
     if (itemId) {
         for (const RequestTab& tab : std::as_const(_tabs)) {
             if (tab.savedItemId == itemId) {
@@ -481,7 +481,7 @@ void RequestProvider::loadRequest(const RequestModel& request, const std::option
     });
 }
 
-void RequestProvider::addFolder(const QString& name) {
+void RequestProvider::addFolder(QString name) {
     _savedItems.append(SidebarItem{.id = identifiers::newId(),
                                    .name = name,
                                    .type = SidebarItemType::folder,
@@ -491,7 +491,7 @@ void RequestProvider::addFolder(const QString& name) {
     _notify();
 }
 
-void RequestProvider::renameItem(const QString& id, const QString& newName) {
+void RequestProvider::renameItem(QString id, QString newName) {
     _savedItems = _updateRecursive(_savedItems, id, [&](const SidebarItem& item) {
         SidebarItem renamed = item.copyWith({.name = newName});
         if (!item.isFolder() && item.request)
@@ -505,13 +505,13 @@ void RequestProvider::renameItem(const QString& id, const QString& newName) {
     _notify();
 }
 
-void RequestProvider::duplicateItem(const QString& id) {
+void RequestProvider::duplicateItem(QString id) {
     _savedItems = _duplicateRecursive(_savedItems, id);
     _saveToPrefs();
     _notify();
 }
 
-void RequestProvider::deleteItem(const QString& id) {
+void RequestProvider::deleteItem(QString id) {
     _savedItems = _deleteRecursive(_savedItems, id);
     for (RequestTab& tab : _tabs) {
         if (tab.id == _activeTabId && tab.savedItemId == id) {
@@ -527,7 +527,7 @@ void RequestProvider::deleteItem(const QString& id) {
     _notify();
 }
 
-void RequestProvider::moveItem(const QString& id, const std::optional<QString>& targetFolderId) {
+void RequestProvider::moveItem(QString id, std::optional<QString> targetFolderId) {
     std::optional<SidebarItem> taken;
     QList<SidebarItem> remaining = removeRecursive(_savedItems, id, taken);
     if (!taken) return;
@@ -545,7 +545,7 @@ void RequestProvider::moveItem(const QString& id, const std::optional<QString>& 
     _notify();
 }
 
-void RequestProvider::toggleExpansion(const QString& id) {
+void RequestProvider::toggleExpansion(QString id) {
     _savedItems = _updateItemInList(_savedItems, id, [](const SidebarItem& item) {
         return item.copyWith({.isExpanded = !item.isExpanded});
     });

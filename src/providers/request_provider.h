@@ -65,11 +65,14 @@ public:
     // unreadable text was kept). Empty when all was well. Cleared by takeLoadWarnings().
     [[nodiscard]] QStringList takeLoadWarnings();
 
+    // Operations that find things by id take their arguments by value: callers often pass
+    // an id or a request that lives inside the very tree or tab these operations replace.
+
     // Tabs.
     void addNewTab();
-    void setActiveTab(const QString& id);
-    void closeTab(const QString& id);
-    void loadSample(const RequestModel& request);
+    void setActiveTab(QString id);
+    void closeTab(QString id);
+    void loadSample(RequestModel request);
 
     // Setters of the active tab's request.
     void updateUrl(const QString& url);
@@ -91,17 +94,17 @@ public:
     void clearHistory();
 
     // Saved tree.
-    void saveRequest(const QString& name);
+    void saveRequest(QString name);
     void updateSavedRequest();
-    void loadRequest(const RequestModel& request, const std::optional<QString>& itemId = std::nullopt);
-    void addFolder(const QString& name);
-    void renameItem(const QString& id, const QString& newName);
-    void duplicateItem(const QString& id);
-    void deleteItem(const QString& id);
+    void loadRequest(RequestModel request, std::optional<QString> itemId = std::nullopt);
+    void addFolder(QString name);
+    void renameItem(QString id, QString newName);
+    void duplicateItem(QString id);
+    void deleteItem(QString id);
     // Refused (no change, no store, no notification) when the entry is not found or the
     // target is the entry itself or lies inside it.
-    void moveItem(const QString& id, const std::optional<QString>& targetFolderId = std::nullopt);
-    void toggleExpansion(const QString& id);
+    void moveItem(QString id, std::optional<QString> targetFolderId = std::nullopt);
+    void toggleExpansion(QString id);
 
     // Blocks until every store started so far is on disk. For "Exit" and tests.
     void waitForStores();
