@@ -41,10 +41,10 @@ fuzz_run() {
     "$corpus" "$root/fuzz/seeds/$target" >"$log" 2>&1 || rc=$?
   local done_line runs cov corp execs findings
   done_line="$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true)"
-  runs="$(grep -oE '^stat::number_of_executed_units: [0-9]+' "$log" | awk '{print $2}' || true)"
+  runs="$(grep -oE '^stat::number_of_executed_units:[[:space:]]+[0-9]+' "$log" | awk '{print $2}' || true)"
   cov="$(sed -nE 's/.* cov: ([0-9]+).*/\1/p' <<<"$done_line")"
   corp="$(sed -nE 's/.* corp: ([0-9]+).*/\1/p' <<<"$done_line")"
-  execs="$(grep -oE '^stat::average_exec_per_sec: [0-9]+' "$log" | awk '{print $2}' || true)"
+  execs="$(grep -oE '^stat::average_exec_per_sec:[[:space:]]+[0-9]+' "$log" | awk '{print $2}' || true)"
   findings=$(( $(find "$artifacts" -type f | wc -l) - before ))
   printf '  %-22s %4ss  runs %-9s exec/s %-6s coverage %-6s corpus %-5s findings %s\n' \
     "$target" "$seconds" "${runs:-?}" "${execs:-?}" "${cov:-?}" "${corp:-?}" "$findings"

@@ -91,7 +91,7 @@ struct Figures {
     int unknown = 0;  // equal to no version written: a mix or damage
     int unreadable = 0;
     int driverFailures = 0;
-    int strayFiles = 0;  // files other than the keys and kept-aside copies
+    QStringList strayFiles;  // files other than the keys
 };
 
 bool parse(const QStringList& args, Options* o) {
@@ -234,7 +234,7 @@ int main(int argc, char* argv[]) {
                                   name == u"request_history.json" || name == u"crash_gate.json";
             if (!expected && !knownFiles.contains(name)) {
                 knownFiles.insert(name);
-                ++f.strayFiles;
+                f.strayFiles.append(name);
             }
         }
 
@@ -251,6 +251,10 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "... %d kills, %lld s\n", kill, clock.elapsed() / 1000);
     }
 
+    const QString strayNames = f.strayFiles.isEmpty()
+                                   ? QString()
+                                   : u"("_s + QStringList(f.strayFiles.mid(0, 5)).join(u", "_s) +
+                                         (f.strayFiles.size() > 5 ? u", ...)"_s : u")"_s);
     std::printf(
         "crash safety of the store\n"
         "  kills:                    %d (%d before start-up had finished)\n"
@@ -263,11 +267,12 @@ int main(int argc, char* argv[]) {
         "  unreadable reads:         %d\n"
         "  values equal to no version written (mixes):      %d\n"
         "  losses (older than a finished store):            %d\n"
-        "  stray files left in the directory: %d\n"
+        "  stray files left in the directory: %lld %s\n"
         "  time: %lld s\n",
         f.kills, f.killedBeforeReady, f.driverFailures, f.reads, f.treeVersions, f.historyVersions,
         qint64(f.treeSeen.size()), qint64(f.historySeen.size()), f.newest, f.earlier, f.unreadable,
-        f.unknown, f.losses, f.strayFiles, clock.elapsed() / 1000);
+        f.unknown, f.losses, qint64(f.strayFiles.size()), qPrintable(strayNames),
+        clock.elapsed() / 1000);
     const bool ok = f.unreadable == 0 && f.unknown == 0 && f.losses == 0 && f.driverFailures == 0;
     std::printf("  result: %s\n", ok ? "PASS" : "FAIL");
     return ok ? 0 : 1;
