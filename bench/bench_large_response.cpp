@@ -159,9 +159,9 @@ int runChild(const QString& url, bool baseline) {
     QApplication app(argc, argv);
 
     QTemporaryDir dir;
-    PasswordProtector::setKeyDirectory(dir.path());
+    const PasswordProtector sealer(dir.path());
     PreferencesStore prefs(dir.path());
-    RequestProvider provider(prefs);
+    RequestProvider provider(prefs, sealer);
 
     QElapsedTimer clock;
     clock.start();

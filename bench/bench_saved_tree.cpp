@@ -21,6 +21,7 @@
 // Usage: bench_saved_tree [repeats]    (default 15)
 #include "models/sidebar_item.h"
 #include "providers/request_provider.h"
+#include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "widgets/sidebar.h"
 
@@ -36,6 +37,8 @@
 #include <functional>
 #include <random>
 
+#include <nlohmann/json.hpp>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
@@ -49,9 +52,9 @@ double threadCpuMs() {
     return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
-QByteArray encode(const QList<SidebarItem>& items) {
+QByteArray encode(const QList<SidebarItem>& items, const SecretSealer& sealer) {
     Json array = Json::array();
-    for (const SidebarItem& item : items) array.push_back(item.toJson());
+    for (const SidebarItem& item : items) array.push_back(item.toJson(sealer));
     const std::string text = array.dump(-1, ' ', false, Json::error_handler_t::replace);
     return QByteArray(text.data(), qsizetype(text.size()));
 }
@@ -157,10 +160,11 @@ int main(int argc, char** argv) {
     // The sample folder stays where a user's tree has it, so loading seeds nothing.
     SidebarItem samples = makeFolder(u"sample_collection"_s, u"🌟 Public Sample APIs"_s);
     tree.append(samples);
-    const QByteArray text = encode(tree);
+    QTemporaryDir dir;
+    const PasswordProtector sealer(dir.filePath(u"keys"_s));
+    const QByteArray text = encode(tree, sealer);
     const int entries = countEntries(tree);
 
-    QTemporaryDir dir;
     PreferencesStore prefs(dir.path());
     {
         QSaveFile file(prefs.textPath(RequestProvider::kSavedKey));
@@ -182,7 +186,7 @@ int main(int argc, char** argv) {
         double cpu = threadCpuMs();
         timer.start();
         {
-            RequestProvider provider(prefs);
+            RequestProvider provider(prefs, sealer);
             loadMs.push_back(double(timer.nsecsElapsed()) / 1e6);
             loadCpuMs.push_back(threadCpuMs() - cpu);
             if (countEntries(provider.savedItems()) != entries)
@@ -205,7 +209,7 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         QSaveFile file(dir.filePath(u"sync_store.json"_s));
-        const QByteArray encoded = encode(tree);
+        const QByteArray encoded = encode(tree, sealer);
         if (!file.open(QIODevice::WriteOnly) || file.write(encoded) != encoded.size() ||
             !file.commit())
             qFatal("cannot write");
@@ -213,7 +217,7 @@ int main(int argc, char** argv) {
     }
 
     // --- operations on the provider with the Sidebar on it --------------------------------
-    RequestProvider provider(prefs);
+    RequestProvider provider(prefs, sealer);
     Sidebar sidebar(provider);
     sidebar.resize(Sidebar::kWidth, 900);
     sidebar.show();
@@ -259,7 +263,7 @@ int main(int argc, char** argv) {
     const double drainMs = double(drain.nsecsElapsed()) / 1e6;
     QFile stored(prefs.textPath(RequestProvider::kSavedKey));
     if (!stored.open(QIODevice::ReadOnly)) qFatal("no stored tree");
-    const bool storedMatches = stored.readAll() == encode(provider.savedItems());
+    const bool storedMatches = stored.readAll() == encode(provider.savedItems(), sealer);
 
     std::printf("\n");
     bench::printHeader();

@@ -20,7 +20,7 @@ namespace {
 
 struct KeyDirectory {
     QTemporaryDir dir;
-    KeyDirectory() { PasswordProtector::setKeyDirectory(dir.filePath(u"data"_s)); }
+    PasswordProtector sealer{dir.filePath(u"data"_s)};
 };
 
 const QString kSealedPrefix = u"bwk-secret:v1:"_s;
@@ -36,39 +36,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (mode) {
         case 0: {
             const QString stored = QString::fromUtf8(rest);
-            const std::optional<QString> read = PasswordProtector::unprotect(stored);
+            const std::optional<QString> read = keys.sealer.unprotect(stored);
             if (!PasswordProtector::isProtected(stored) && read != stored)
                 fuzzFail(u"a plain stored password was not read as itself"_s);
             break;
         }
         case 1: {
-            (void)PasswordProtector::unprotect(kSealedPrefix + QString::fromLatin1(rest));
+            (void)keys.sealer.unprotect(kSealedPrefix + QString::fromLatin1(rest));
             break;
         }
         case 2: {
             const QString clear = QString::fromUtf8(rest);
-            const QString sealed = PasswordProtector::protect(clear);
+            const QString sealed = keys.sealer.protect(clear);
             if (!PasswordProtector::isProtected(sealed)) fuzzFail(u"sealed value not marked"_s);
-            if (PasswordProtector::unprotect(sealed) != clear)
+            if (keys.sealer.unprotect(sealed) != clear)
                 fuzzFail(u"a sealed password did not open to itself"_s);
             // Twelve characters cannot turn up in the base64 of random bytes by chance.
             if (clear.size() >= 12 && sealed.mid(kSealedPrefix.size()).contains(clear))
                 fuzzFail(u"the password is visible in its sealed form"_s);
-            if (!clear.isEmpty() && PasswordProtector::protect(clear) == sealed)
-                fuzzFail(u"sealing twice gave the same text (nonce reused)"_s);
+            // Within one run a value is sealed once; another run seals it afresh.
+            if (keys.sealer.protect(clear) != sealed)
+                fuzzFail(u"an unchanged value was sealed again"_s);
+            if (!clear.isEmpty() && PasswordProtector(keys.dir.filePath(u"data"_s))
+                                            .protect(clear) == sealed)
+                fuzzFail(u"two runs sealed alike (nonce reused)"_s);
             break;
         }
         case 3: {
             if (rest.isEmpty()) break;
             const QString clear = QString::fromUtf8(rest.mid(1));
-            const QString sealed = PasswordProtector::protect(clear);
+            const QString sealed = keys.sealer.protect(clear);
             if (!sealed.startsWith(kSealedPrefix)) fuzzFail(u"unexpected sealed form"_s);
             QByteArray bytes = QByteArray::fromBase64(sealed.mid(kSealedPrefix.size()).toLatin1());
             if (bytes.isEmpty()) fuzzFail(u"sealed form is not base64"_s);
             const qsizetype at = static_cast<unsigned char>(rest[0]) % bytes.size();
             bytes[at] = char(bytes[at] ^ 0x01);
             const QString tampered = kSealedPrefix + QString::fromLatin1(bytes.toBase64());
-            if (PasswordProtector::unprotect(tampered).has_value())
+            if (keys.sealer.unprotect(tampered).has_value())
                 fuzzFail(u"a tampered sealed password was accepted"_s);
             break;
         }

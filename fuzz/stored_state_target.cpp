@@ -22,6 +22,7 @@ struct Workspace {
     QTemporaryDir root{QDir(u"/dev/shm"_s).exists() ? u"/dev/shm/bwk-fuzz-XXXXXX"_s
                                                     : QDir::tempPath() + u"/bwk-fuzz-XXXXXX"_s};
     QString prefsDir = root.filePath(u"config"_s);
+    PasswordProtector sealer{root.filePath(u"data"_s)};
     PreferencesStore store{prefsDir};
 
     Workspace() {
@@ -31,7 +32,6 @@ struct Workspace {
         // be mended.
         qputenv("TZ", "UTC");
         tzset();
-        PasswordProtector::setKeyDirectory(root.filePath(u"data"_s));
     }
 
     void reset() {
@@ -68,7 +68,7 @@ void fuzzStoredKey(const QString& key, const std::uint8_t* data, std::size_t siz
     QList<SidebarItem> tree;
     QList<HistoryItem> history;
     {
-        RequestProvider provider(w.store);
+        RequestProvider provider(w.store, w.sealer);
         const QStringList warnings = provider.takeLoadWarnings();
         if (!warnings.isEmpty()) {
             provider.waitForStores();
@@ -94,7 +94,7 @@ void fuzzStoredKey(const QString& key, const std::uint8_t* data, std::size_t siz
         provider.waitForStores();
     }
 
-    RequestProvider reread(w.store);
+    RequestProvider reread(w.store, w.sealer);
     const QStringList warnings = reread.takeLoadWarnings();
     if (!warnings.isEmpty())
         fuzzFail(u"text that loaded was stored in a form that does not: "_s +

@@ -2,21 +2,23 @@
 
 #include "models/json_read_error.h"
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 using Json = nlohmann::ordered_json;
 using json_read::toStd;
 
-Json HistoryItem::toJson() const {
+Json HistoryItem::toJson(const SecretSealer& sealer) const {
     Json j = Json::object();
     j["id"] = toStd(id);
-    j["request"] = request.toJson();
+    j["request"] = request.toJson(sealer);
     j["timestamp"] = toStd(timestamp.toIsoString());
     j["responseStatus"] = responseStatus ? Json(*responseStatus) : Json(nullptr);
     return j;
 }
 
-HistoryItem HistoryItem::fromJson(const Json& json, const QString& path) {
+HistoryItem HistoryItem::fromJson(const Json& json, const SecretSealer& sealer, const QString& path) {
     json_read::requireObject(json, path);
     HistoryItem h;
     h.id = json_read::string(json, "id", path);
@@ -24,7 +26,7 @@ HistoryItem HistoryItem::fromJson(const Json& json, const QString& path) {
     if (req == json.end() || !req->is_object())
         throw JsonReadError(json_read::join(path, QStringLiteral("request")),
                             QStringLiteral("expected an object"));
-    h.request = RequestModel::fromJson(*req, json_read::join(path, QStringLiteral("request")));
+    h.request = RequestModel::fromJson(*req, sealer, json_read::join(path, QStringLiteral("request")));
     const QString stamp = json_read::string(json, "timestamp", path);
     auto parsed = Timestamp::parseIso(stamp);
     if (!parsed)

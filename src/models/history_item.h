@@ -3,7 +3,7 @@
 #include "models/request_model.h"
 #include "models/timestamp.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QString>
 
@@ -16,8 +16,9 @@ struct HistoryItem {
     Timestamp timestamp;
     std::optional<int> responseStatus;
 
-    [[nodiscard]] nlohmann::ordered_json toJson() const;
-    static HistoryItem fromJson(const nlohmann::ordered_json& json, const QString& path = {});
+    [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
+    static HistoryItem fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,
+                                const QString& path = {});
 
     bool operator==(const HistoryItem& other) const = default;
 };

@@ -7,19 +7,19 @@ OrderedMap::OrderedMap(std::initializer_list<Entry> entries) {
 }
 
 void OrderedMap::set(const QString& key, const QString& value) {
-    for (Entry& e : m_entries) {
+    for (Entry& e : _entries) {
         if (e.first == key) {
             e.second = value;
             return;
         }
     }
-    m_entries.append({key, value});
+    _entries.append({key, value});
 }
 
 bool OrderedMap::remove(const QString& key) {
-    for (qsizetype i = 0; i < m_entries.size(); ++i) {
-        if (m_entries.at(i).first == key) {
-            m_entries.removeAt(i);
+    for (qsizetype i = 0; i < _entries.size(); ++i) {
+        if (_entries.at(i).first == key) {
+            _entries.removeAt(i);
             return true;
         }
     }
@@ -27,7 +27,7 @@ bool OrderedMap::remove(const QString& key) {
 }
 
 std::optional<QString> OrderedMap::value(const QString& key) const {
-    for (const Entry& e : m_entries)
+    for (const Entry& e : _entries)
         if (e.first == key) return e.second;
     return std::nullopt;
 }
@@ -38,7 +38,7 @@ bool OrderedMap::contains(const QString& key) const {
 
 QStringList OrderedMap::keys() const {
     QStringList out;
-    out.reserve(m_entries.size());
-    for (const Entry& e : m_entries) out.append(e.first);
+    out.reserve(_entries.size());
+    for (const Entry& e : _entries) out.append(e.first);
     return out;
 }

@@ -24,16 +24,16 @@ public:
 
     [[nodiscard]] std::optional<QString> value(const QString& key) const;
     [[nodiscard]] bool contains(const QString& key) const;
-    [[nodiscard]] qsizetype size() const { return m_entries.size(); }
-    [[nodiscard]] bool isEmpty() const { return m_entries.isEmpty(); }
-    [[nodiscard]] const QList<Entry>& entries() const { return m_entries; }
+    [[nodiscard]] qsizetype size() const { return _entries.size(); }
+    [[nodiscard]] bool isEmpty() const { return _entries.isEmpty(); }
+    [[nodiscard]] const QList<Entry>& entries() const { return _entries; }
     [[nodiscard]] QStringList keys() const;
 
-    [[nodiscard]] const_iterator begin() const { return m_entries.cbegin(); }
-    [[nodiscard]] const_iterator end() const { return m_entries.cend(); }
+    [[nodiscard]] const_iterator begin() const { return _entries.cbegin(); }
+    [[nodiscard]] const_iterator end() const { return _entries.cend(); }
 
     bool operator==(const OrderedMap& other) const = default;
 
 private:
-    QList<Entry> m_entries;
+    QList<Entry> _entries;
 };

@@ -1,7 +1,9 @@
 #include "models/request_model.h"
 
 #include "models/json_read_error.h"
-#include "services/password_protector.h"
+#include "models/secret_sealer.h"
+
+#include <nlohmann/json.hpp>
 
 using json_read::fromStd;
 using json_read::toStd;
@@ -51,7 +53,7 @@ OrderedMap mapFromJson(const Json& obj, const char* key, const QString& path) {
 
 }  // namespace
 
-Json RequestModel::toJson() const {
+Json RequestModel::toJson(const SecretSealer& sealer) const {
     Json j = Json::object();
     j["name"] = optToJson(name);
     j["url"] = toStd(url);
@@ -63,11 +65,12 @@ Json RequestModel::toJson() const {
     j["authType"] = toStd(authType);
     j["authUsername"] = optToJson(authUsername);
     j["authPassword"] =
-        authPassword ? Json(toStd(PasswordProtector::protect(*authPassword))) : Json(nullptr);
+        authPassword ? Json(toStd(sealer.seal(*authPassword))) : Json(nullptr);
     return j;
 }
 
-RequestModel RequestModel::fromJson(const Json& json, const QString& path) {
+RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer,
+                                   const QString& path) {
     json_read::requireObject(json, path);
     RequestModel r;
     r.name = json_read::optString(json, "name", path);
@@ -81,6 +84,6 @@ RequestModel RequestModel::fromJson(const Json& json, const QString& path) {
     r.authType = json_read::optString(json, "authType", path).value_or(QStringLiteral("No Auth"));
     r.authUsername = json_read::optString(json, "authUsername", path);
     if (auto stored = json_read::optString(json, "authPassword", path))
-        r.authPassword = PasswordProtector::unprotect(*stored);
+        r.authPassword = sealer.open(*stored);
     return r;
 }

@@ -2,7 +2,9 @@
 
 #include "models/ordered_map.h"
 
-#include <nlohmann/json.hpp>
+class SecretSealer;
+
+#include <nlohmann/json_fwd.hpp>
 
 #include <QString>
 
@@ -39,10 +41,11 @@ struct RequestModel {
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 
     // Stored form: ten keys in a fixed order, null for absent fields, the password
-    // protected (never in clear).
-    [[nodiscard]] nlohmann::ordered_json toJson() const;
+    // sealed by `sealer` (never in clear).
+    [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
-    static RequestModel fromJson(const nlohmann::ordered_json& json, const QString& path = {});
+    static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,
+                                 const QString& path = {});
 
     bool operator==(const RequestModel& other) const = default;
 };

@@ -10,3 +10,49 @@ RequestTab RequestTab::copyWith(const Changes& c) const {
     if (c.savedItemId) t.savedItemId = c.savedItemId;
     return t;
 }
+
+namespace {
+
+bool same(const QString& a, const QString& b) { return a.isSharedWith(b) || a == b; }
+
+bool same(const std::optional<QString>& a, const std::optional<QString>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    return !a || same(*a, *b);
+}
+
+bool same(const OrderedMap& a, const OrderedMap& b) {
+    return a.entries().isSharedWith(b.entries()) || a == b;
+}
+
+bool same(const std::optional<ResponseModel>& a, const std::optional<ResponseModel>& b) {
+    if (a.has_value() != b.has_value()) return false;
+    if (!a) return true;
+    // A response body is only ever replaced whole: another buffer means another response,
+    // and comparing two 100 MB bodies byte by byte would stall the window.
+    return a->statusCode == b->statusCode && a->durationMs == b->durationMs &&
+           a->sizeBytes == b->sizeBytes &&
+           (a->body.isSharedWith(b->body) || (a->body.isEmpty() && b->body.isEmpty()));
+}
+
+}  // namespace
+
+TabFields differences(const RequestTab& before, const RequestTab& after) {
+    TabFields out;
+    const RequestModel& a = before.request;
+    const RequestModel& b = after.request;
+    if (!same(a.name, b.name)) out |= TabField::name;
+    if (!same(a.url, b.url)) out |= TabField::url;
+    if (!same(a.method, b.method)) out |= TabField::method;
+    if (!same(a.headers, b.headers)) out |= TabField::headers;
+    if (!same(a.params, b.params)) out |= TabField::params;
+    if (!same(a.body, b.body)) out |= TabField::body;
+    if (!same(a.bodyContentType, b.bodyContentType)) out |= TabField::bodyContentType;
+    if (!same(a.authType, b.authType)) out |= TabField::authType;
+    if (!same(a.authUsername, b.authUsername)) out |= TabField::authUsername;
+    if (!same(a.authPassword, b.authPassword)) out |= TabField::authPassword;
+    if (!same(before.savedItemId, after.savedItemId)) out |= TabField::savedItem;
+    if (before.isLoading != after.isLoading) out |= TabField::loading;
+    if (!same(before.response, after.response)) out |= TabField::response;
+    if (!same(before.error, after.error)) out |= TabField::error;
+    return out;
+}

@@ -3,9 +3,40 @@
 #include "models/request_model.h"
 #include "models/response_model.h"
 
+#include <QFlags>
 #include <QString>
 
 #include <optional>
+
+// The parts of a tab that can change: each field of its request, its link to a saved
+// entry, and the three parts of its exchange state. Change signals carry a set of these,
+// so a view redraws only what it shows.
+enum class TabField : quint32 {
+    name = 1u << 0,
+    url = 1u << 1,
+    method = 1u << 2,
+    headers = 1u << 3,
+    params = 1u << 4,
+    body = 1u << 5,
+    bodyContentType = 1u << 6,
+    authType = 1u << 7,
+    authUsername = 1u << 8,
+    authPassword = 1u << 9,
+    savedItem = 1u << 10,
+    loading = 1u << 11,
+    response = 1u << 12,
+    error = 1u << 13,
+};
+Q_DECLARE_FLAGS(TabFields, TabField)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TabFields)
+
+namespace tab_fields {
+inline constexpr TabFields kRequest{0x3FFu};
+inline constexpr TabFields kAuth = TabFields(TabField::authType) | TabField::authUsername |
+                                   TabField::authPassword;
+inline constexpr TabFields kExchange = TabFields(TabField::loading) | TabField::response |
+                                       TabField::error;
+}  // namespace tab_fields
 
 // One open editor tab: its request, the latest outcome and the exchange state.
 struct RequestTab {
@@ -31,3 +62,8 @@ struct RequestTab {
 
     bool operator==(const RequestTab& other) const = default;
 };
+
+// Which parts differ between two states of one tab. Values that share their data (the
+// usual case after copyWith) are equal without being compared, so a 100 MB response or
+// a 4 MB body costs nothing here unless it was replaced.
+[[nodiscard]] TabFields differences(const RequestTab& before, const RequestTab& after);

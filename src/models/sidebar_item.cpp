@@ -2,6 +2,8 @@
 
 #include "models/json_read_error.h"
 
+#include <nlohmann/json.hpp>
+
 using Json = nlohmann::ordered_json;
 using json_read::toStd;
 
@@ -20,15 +22,15 @@ SidebarItem SidebarItem::copyWith(const Changes& c) const {
     return s;
 }
 
-Json SidebarItem::toJson() const {
+Json SidebarItem::toJson(const SecretSealer& sealer) const {
     Json j = Json::object();
     j["id"] = toStd(id);
     j["name"] = toStd(name);
     j["type"] = toStd(sidebarItemTypeToString(type));
-    j["request"] = request ? request->toJson() : Json(nullptr);
+    j["request"] = request ? request->toJson(sealer) : Json(nullptr);
     if (children) {
         Json arr = Json::array();
-        for (const SidebarItem& child : *children) arr.push_back(child.toJson());
+        for (const SidebarItem& child : *children) arr.push_back(child.toJson(sealer));
         j["children"] = std::move(arr);
     } else {
         j["children"] = nullptr;
@@ -37,7 +39,7 @@ Json SidebarItem::toJson() const {
     return j;
 }
 
-SidebarItem SidebarItem::fromJson(const Json& json, const QString& path) {
+SidebarItem SidebarItem::fromJson(const Json& json, const SecretSealer& sealer, const QString& path) {
     json_read::requireObject(json, path);
     SidebarItem s;
     s.id = json_read::string(json, "id", path);
@@ -50,7 +52,7 @@ SidebarItem SidebarItem::fromJson(const Json& json, const QString& path) {
                  : SidebarItemType::request;
     auto req = json.find("request");
     if (req != json.end() && !req->is_null())
-        s.request = RequestModel::fromJson(*req, json_read::join(path, QStringLiteral("request")));
+        s.request = RequestModel::fromJson(*req, sealer, json_read::join(path, QStringLiteral("request")));
     auto kids = json.find("children");
     if (kids != json.end() && !kids->is_null()) {
         const QString here = json_read::join(path, QStringLiteral("children"));
@@ -58,7 +60,7 @@ SidebarItem SidebarItem::fromJson(const Json& json, const QString& path) {
         QList<SidebarItem> list;
         list.reserve(static_cast<qsizetype>(kids->size()));
         for (std::size_t i = 0; i < kids->size(); ++i)
-            list.append(SidebarItem::fromJson((*kids)[i], json_read::index(here, i)));
+            list.append(SidebarItem::fromJson((*kids)[i], sealer, json_read::index(here, i)));
         s.children = std::move(list);
     }
     auto expanded = json.find("isExpanded");

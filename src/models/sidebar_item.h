@@ -2,7 +2,7 @@
 
 #include "models/request_model.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <QList>
 #include <QString>
@@ -33,8 +33,9 @@ struct SidebarItem {
 
     [[nodiscard]] bool isFolder() const { return type == SidebarItemType::folder; }
 
-    [[nodiscard]] nlohmann::ordered_json toJson() const;
-    static SidebarItem fromJson(const nlohmann::ordered_json& json, const QString& path = {});
+    [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
+    static SidebarItem fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,
+                                const QString& path = {});
 
     bool operator==(const SidebarItem& other) const = default;
 };

@@ -4,7 +4,9 @@
 #include "models/request_model.h"
 #include "models/request_tab.h"
 #include "models/sidebar_item.h"
+#include "providers/send_registry.h"
 #include "services/http_service.h"
+#include "services/workspace_store.h"
 
 #include <QHash>
 #include <QList>
@@ -18,29 +20,37 @@
 
 class HttpClient;
 class PreferencesStore;
+class SecretSealer;
 
 // The one workspace state: open tabs, the saved tree, the history and the running
-// exchanges. Views read it and redraw on `changed`; every user action is one call here.
+// exchanges. Every user action is one call here; views connect to the signals that
+// cover what they show.
 //
-//   views ──call──► RequestProvider ──changed()──► views read again
-//                        │   ├─ HttpService + one HttpClient per send (activeClients)
-//                        │   └─ PreferencesStore: "saved_requests", "request_history"
+//   views ──call──► RequestProvider ──tabAdded / tabClosed / activeTabChanged
+//                        │                 tabChanged(id, fields)
+//                        │                 savedItemsChanged / historyChanged ──► views
+//                        │            └─── changed() after every operation (coarse)
+//                        ├─ saved_tree:: pure functions on the tree
+//                        ├─ SendRegistry: one HttpClient per running send, numbered
+//                        ├─ HttpService: builds, sends, decodes
+//                        └─ WorkspaceStore: "saved_requests", "request_history"
 //
-// Every operation that changes the state emits `changed` once, synchronously, after the
-// change. Lasting changes start a store and return without waiting for it.
-// The store is borrowed: it must outlive this object.
+// Every operation that changes the state emits its precise signals and then `changed`
+// once, synchronously, after the change. Lasting changes start a store and return
+// without waiting for it. The preferences store and the sealer are borrowed: they must
+// outlive this object.
 class RequestProvider final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RequestProvider)
 
 public:
     static constexpr int kHistoryLimit = 50;
-    static inline const QString kSavedKey = QStringLiteral("saved_requests");
-    static inline const QString kHistoryKey = QStringLiteral("request_history");
+    static inline const QString kSavedKey = WorkspaceStore::kSavedKey;
+    static inline const QString kHistoryKey = WorkspaceStore::kHistoryKey;
 
     // Loads the stored tree and history before returning, so nothing the user does can
     // be replaced by a late load; seeds the sample folder when the rules say so.
-    explicit RequestProvider(PreferencesStore& prefs, QObject* parent = nullptr);
+    RequestProvider(PreferencesStore& prefs, const SecretSealer& sealer, QObject* parent = nullptr);
     ~RequestProvider() override;
 
     // Fields, read-only for views.
@@ -49,7 +59,7 @@ public:
     [[nodiscard]] const QList<SidebarItem>& savedItems() const { return _savedItems; }
     [[nodiscard]] const QList<HistoryItem>& history() const { return _history; }
     [[nodiscard]] const QHash<QString, std::shared_ptr<HttpClient>>& activeClients() const {
-        return _activeClients;
+        return _sends.clients();
     }
     [[nodiscard]] const HttpService& httpService() const { return _httpService; }
 
@@ -60,6 +70,11 @@ public:
     [[nodiscard]] bool isLoading() const { return activeTab().isLoading; }
     [[nodiscard]] const std::optional<QString>& error() const { return activeTab().error; }
     [[nodiscard]] const std::optional<QString>& activeItemId() const { return activeTab().savedItemId; }
+
+    // The tab with `id`, or null.
+    [[nodiscard]] const RequestTab* tab(const QString& id) const;
+    // Its position in `tabs`, or -1.
+    [[nodiscard]] qsizetype tabIndex(const QString& id) const;
 
     // Messages about stored data that could not be read at start (each names where the
     // unreadable text was kept). Empty when all was well. Cleared by takeLoadWarnings().
@@ -110,39 +125,37 @@ public:
     void waitForStores();
 
 Q_SIGNALS:
+    // After every operation that changed anything, whatever it was.
     void changed();
+
+    // Precise signals, each before `changed`. Indexes are positions in `tabs`.
+    void tabAdded(const QString& tabId, qsizetype index);
+    void tabClosed(const QString& tabId, qsizetype index);
+    void activeTabChanged(const QString& tabId);
+    // Parts of one tab changed; `fields` is never empty.
+    void tabChanged(const QString& tabId, TabFields fields);
+    void savedItemsChanged();
+    void historyChanged();
 
 private:
     using Transform = std::function<RequestTab(const RequestTab&)>;
-    using ItemUpdate = std::function<SidebarItem(const SidebarItem&)>;
 
-    void _updateActiveTab(const Transform& transform);
-    void _updateTabById(const QString& id, const Transform& transform);
+    // Replace the tab and notify. `known` names the changed parts when the caller knows
+    // them (the setters); otherwise they are worked out by comparing.
+    void _updateActiveTab(const Transform& transform, TabFields known = {});
+    void _updateTabById(const QString& id, const Transform& transform, TabFields known = {});
+    void _setActiveTabId(const QString& id);
+    void _setSavedItems(QList<SidebarItem> items);
     void _notify();
-    void _finishSend(const QString& tabId, const RequestModel& sent,
-                     const std::shared_ptr<HttpClient>& client, quint64 sequence,
+    void _finishSend(const QString& tabId, const RequestModel& sent, const SendRegistry::Ticket& ticket,
                      const ResponseModel& response);
 
-    void _loadFromPrefs();
-    void _saveToPrefs();
-    void _seedSampleApis();
-    void _saveHistoryToPrefs();
-
-    static QList<SidebarItem> _updateRecursive(const QList<SidebarItem>& items, const QString& id,
-                                               const ItemUpdate& update);
-    static QList<SidebarItem> _updateItemInList(const QList<SidebarItem>& items, const QString& id,
-                                                const ItemUpdate& update);
-    static QList<SidebarItem> _deleteRecursive(const QList<SidebarItem>& items, const QString& id);
-    static QList<SidebarItem> _duplicateRecursive(const QList<SidebarItem>& items, const QString& id);
-
-    PreferencesStore& _prefs;
     HttpService _httpService;
     QList<RequestTab> _tabs;
     QString _activeTabId;
     QList<SidebarItem> _savedItems;
     QList<HistoryItem> _history;
-    QHash<QString, std::shared_ptr<HttpClient>> _activeClients;
-    QHash<QString, quint64> _latestSend;  // tab id -> sequence of its newest send
-    quint64 _sendSequence = 0;
+    WorkspaceStore _store;
+    SendRegistry _sends;
     QStringList _loadWarnings;
 };

@@ -52,8 +52,9 @@ private:
 
 }  // namespace
 
-MyApp::MyApp(const QString& preferencesDirectory, QObject* parent)
+MyApp::MyApp(const QString& preferencesDirectory, const QString& keyDirectory, QObject* parent)
     : QObject(parent),
+      _sealer(keyDirectory),
       _prefs(preferencesDirectory),
       _themeProvider(_prefs),
       _platformPalette(QGuiApplication::palette()),
@@ -83,7 +84,7 @@ MyApp::~MyApp() {
 }
 
 RequestProvider& MyApp::requestProvider() {
-    if (!_requestProvider) _requestProvider = std::make_unique<RequestProvider>(_prefs);
+    if (!_requestProvider) _requestProvider = std::make_unique<RequestProvider>(_prefs, _sealer);
     return *_requestProvider;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "providers/theme_provider.h"
+#include "services/password_protector.h"
 #include "services/preferences_store.h"
 
 #include <QObject>
@@ -29,7 +30,9 @@ class MyApp final : public QObject {
 public:
     static constexpr char16_t kTitle[] = u"Brindlewick API Editor";
 
+    // The key that seals passwords lives in `keyDirectory`.
     explicit MyApp(const QString& preferencesDirectory = PreferencesStore::defaultDirectory(),
+                   const QString& keyDirectory = PasswordProtector::defaultKeyDirectory(),
                    QObject* parent = nullptr);
     ~MyApp() override;
 
@@ -50,6 +53,8 @@ private:
     QWidget* _buildHome();
     void _showLoadWarnings();
 
+    // Before the store: the store's last writes seal passwords while it is torn down.
+    PasswordProtector _sealer;
     PreferencesStore _prefs;
     ThemeProvider _themeProvider;
     // The system's own palette, taken before ours replaces it: where the toolkit cannot

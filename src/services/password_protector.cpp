@@ -1,6 +1,7 @@
 #include "services/password_protector.h"
 
 #include <QByteArray>
+#include <QStandardPaths>
 #include <QtGlobal>
 
 #ifdef Q_OS_WIN
@@ -15,21 +16,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <mutex>
 #endif
 
-namespace PasswordProtector {
 namespace {
 
 QString schemePrefix(QStringView tag) {
-    return QStringView(kPrefix).toString() + tag;
+    return QStringView(PasswordProtector::kPrefix).toString() + tag;
 }
 
 // The bytes behind "bwk-secret:<tag>"; nullopt when the tag differs or the rest is not
@@ -45,8 +42,33 @@ std::optional<QByteArray> sealedBytes(const QString& stored, QStringView tag) {
 
 }  // namespace
 
-bool isProtected(const QString& stored) {
+QString PasswordProtector::defaultKeyDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/brindlewick-api-editor");
+}
+
+PasswordProtector::PasswordProtector(QString keyDirectory) : _keyDirectory(std::move(keyDirectory)) {}
+
+PasswordProtector::~PasswordProtector() {
+#ifndef Q_OS_WIN
+    sodium_memzero(_key.data(), _key.size());
+#endif
+}
+
+bool PasswordProtector::isProtected(const QString& stored) {
     return stored.startsWith(QStringView(kPrefix));
+}
+
+QString PasswordProtector::seal(const QString& clear) const {
+    std::lock_guard lock(_mutex);
+    auto cached = _sealed.constFind(clear);
+    if (cached != _sealed.cend()) return cached.value();
+    QString sealed = _sealLocked(clear);
+    // A value that could not be sealed (no key) is not remembered: a later store may
+    // have a key again.
+    // (A failed seal is the bare prefix, which ends in ':'; base64 never does.)
+    if (!sealed.endsWith(u':')) _sealed.insert(clear, sealed);
+    return sealed;
 }
 
 #ifdef Q_OS_WIN
@@ -55,7 +77,9 @@ namespace {
 constexpr char16_t kScheme[] = u"dpapi1:";
 }
 
-QString protect(const QString& clearPassword) {
+bool PasswordProtector::_ensureKeyLocked(bool) const { return true; }
+
+QString PasswordProtector::_sealLocked(const QString& clearPassword) const {
     QByteArray plain = clearPassword.toUtf8();
     DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(plain.data())};
     DATA_BLOB out{};
@@ -71,7 +95,7 @@ QString protect(const QString& clearPassword) {
     return schemePrefix(kScheme) + QString::fromLatin1(bytes.toBase64());
 }
 
-std::optional<QString> unprotect(const QString& stored) {
+std::optional<QString> PasswordProtector::open(const QString& stored) const {
     if (!isProtected(stored)) return stored;
     std::optional<QByteArray> sealed = sealedBytes(stored, kScheme);
     if (!sealed || sealed->isEmpty()) return std::nullopt;
@@ -87,49 +111,24 @@ std::optional<QString> unprotect(const QString& stored) {
     return clear;
 }
 
-void setKeyDirectory(const QString&) {}
-
-QString keyFilePath() {
-    return {};
-}
+QString PasswordProtector::keyFilePath() const { return {}; }
 
 #else
 
 namespace {
 
 constexpr char16_t kScheme[] = u"v1:";
-
-struct KeyState {
-    std::mutex mutex;
-    QString directory;
-    bool loaded = false;
-    std::array<unsigned char, crypto_secretbox_KEYBYTES> key{};
-};
-
-KeyState& state() {
-    static KeyState s;
-    return s;
-}
-
-QString defaultDirectory() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
-           QStringLiteral("/brindlewick-api-editor");
-}
-
-QString pathLocked(const KeyState& s) {
-    return (s.directory.isEmpty() ? defaultDirectory() : s.directory) +
-           QStringLiteral("/secret.key");
-}
+static_assert(crypto_secretbox_KEYBYTES == 32);
 
 enum class KeyFile { loaded, missing, unusable };
 
-KeyFile readKeyLocked(KeyState& s, const QString& path) {
+KeyFile readKey(std::array<unsigned char, 32>& key, const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QFileInfo::exists(path) ? KeyFile::unusable : KeyFile::missing;
-    QByteArray bytes = file.read(static_cast<qint64>(s.key.size()) + 1);
-    const bool whole = bytes.size() == static_cast<qsizetype>(s.key.size());
-    if (whole) std::copy(bytes.cbegin(), bytes.cend(), s.key.begin());
+    QByteArray bytes = file.read(static_cast<qint64>(key.size()) + 1);
+    const bool whole = bytes.size() == static_cast<qsizetype>(key.size());
+    if (whole) std::copy(bytes.cbegin(), bytes.cend(), key.begin());
     sodium_memzero(bytes.data(), static_cast<std::size_t>(bytes.size()));
     return whole ? KeyFile::loaded : KeyFile::unusable;
 }
@@ -137,12 +136,12 @@ KeyFile readKeyLocked(KeyState& s, const QString& path) {
 // Writes a new key beside `path` in a file only the user can read, then moves it into
 // place without replacing anything: when another instance of the program made the key
 // first, the caller reads that one instead, so both seal under the same key.
-bool createKeyLocked(KeyState& s, const QString& path) {
+bool createKey(std::array<unsigned char, 32>& key, const QString& path) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
     QTemporaryFile out(path + QStringLiteral(".XXXXXX"));  // created with mode 0600
     if (!out.open()) return false;
     out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    std::array<unsigned char, crypto_secretbox_KEYBYTES> fresh{};
+    std::array<unsigned char, 32> fresh{};
     randombytes_buf(fresh.data(), fresh.size());
     const bool written =
         out.write(reinterpret_cast<const char*>(fresh.data()), static_cast<qint64>(fresh.size())) ==
@@ -151,7 +150,7 @@ bool createKeyLocked(KeyState& s, const QString& path) {
     if (written) {
         out.setAutoRemove(false);
         if (out.rename(path)) {
-            s.key = fresh;
+            key = fresh;
             sodium_memzero(fresh.data(), fresh.size());
             return true;
         }
@@ -161,29 +160,27 @@ bool createKeyLocked(KeyState& s, const QString& path) {
     return false;
 }
 
+}  // namespace
+
 // Loads the key, creating it when there is none and `create` is set. Caller holds the
 // mutex. A key file that cannot be read is left alone: replacing it would make every
 // sealed password unreadable for good.
-bool ensureKeyLocked(KeyState& s, bool create) {
-    if (s.loaded) return true;
+bool PasswordProtector::_ensureKeyLocked(bool create) const {
+    if (_loaded) return true;
     if (sodium_init() < 0) return false;
-    const QString path = pathLocked(s);
-    KeyFile found = readKeyLocked(s, path);
+    const QString path = keyFilePath();
+    KeyFile found = readKey(_key, path);
     // When creating fails because another instance was quicker, its key is read here.
     if (found == KeyFile::missing && create)
-        found = createKeyLocked(s, path) ? KeyFile::loaded : readKeyLocked(s, path);
-    s.loaded = found == KeyFile::loaded;
-    return s.loaded;
+        found = createKey(_key, path) ? KeyFile::loaded : readKey(_key, path);
+    _loaded = found == KeyFile::loaded;
+    return _loaded;
 }
 
-}  // namespace
-
-QString protect(const QString& clearPassword) {
-    KeyState& s = state();
-    std::lock_guard lock(s.mutex);
+QString PasswordProtector::_sealLocked(const QString& clearPassword) const {
     // Without a key nothing may be written in clear: the password is dropped from the
     // stored form rather than leaked (it stays in memory for this run).
-    if (!ensureKeyLocked(s, true)) return schemePrefix(kScheme);
+    if (!_ensureKeyLocked(true)) return schemePrefix(kScheme);
     QByteArray plain = clearPassword.toUtf8();
     QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(),
                       Qt::Uninitialized);
@@ -191,46 +188,35 @@ QString protect(const QString& clearPassword) {
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
     crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
                           reinterpret_cast<const unsigned char*>(plain.constData()),
-                          static_cast<unsigned long long>(plain.size()), nonce, s.key.data());
+                          static_cast<unsigned long long>(plain.size()), nonce, _key.data());
     sodium_memzero(plain.data(), static_cast<std::size_t>(plain.size()));
     return schemePrefix(kScheme) + QString::fromLatin1(sealed.toBase64());
 }
 
-std::optional<QString> unprotect(const QString& stored) {
+std::optional<QString> PasswordProtector::open(const QString& stored) const {
     if (!isProtected(stored)) return stored;
     const std::optional<QByteArray> sealed = sealedBytes(stored, kScheme);
     if (!sealed || sealed->size() < static_cast<qsizetype>(crypto_secretbox_NONCEBYTES +
                                                            crypto_secretbox_MACBYTES))
         return std::nullopt;
-    KeyState& s = state();
-    std::lock_guard lock(s.mutex);
-    if (!ensureKeyLocked(s, false)) return std::nullopt;
+    std::lock_guard lock(_mutex);
+    if (!_ensureKeyLocked(false)) return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed->constData());
     const qsizetype cipherLen = sealed->size() - crypto_secretbox_NONCEBYTES;
     QByteArray plain(cipherLen - crypto_secretbox_MACBYTES, Qt::Uninitialized);
     if (crypto_secretbox_open_easy(
             reinterpret_cast<unsigned char*>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
-            static_cast<unsigned long long>(cipherLen), nonce, s.key.data()) != 0)
+            static_cast<unsigned long long>(cipherLen), nonce, _key.data()) != 0)
         return std::nullopt;
     const QString clear = QString::fromUtf8(plain);
     sodium_memzero(plain.data(), static_cast<std::size_t>(plain.size()));
+    // Storing this value again writes back the text it was read from.
+    _sealed.insert(clear, stored);
     return clear;
 }
 
-void setKeyDirectory(const QString& directory) {
-    KeyState& s = state();
-    std::lock_guard lock(s.mutex);
-    s.directory = directory;
-    s.loaded = false;
-    sodium_memzero(s.key.data(), s.key.size());
-}
-
-QString keyFilePath() {
-    KeyState& s = state();
-    std::lock_guard lock(s.mutex);
-    return pathLocked(s);
+QString PasswordProtector::keyFilePath() const {
+    return _keyDirectory + QStringLiteral("/secret.key");
 }
 
 #endif
-
-}  // namespace PasswordProtector

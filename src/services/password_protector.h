@@ -1,37 +1,62 @@
 #pragma once
 
+#include "models/secret_sealer.h"
+
+#include <QHash>
 #include <QString>
 
+#include <array>
+#include <mutex>
 #include <optional>
 
-// Keeps Basic-auth passwords out of stored text. Every sealed value is "bwk-secret:", a
-// scheme tag and base64 of the sealed bytes:
+// Keeps passwords out of stored text. Every sealed value is "bwk-secret:", a scheme tag
+// and base64 of the sealed bytes:
 //
 //   "bwk-secret:v1:"     libsodium secret box (fresh random nonce, then ciphertext) under
 //                        a 32-byte key that belongs to this user on this machine
 //   "bwk-secret:dpapi1:" Windows data protection (CryptProtectData, current user)
 //
 // Windows builds seal with DPAPI, every other platform with the secret box. There the key
-// lives in <per-user data dir>/brindlewick-api-editor/secret.key, created on first need
-// with mode 0600, written atomically and never replaced once it exists. Thread-safe:
-// stores encode off the UI thread.
-namespace PasswordProtector {
+// lives in <key directory>/secret.key, created on first need with mode 0600, written
+// atomically and never replaced once it exists.
+//
+// One instance, owned by the application root (tests make their own on a temporary
+// folder). Thread-safe. A value sealed once is not sealed again for the life of the
+// object: every store writes the whole tree, and sealing each unchanged password anew
+// would rewrite every sealed value with a fresh nonce on every store.
+class PasswordProtector final : public SecretSealer {
+public:
+    static constexpr char16_t kPrefix[] = u"bwk-secret:";
 
-inline constexpr char16_t kPrefix[] = u"bwk-secret:";
+    // <per-user data dir>/brindlewick-api-editor (~/.local/share/... on Linux).
+    [[nodiscard]] static QString defaultKeyDirectory();
 
-[[nodiscard]] QString protect(const QString& clearPassword);
+    explicit PasswordProtector(QString keyDirectory = defaultKeyDirectory());
+    ~PasswordProtector() override;
+    PasswordProtector(const PasswordProtector&) = delete;
+    PasswordProtector& operator=(const PasswordProtector&) = delete;
 
-// A sealed value is opened; a value that carries the prefix but cannot be opened (other
-// user, other machine, other platform, damaged) gives nullopt. Any other string is the
-// password itself, so data written in clear still loads.
-[[nodiscard]] std::optional<QString> unprotect(const QString& stored);
+    [[nodiscard]] QString seal(const QString& clear) const override;
+    [[nodiscard]] std::optional<QString> open(const QString& stored) const override;
 
-[[nodiscard]] bool isProtected(const QString& stored);
+    // Older names of the two operations, kept for readers of the stored-form rules.
+    [[nodiscard]] QString protect(const QString& clear) const { return seal(clear); }
+    [[nodiscard]] std::optional<QString> unprotect(const QString& stored) const {
+        return open(stored);
+    }
 
-// Where the key file is kept. Defaults to the per-user data location; tests point it
-// elsewhere. Changing it drops the cached key. Windows keeps no key file: there this has
-// no effect and keyFilePath() is empty.
-void setKeyDirectory(const QString& directory);
-[[nodiscard]] QString keyFilePath();
+    [[nodiscard]] static bool isProtected(const QString& stored);
 
-}  // namespace PasswordProtector
+    // Where the key file is kept; empty on Windows, which keeps no key file.
+    [[nodiscard]] QString keyFilePath() const;
+
+private:
+    [[nodiscard]] bool _ensureKeyLocked(bool create) const;
+    [[nodiscard]] QString _sealLocked(const QString& clear) const;
+
+    QString _keyDirectory;
+    mutable std::mutex _mutex;
+    mutable bool _loaded = false;
+    mutable std::array<unsigned char, 32> _key{};
+    mutable QHash<QString, QString> _sealed;  // clear text -> its sealed form, this run
+};

@@ -7,15 +7,15 @@
 #include <QStandardPaths>
 
 PreferencesStore::PreferencesStore(QString directory)
-    : m_directory(std::move(directory)), m_thread([this] { run(); }) {}
+    : _directory(std::move(directory)), _thread([this] { run(); }) {}
 
 PreferencesStore::~PreferencesStore() {
     {
-        std::lock_guard lock(m_mutex);
-        m_stopping = true;
+        std::lock_guard lock(_mutex);
+        _stopping = true;
     }
-    m_wake.notify_all();
-    m_thread.join();
+    _wake.notify_all();
+    _thread.join();
 }
 
 QString PreferencesStore::defaultDirectory() {
@@ -24,11 +24,11 @@ QString PreferencesStore::defaultDirectory() {
 }
 
 QString PreferencesStore::textPath(const QString& key) const {
-    return m_directory + u'/' + key + QStringLiteral(".json");
+    return _directory + u'/' + key + QStringLiteral(".json");
 }
 
 QString PreferencesStore::intPath(const QString& key) const {
-    return m_directory + u'/' + key + QStringLiteral(".txt");
+    return _directory + u'/' + key + QStringLiteral(".txt");
 }
 
 std::optional<QByteArray> PreferencesStore::readText(const QString& key) const {
@@ -48,32 +48,32 @@ std::optional<qint64> PreferencesStore::readInt(const QString& key) const {
 
 void PreferencesStore::writeText(const QString& key, std::function<QByteArray()> encode) {
     {
-        std::lock_guard lock(m_mutex);
+        std::lock_guard lock(_mutex);
         const QString path = textPath(key);
         // A queued write of the same key that has not started yet is superseded.
-        for (auto it = m_queue.begin(); it != m_queue.end();) {
-            it = it->path == path ? m_queue.erase(it) : it + 1;
+        for (auto it = _queue.begin(); it != _queue.end();) {
+            it = it->path == path ? _queue.erase(it) : it + 1;
         }
-        m_queue.push_back({path, std::move(encode), ++m_nextSequence});
+        _queue.push_back({path, std::move(encode), ++_nextSequence});
     }
-    m_wake.notify_one();
+    _wake.notify_one();
 }
 
 void PreferencesStore::writeInt(const QString& key, qint64 value) {
     const QByteArray text = QByteArray::number(value);
-    std::lock_guard lock(m_mutex);
-    m_queue.push_back({intPath(key), [text] { return text; }, ++m_nextSequence});
-    m_wake.notify_one();
+    std::lock_guard lock(_mutex);
+    _queue.push_back({intPath(key), [text] { return text; }, ++_nextSequence});
+    _wake.notify_one();
 }
 
 void PreferencesStore::waitForWrites() {
-    std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return m_queue.empty() && !m_busy; });
+    std::unique_lock lock(_mutex);
+    _idle.wait(lock, [this] { return _queue.empty() && !_busy; });
 }
 
 int PreferencesStore::failedWrites() const {
-    std::lock_guard lock(m_mutex);
-    return m_failed;
+    std::lock_guard lock(_mutex);
+    return _failed;
 }
 
 QString PreferencesStore::keepAside(const QString& key) const {
@@ -82,7 +82,7 @@ QString PreferencesStore::keepAside(const QString& key) const {
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     const QString copy =
-        m_directory + u'/' + key + QStringLiteral(".unreadable-") + stamp + QStringLiteral(".json");
+        _directory + u'/' + key + QStringLiteral(".unreadable-") + stamp + QStringLiteral(".json");
     return QFile::copy(source, copy) ? copy : QString();
 }
 
@@ -98,21 +98,21 @@ bool PreferencesStore::writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 void PreferencesStore::run() {
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-        if (m_queue.empty()) {
-            if (m_stopping) return;
+        _wake.wait(lock, [this] { return _stopping || !_queue.empty(); });
+        if (_queue.empty()) {
+            if (_stopping) return;
             continue;
         }
-        Job job = std::move(m_queue.front());
-        m_queue.pop_front();
-        m_busy = true;
+        Job job = std::move(_queue.front());
+        _queue.pop_front();
+        _busy = true;
         lock.unlock();
         const bool ok = writeFile(job.path, job.encode());
         lock.lock();
-        if (!ok) ++m_failed;
-        m_busy = false;
-        if (m_queue.empty()) m_idle.notify_all();
+        if (!ok) ++_failed;
+        _busy = false;
+        if (_queue.empty()) _idle.notify_all();
     }
 }

@@ -30,7 +30,7 @@ public:
 
     // $XDG_CONFIG_HOME/brindlewick-api-editor (~/.config/... by default) on Linux.
     static QString defaultDirectory();
-    [[nodiscard]] QString directory() const { return m_directory; }
+    [[nodiscard]] QString directory() const { return _directory; }
     [[nodiscard]] QString textPath(const QString& key) const;
     [[nodiscard]] QString intPath(const QString& key) const;
 
@@ -61,14 +61,14 @@ private:
     void run();
     static bool writeFile(const QString& path, const QByteArray& bytes);
 
-    QString m_directory;
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_idle;
-    std::deque<Job> m_queue;
-    bool m_busy = false;
-    bool m_stopping = false;
-    int m_failed = 0;
-    quint64 m_nextSequence = 0;
-    std::thread m_thread;
+    QString _directory;
+    mutable std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _idle;
+    std::deque<Job> _queue;
+    bool _busy = false;
+    bool _stopping = false;
+    int _failed = 0;
+    quint64 _nextSequence = 0;
+    std::thread _thread;
 };

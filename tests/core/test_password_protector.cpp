@@ -4,6 +4,8 @@
 #include "models/sidebar_item.h"
 #include "services/password_protector.h"
 
+#include <nlohmann/json.hpp>
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,16 +47,20 @@ class TestPasswordProtector final : public QObject {
 private:
     std::unique_ptr<QTemporaryDir> _dir;
     QString _keyDir;
+    std::unique_ptr<PasswordProtector> _sealer;
 
 private Q_SLOTS:
     void init() {
         _dir = std::make_unique<QTemporaryDir>();
         QVERIFY(_dir->isValid());
         _keyDir = _dir->filePath(u"keys"_s);  // not there yet: made on first need
-        PasswordProtector::setKeyDirectory(_keyDir);
+        _sealer = std::make_unique<PasswordProtector>(_keyDir);
     }
 
-    void cleanup() { _dir.reset(); }
+    void cleanup() {
+        _sealer.reset();
+        _dir.reset();
+    }
 
     void roundTrip_data() {
         QTest::addColumn<QString>("password");
@@ -68,43 +74,56 @@ private Q_SLOTS:
 
     void roundTrip() {
         QFETCH(QString, password);
-        const QString sealed = PasswordProtector::protect(password);
+        const QString sealed = _sealer->protect(password);
         QVERIFY(PasswordProtector::isProtected(sealed));
         QVERIFY(sealed.startsWith(u"bwk-secret:v1:"_s));
         if (!password.isEmpty()) QVERIFY(!sealed.contains(password));
-        QCOMPARE(PasswordProtector::unprotect(sealed), password);
+        QCOMPARE(_sealer->unprotect(sealed), password);
         // A later run has no cached key and reads it back from the key file.
-        PasswordProtector::setKeyDirectory(_keyDir);
-        QCOMPARE(PasswordProtector::unprotect(sealed), password);
+        _sealer = std::make_unique<PasswordProtector>(_keyDir);
+        QCOMPARE(_sealer->unprotect(sealed), password);
     }
 
     void freshNoncePerValue() {
-        const QString first = PasswordProtector::protect(u"same"_s);
-        const QString second = PasswordProtector::protect(u"same"_s);
+        // Two runs seal the same password under the same key with different nonces.
+        const QString first = _sealer->protect(u"same"_s);
+        const QString second = PasswordProtector(_keyDir).protect(u"same"_s);
         QVERIFY(first != second);
         const QByteArray nonceA =
             QByteArray::fromBase64(first.mid(kSchemeLength).toLatin1()).left(24);
         const QByteArray nonceB =
             QByteArray::fromBase64(second.mid(kSchemeLength).toLatin1()).left(24);
         QVERIFY(nonceA != nonceB);
-        QCOMPARE(PasswordProtector::unprotect(first), u"same"_s);
-        QCOMPARE(PasswordProtector::unprotect(second), u"same"_s);
+        QCOMPARE(_sealer->unprotect(first), u"same"_s);
+        QCOMPARE(_sealer->unprotect(second), u"same"_s);
+    }
+
+    void unchangedValueKeepsItsSealedText() {
+        // Within one run a value is sealed once: every store writes the same text.
+        const QString first = _sealer->protect(u"pw"_s);
+        QCOMPARE(_sealer->protect(u"pw"_s), first);
+        QVERIFY(_sealer->protect(u"other"_s) != first);
+        // A value read from disk is written back as it was read.
+        const QString stored = PasswordProtector(_keyDir).protect(u"from disk"_s);
+        PasswordProtector later(_keyDir);
+        QCOMPARE(later.unprotect(stored), u"from disk"_s);
+        QCOMPARE(later.protect(u"from disk"_s), stored);
     }
 
     void plainTextIsThePasswordItself() {
         for (const QString& plain : {u"hunter2"_s, u""_s, u"bwk-secret"_s, u"v1:abc"_s})
-            QCOMPARE(PasswordProtector::unprotect(plain), plain);
+            QCOMPARE(_sealer->unprotect(plain), plain);
         // Reading never makes a key.
-        QVERIFY(!QFile::exists(PasswordProtector::keyFilePath()));
+        QVERIFY(!QFile::exists(_sealer->keyFilePath()));
     }
 
     void keyFileMadeOnFirstNeedForOwnerOnly() {
-        const QString path = PasswordProtector::keyFilePath();
+        const QString path = _sealer->keyFilePath();
         QCOMPARE(path, _keyDir + u"/secret.key"_s);
-        QCOMPARE(PasswordProtector::unprotect(u"bwk-secret:v1:AAAA"_s), std::nullopt);
+        QCOMPARE(_sealer->unprotect(u"bwk-secret:v1:AAAA"_s), std::nullopt);
         QVERIFY(!QFile::exists(path));
 
-        const QString sealed = PasswordProtector::protect(u"pw"_s);
+        const QString sealed = _sealer->protect(u"pw"_s);
         struct stat info {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
         QCOMPARE(info.st_mode & 0777, 0600u);
@@ -114,36 +133,36 @@ private Q_SLOTS:
         QCOMPARE(QDir(_keyDir).entryList(QDir::Files | QDir::Hidden), QStringList{u"secret.key"_s});
 
         // Later seals reuse the key; a fresh start of the protector does not replace it.
-        PasswordProtector::setKeyDirectory(_keyDir);
-        (void)PasswordProtector::protect(u"other"_s);
+        _sealer = std::make_unique<PasswordProtector>(_keyDir);
+        (void)_sealer->protect(u"other"_s);
         QCOMPARE(readAll(path), key);
-        QCOMPARE(PasswordProtector::unprotect(sealed), u"pw"_s);
+        QCOMPARE(_sealer->unprotect(sealed), u"pw"_s);
     }
 
     void otherKeyCannotOpen() {
-        const QString sealed = PasswordProtector::protect(u"pw"_s);
+        const QString sealed = _sealer->protect(u"pw"_s);
         // Another user or machine: another key directory, another key.
         QTemporaryDir elsewhere;
-        PasswordProtector::setKeyDirectory(elsewhere.path());
-        QCOMPARE(PasswordProtector::unprotect(sealed), std::nullopt);
-        (void)PasswordProtector::protect(u"x"_s);
-        QCOMPARE(PasswordProtector::unprotect(sealed), std::nullopt);
-        PasswordProtector::setKeyDirectory(_keyDir);
-        QCOMPARE(PasswordProtector::unprotect(sealed), u"pw"_s);
+        _sealer = std::make_unique<PasswordProtector>(elsewhere.path());
+        QCOMPARE(_sealer->unprotect(sealed), std::nullopt);
+        (void)_sealer->protect(u"x"_s);
+        QCOMPARE(_sealer->unprotect(sealed), std::nullopt);
+        _sealer = std::make_unique<PasswordProtector>(_keyDir);
+        QCOMPARE(_sealer->unprotect(sealed), u"pw"_s);
     }
 
     void damagedKeyFileIsKeptAndNothingLeaks() {
         QVERIFY(QDir().mkpath(_keyDir));
-        QFile damaged(PasswordProtector::keyFilePath());
+        QFile damaged(_sealer->keyFilePath());
         QVERIFY(damaged.open(QIODevice::WriteOnly));
         damaged.write("short");
         damaged.close();
 
-        const QString stored = PasswordProtector::protect(u"hunter2"_s);
+        const QString stored = _sealer->protect(u"hunter2"_s);
         QVERIFY(PasswordProtector::isProtected(stored));
         QVERIFY(!stored.contains(u"hunter2"_s));
-        QCOMPARE(PasswordProtector::unprotect(stored), std::nullopt);
-        QCOMPARE(readAll(PasswordProtector::keyFilePath()), QByteArray("short"));
+        QCOMPARE(_sealer->unprotect(stored), std::nullopt);
+        QCOMPARE(readAll(_sealer->keyFilePath()), QByteArray("short"));
     }
 
     void tamperedValuesOpenToNothing_data() {
@@ -161,7 +180,7 @@ private Q_SLOTS:
 
     void tamperedValuesOpenToNothing() {
         QFETCH(int, change);
-        const QString sealed = PasswordProtector::protect(u"a long enough password"_s);
+        const QString sealed = _sealer->protect(u"a long enough password"_s);
         QString stored;
         switch (Cut(change)) {
             case Cut::shorter:
@@ -180,7 +199,7 @@ private Q_SLOTS:
                 stored = alter(sealed, change);
         }
         QVERIFY(stored != sealed);
-        QCOMPARE(PasswordProtector::unprotect(stored), std::nullopt);
+        QCOMPARE(_sealer->unprotect(stored), std::nullopt);
     }
 
     void storedRequestPassword() {
@@ -189,19 +208,19 @@ private Q_SLOTS:
                                 {"authType", "Basic Auth"},
                                 {"authUsername", "me"},
                                 {"authPassword", "hunter2"}};
-        const RequestModel loaded = RequestModel::fromJson(clearForm);
+        const RequestModel loaded = RequestModel::fromJson(clearForm, *_sealer);
         QCOMPARE(loaded.authPassword, u"hunter2"_s);
-        const Json written = loaded.toJson();
+        const Json written = loaded.toJson(*_sealer);
         const QString storedPassword =
             QString::fromStdString(written["authPassword"].get<std::string>());
         QVERIFY(PasswordProtector::isProtected(storedPassword));
         QVERIFY(!QString::fromStdString(written.dump()).contains(u"hunter2"_s));
-        QCOMPARE(RequestModel::fromJson(written), loaded);
+        QCOMPARE(RequestModel::fromJson(written, *_sealer), loaded);
 
         // One that cannot be opened costs the password, not the request.
         Json damaged = written;
         damaged["authPassword"] = alter(storedPassword, 30).toStdString();
-        const RequestModel partial = RequestModel::fromJson(damaged);
+        const RequestModel partial = RequestModel::fromJson(damaged, *_sealer);
         QCOMPARE(partial.authPassword, std::nullopt);
         QCOMPARE(partial.authUsername, u"me"_s);
         QCOMPARE(partial.authType, u"Basic Auth"_s);
@@ -221,19 +240,19 @@ private Q_SLOTS:
             .children = QList<SidebarItem>{{.id = u"r"_s, .name = u"Login"_s, .request = request}}};
         const HistoryItem entry{
             .id = u"1"_s, .request = request, .timestamp = Timestamp::now(), .responseStatus = 401};
-        for (const Json& stored : {tree.toJson(), entry.toJson()}) {
+        for (const Json& stored : {tree.toJson(*_sealer), entry.toJson(*_sealer)}) {
             const QString text = QString::fromStdString(stored.dump());
             QVERIFY2(!text.contains(secret), qPrintable(text));
             QVERIFY(text.contains(u"bwk-secret:v1:"_s));
         }
-        QCOMPARE(SidebarItem::fromJson(tree.toJson()), tree);
+        QCOMPARE(SidebarItem::fromJson(tree.toJson(*_sealer), *_sealer), tree);
 
         // A stored request that fails to read does not quote its password either.
-        Json bad = request.toJson();
+        Json bad = request.toJson(*_sealer);
         bad["authPassword"] = secret.toStdString();
         bad["headers"] = {{"Accept", 1}};
         try {
-            (void)RequestModel::fromJson(bad, u"[0].request"_s);
+            (void)RequestModel::fromJson(bad, *_sealer, u"[0].request"_s);
             QFAIL("the read should fail");
         } catch (const JsonReadError& e) {
             QCOMPARE(e.message(), u"[0].request.headers.Accept: expected a string"_s);

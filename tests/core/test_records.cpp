@@ -13,6 +13,9 @@
 #include <QTimeZone>
 
 #include <functional>
+#include <memory>
+
+#include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -71,6 +74,7 @@ class TestRecords final : public QObject {
 
 private:
     QTemporaryDir _keyDir;
+    std::unique_ptr<PasswordProtector> _sealer;
 
 private Q_SLOTS:
     void initTestCase() {
@@ -78,11 +82,11 @@ private Q_SLOTS:
         QCOMPARE(QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::LocalTime).offsetFromUtc(),
                  kLocalOffsetSeconds);
         QVERIFY(_keyDir.isValid());
-        PasswordProtector::setKeyDirectory(_keyDir.path());
+        _sealer = std::make_unique<PasswordProtector>(_keyDir.path());
     }
 
     void requestFromEmptyObjectTakesDefaults() {
-        const RequestModel r = RequestModel::fromJson(Json::object());
+        const RequestModel r = RequestModel::fromJson(Json::object(), *_sealer);
         QCOMPARE(r.name, std::nullopt);
         QCOMPARE(r.url, u""_s);
         QCOMPARE(r.method, u"GET"_s);
@@ -97,11 +101,11 @@ private Q_SLOTS:
         const Json allNull = parse(
             R"({"name":null,"url":null,"method":null,"headers":null,"params":null,"body":null,
                 "bodyContentType":null,"authType":null,"authUsername":null,"authPassword":null})");
-        QCOMPARE(RequestModel::fromJson(allNull), r);
+        QCOMPARE(RequestModel::fromJson(allNull, *_sealer), r);
     }
 
     void requestWithOnlyUrlWritesTenKeys() {
-        QCOMPARE(dump(RequestModel{.url = u"https://api.local/x"_s}.toJson()),
+        QCOMPARE(dump(RequestModel{.url = u"https://api.local/x"_s}.toJson(*_sealer)),
                  R"({"name":null,"url":"https://api.local/x","method":"GET","headers":{},)"
                  R"("params":{},"body":null,"bodyContentType":"application/json",)"
                  R"("authType":"No Auth","authUsername":null,"authPassword":null})");
@@ -109,10 +113,10 @@ private Q_SLOTS:
 
     void requestRoundTripKeepsEverything() {
         const RequestModel original = fullRequest();
-        const Json stored = original.toJson();
+        const Json stored = original.toJson(*_sealer);
         const QStringList headerKeys = {u"X-Trace"_s, u"Accept"_s};
-        QCOMPARE(RequestModel::fromJson(parse(dump(stored))), original);
-        QCOMPARE(RequestModel::fromJson(parse(dump(stored))).headers.keys(), headerKeys);
+        QCOMPARE(RequestModel::fromJson(parse(dump(stored)), *_sealer), original);
+        QCOMPARE(RequestModel::fromJson(parse(dump(stored)), *_sealer).headers.keys(), headerKeys);
         // Empty texts are values, not absence.
         const RequestModel empties = RequestModel{.name = u""_s,
                                                   .url = u""_s,
@@ -120,15 +124,15 @@ private Q_SLOTS:
                                                   .bodyContentType = u""_s,
                                                   .authUsername = u""_s,
                                                   .authPassword = u""_s};
-        QCOMPARE(RequestModel::fromJson(parse(dump(empties.toJson()))), empties);
+        QCOMPARE(RequestModel::fromJson(parse(dump(empties.toJson(*_sealer))), *_sealer), empties);
     }
 
     void requestKeepsAnyMethodAndAuthType() {
         const RequestModel r = RequestModel::fromJson(
-            parse(R"({"method":"PROPFIND","authType":"Digest","extra":[1,2],"url":"u"})"));
+            parse(R"({"method":"PROPFIND","authType":"Digest","extra":[1,2],"url":"u"})"), *_sealer);
         QCOMPARE(r.method, u"PROPFIND"_s);
         QCOMPARE(r.authType, u"Digest"_s);
-        const Json back = r.toJson();
+        const Json back = r.toJson(*_sealer);
         QVERIFY(back["method"] == "PROPFIND");
         QVERIFY(!back.contains("extra"));
     }
@@ -223,16 +227,16 @@ private Q_SLOTS:
         const Json doc = parse(json);
         const QString error = readError([&] {
             if (record == u"request")
-                (void)RequestModel::fromJson(doc);
+                (void)RequestModel::fromJson(doc, *_sealer);
             else if (record == u"sidebar")
-                (void)SidebarItem::fromJson(doc);
+                (void)SidebarItem::fromJson(doc, *_sealer);
             else
-                (void)HistoryItem::fromJson(doc);
+                (void)HistoryItem::fromJson(doc, *_sealer);
         });
         QCOMPARE(error, message);
         // A loader reading a stored array hands in the element's place.
         if (record == u"sidebar")
-            QCOMPARE(readError([&] { (void)SidebarItem::fromJson(doc, u"[4]"_s); }),
+            QCOMPARE(readError([&] { (void)SidebarItem::fromJson(doc, *_sealer, u"[4]"_s); }),
                      u"[4]."_s + message);
     }
 
@@ -274,10 +278,10 @@ private Q_SLOTS:
     void sidebarReads() {
         QFETCH(QByteArray, json);
         QFETCH(SidebarItem, expected);
-        const SidebarItem read = SidebarItem::fromJson(parse(json));
+        const SidebarItem read = SidebarItem::fromJson(parse(json), *_sealer);
         QCOMPARE(read, expected);
         // Writing and reading again is stable, empty children list included.
-        QCOMPARE(SidebarItem::fromJson(parse(dump(read.toJson()))), read);
+        QCOMPARE(SidebarItem::fromJson(parse(dump(read.toJson(*_sealer))), *_sealer), read);
     }
 
     void sidebarWritesExactForms() {
@@ -286,7 +290,7 @@ private Q_SLOTS:
                                  .type = SidebarItemType::folder,
                                  .children = QList<SidebarItem>{},
                                  .isExpanded = true};
-        QCOMPARE(dump(folder.toJson()),
+        QCOMPARE(dump(folder.toJson(*_sealer)),
                  R"({"id":"f1","name":"Folder","type":"SidebarItemType.folder",)"
                  R"("request":null,"children":[],"isExpanded":true})");
 
@@ -294,7 +298,7 @@ private Q_SLOTS:
                                .name = u"Get"_s,
                                .type = SidebarItemType::request,
                                .request = RequestModel{.name = u"Get"_s, .url = u"u"_s}};
-        const Json written = node.toJson();
+        const Json written = node.toJson(*_sealer);
         QCOMPARE(dump(written).left(56),
                  R"({"id":"r1","name":"Get","type":"SidebarItemType.request")");
         QVERIFY(written["request"]["name"] == "Get");
@@ -318,7 +322,7 @@ private Q_SLOTS:
                                .type = SidebarItemType::folder,
                                .children = QList<SidebarItem>{request(u"z"_s), inner},
                                .isExpanded = true};
-        QCOMPARE(SidebarItem::fromJson(parse(dump(root.toJson()))), root);
+        QCOMPARE(SidebarItem::fromJson(parse(dump(root.toJson(*_sealer))), *_sealer), root);
     }
 
     void timestamps_data() {
@@ -360,11 +364,11 @@ private Q_SLOTS:
                             {"request", Json::object()},
                             {"timestamp", stored.toStdString()},
                             {"responseStatus", 200}};
-        const HistoryItem read = HistoryItem::fromJson(entry);
+        const HistoryItem read = HistoryItem::fromJson(entry, *_sealer);
         QCOMPARE(read.timestamp.usecsSinceEpoch, usecs);
-        const Json back = read.toJson();
+        const Json back = read.toJson(*_sealer);
         QCOMPARE(QString::fromStdString(back["timestamp"].get<std::string>()), written);
-        QCOMPARE(HistoryItem::fromJson(parse(dump(back))), read);
+        QCOMPARE(HistoryItem::fromJson(parse(dump(back)), *_sealer), read);
     }
 
     void historyForms() {
@@ -372,28 +376,28 @@ private Q_SLOTS:
                                .request = RequestModel{.url = u"u"_s},
                                .timestamp = Timestamp{localUsecs(2024, 3, 5, 14, 7, 9, 123)},
                                .responseStatus = std::nullopt};
-        const QByteArray text = dump(item.toJson());
+        const QByteArray text = dump(item.toJson(*_sealer));
         QVERIFY2(text.startsWith(R"({"id":"1709626629123","request":{"name":null,"url":"u",)"),
                  text.constData());
         QVERIFY2(text.endsWith(R"(},"timestamp":"2024-03-05T14:07:09.123","responseStatus":null})"),
                  text.constData());
-        const HistoryItem read = HistoryItem::fromJson(parse(text));
+        const HistoryItem read = HistoryItem::fromJson(parse(text), *_sealer);
         QCOMPARE(read, item);
         QCOMPARE(read.responseStatus, std::nullopt);
 
         // A missing status is absent too; 0 (failed or cancelled) is a status.
         Json entry = parse(text);
         entry.erase("responseStatus");
-        QCOMPARE(HistoryItem::fromJson(entry).responseStatus, std::nullopt);
+        QCOMPARE(HistoryItem::fromJson(entry, *_sealer).responseStatus, std::nullopt);
         entry["responseStatus"] = 0;
-        QCOMPARE(HistoryItem::fromJson(entry).responseStatus, 0);
+        QCOMPARE(HistoryItem::fromJson(entry, *_sealer).responseStatus, 0);
 
         // Now, with its own microseconds, survives the round trip exactly.
         const HistoryItem fresh{.id = identifiers::newId(),
                                 .request = fullRequest(),
                                 .timestamp = Timestamp::now(),
                                 .responseStatus = 201};
-        QCOMPARE(HistoryItem::fromJson(parse(dump(fresh.toJson()))), fresh);
+        QCOMPARE(HistoryItem::fromJson(parse(dump(fresh.toJson(*_sealer))), *_sealer), fresh);
     }
 
     void requestCopyWith() {

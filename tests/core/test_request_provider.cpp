@@ -11,6 +11,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 using namespace Qt::StringLiterals;
 
 // Tabs, editing, persistence, seeding, history and the saved tree, on a real preferences
@@ -20,9 +22,10 @@ class TestRequestProvider : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<PasswordProtector> sealer;
     std::unique_ptr<PreferencesStore> prefs;
 
-    std::unique_ptr<RequestProvider> make() { return std::make_unique<RequestProvider>(*prefs); }
+    std::unique_ptr<RequestProvider> make() { return std::make_unique<RequestProvider>(*prefs, *sealer); }
     std::unique_ptr<RequestProvider> restart(std::unique_ptr<RequestProvider>& p) {
         p->waitForStores();
         p.reset();
@@ -63,11 +66,12 @@ private:
 private Q_SLOTS:
     void init() {
         dir = std::make_unique<QTemporaryDir>();
-        PasswordProtector::setKeyDirectory(dir->path() + u"/data"_s);
+        sealer = std::make_unique<PasswordProtector>(dir->path() + u"/data"_s);
         prefs = std::make_unique<PreferencesStore>(dir->path() + u"/config"_s);
     }
     void cleanup() {
         prefs.reset();
+        sealer.reset();
         dir.reset();
     }
 

@@ -83,13 +83,13 @@ private:
 
 class Driver final {
 public:
-    Driver(PreferencesStore& store, Journal& journal, quint64 seed)
-        : _store(store), _journal(journal), _rng(seed) {}
+    Driver(PreferencesStore& store, const SecretSealer& sealer, Journal& journal, quint64 seed)
+        : _store(store), _sealer(sealer), _journal(journal), _rng(seed) {}
 
     void run() {
         {
             WriterGate gate(_store);
-            _provider = std::make_unique<RequestProvider>(_store);  // may seed and store
+            _provider = std::make_unique<RequestProvider>(_store, _sealer);  // may seed and store
             nameTree();
             nameHistory();
         }
@@ -238,6 +238,7 @@ private:
     }
 
     PreferencesStore& _store;
+    const SecretSealer& _sealer;
     Journal& _journal;
     std::mt19937_64 _rng;
     std::unique_ptr<RequestProvider> _provider;
@@ -256,14 +257,14 @@ int main(int argc, char* argv[]) {
         std::fputs("usage: crash_driver <preferences dir> <key dir> <journal> <seed>\n", stderr);
         return 2;
     }
-    PasswordProtector::setKeyDirectory(QString::fromLocal8Bit(argv[2]));
+    const PasswordProtector sealer(QString::fromLocal8Bit(argv[2]));
     Journal journal(argv[3]);
     if (!journal.isOpen()) {
         std::fputs("crash_driver: cannot open the journal\n", stderr);
         return 2;
     }
     PreferencesStore store(QString::fromLocal8Bit(argv[1]));
-    Driver driver(store, journal, QByteArray(argv[4]).toULongLong());
+    Driver driver(store, sealer, journal, QByteArray(argv[4]).toULongLong());
     driver.run();
     return 0;
 }

@@ -136,7 +136,7 @@ int main(int argc, char* argv[]) {
     const QString prefsDir = work.filePath(u"config/brindlewick-api-editor"_s);
     const QString keyDir = work.filePath(u"data/brindlewick-api-editor"_s);
     const QString journalPath = work.filePath(u"journal.txt"_s);
-    PasswordProtector::setKeyDirectory(keyDir);
+    const PasswordProtector sealer(keyDir);
 
     std::mt19937_64 rng(o.seed);
     Figures f;
@@ -185,7 +185,7 @@ int main(int argc, char* argv[]) {
 
         // Start-up reads each key synchronously: this is the read the user would get.
         PreferencesStore store(prefsDir);
-        RequestProvider provider(store);
+        RequestProvider provider(store, sealer);
         ++f.reads;
         const QStringList warnings = provider.takeLoadWarnings();
         const QByteArray tree = robust::treeDigest(provider.savedItems());

@@ -63,9 +63,8 @@ std::pair<QString, int> markerOf(const QString& text) {
 class Round final {
 public:
     Round(const Options& o, quint64 seed, Figures& f) : _o(o), _rng(seed), _f(f) {
-        PasswordProtector::setKeyDirectory(_dir.filePath(u"data"_s));
         _prefs = std::make_unique<PreferencesStore>(_dir.filePath(u"config"_s));
-        _provider = std::make_unique<RequestProvider>(*_prefs);
+        _provider = std::make_unique<RequestProvider>(*_prefs, _sealer);
         // Echoes the request target, after the delay the target asks for.
         _server.route("/slow", [](const RecordedRequest& r) {
             const int delay =
@@ -204,7 +203,7 @@ private:
 
         // What a restart would find.
         _provider->waitForStores();
-        RequestProvider reread(*_prefs);
+        RequestProvider reread(*_prefs, _sealer);
         if (robust::historyDigest(reread.history()) != robust::historyDigest(_provider->history()))
             fault(u"the stored history differs from the one in memory"_s);
     }
@@ -214,6 +213,7 @@ private:
     Figures& _f;
     int _finishedBefore = _f.finished;
     QTemporaryDir _dir;
+    PasswordProtector _sealer{_dir.filePath(u"data"_s)};
     LoopbackServer _server;
     std::unique_ptr<PreferencesStore> _prefs;
     std::unique_ptr<RequestProvider> _provider;

@@ -151,9 +151,9 @@ int main(int argc, char* argv[]) {
     // The session really saved and sent what it was meant to: the passwords are in the
     // store, sealed, and come back when read.
     {
-        PasswordProtector::setKeyDirectory(keyDir);
+        PasswordProtector sealer(keyDir);
         PreferencesStore store(prefsDir);
-        RequestProvider provider(store);
+        RequestProvider provider(store, sealer);
         for (const Credentials& c : sessionCredentials()) {
             bool saved = false;
             for (const SidebarItem& item : provider.savedItems())

@@ -1,6 +1,7 @@
 #include "state_digest.h"
 
 #include "models/json_read_error.h"
+#include "models/secret_sealer.h"
 
 #include <QCryptographicHash>
 
@@ -11,10 +12,17 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+// Digests are taken with every password removed first, so nothing is ever sealed.
+struct NoSealing final : SecretSealer {
+    QString seal(const QString&) const override { return {}; }
+    std::optional<QString> open(const QString& stored) const override { return stored; }
+};
+const NoSealing kNoSealing;
+
 Json canonical(const RequestModel& request) {
     RequestModel withoutPassword = request;
     withoutPassword.authPassword.reset();
-    Json json = withoutPassword.toJson();
+    Json json = withoutPassword.toJson(kNoSealing);
     json["authPassword"] =
         request.authPassword ? Json(json_read::toStd(*request.authPassword)) : Json(nullptr);
     return json;
@@ -24,7 +32,7 @@ Json canonical(const SidebarItem& item) {
     SidebarItem bare = item;
     bare.request.reset();
     bare.children.reset();
-    Json json = bare.toJson();
+    Json json = bare.toJson(kNoSealing);
     json["request"] = item.request ? canonical(*item.request) : Json(nullptr);
     if (item.children) {
         Json children = Json::array();
@@ -37,7 +45,7 @@ Json canonical(const SidebarItem& item) {
 Json canonical(const HistoryItem& item) {
     HistoryItem bare = item;
     bare.request.authPassword.reset();
-    Json json = bare.toJson();
+    Json json = bare.toJson(kNoSealing);
     json["request"] = canonical(item.request);
     return json;
 }

@@ -18,13 +18,13 @@
 
 struct EditorWorkspace {
     QTemporaryDir dir;
+    PasswordProtector sealer{dir.path()};
     std::unique_ptr<PreferencesStore> prefs;
     std::unique_ptr<RequestProvider> provider;
 
     EditorWorkspace() {
-        PasswordProtector::setKeyDirectory(dir.path());
         prefs = std::make_unique<PreferencesStore>(dir.path());
-        provider = std::make_unique<RequestProvider>(*prefs);
+        provider = std::make_unique<RequestProvider>(*prefs, sealer);
     }
     ~EditorWorkspace() {
         provider->waitForStores();

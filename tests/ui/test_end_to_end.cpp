@@ -153,7 +153,6 @@ private:
 
 void TestEndToEnd::initTestCase() {
     QVERIFY(_prefsDir.isValid() && _keyDir.isValid());
-    PasswordProtector::setKeyDirectory(_keyDir.path());
     _server.route("/echo", [](const RecordedRequest&) { return Reply::json(200, kEchoReply); });
     _server.route("/slow", [](const RecordedRequest&) {
         Reply reply = Reply::json(200, "{}");
@@ -169,7 +168,7 @@ void TestEndToEnd::cleanupTestCase() {
 }
 
 void TestEndToEnd::_start() {
-    _app = std::make_unique<MyApp>(_prefsDir.path());
+    _app = std::make_unique<MyApp>(_prefsDir.path(), _keyDir.path());
     window_configuration::applySplash(_app->window());
     QVERIFY(QTest::qWaitForWindowExposed(&_app->window()));
     QPointer<SplashScreen> splash = qobject_cast<SplashScreen*>(_app->window().top());

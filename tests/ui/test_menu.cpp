@@ -1,5 +1,6 @@
 #include "providers/request_provider.h"
 #include "providers/theme_provider.h"
+#include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "widgets/about_dialog.h"
 #include "widgets/app_menu_bar.h"
@@ -52,9 +53,10 @@ class TestMenu final : public QObject {
 private Q_SLOTS:
     void init() {
         QVERIFY(_dir.emplace().isValid());
+        _sealer = std::make_unique<PasswordProtector>(_dir->path() + u"/keys"_s);
         _prefs = std::make_unique<PreferencesStore>(_dir->path());
         _themes = std::make_unique<ThemeProvider>(*_prefs);
-        _requests = std::make_unique<RequestProvider>(*_prefs);
+        _requests = std::make_unique<RequestProvider>(*_prefs, *_sealer);
         _window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(_window.get());
         _bar = new AppMenuBar(*_requests, *_themes, _window.get());
@@ -347,6 +349,7 @@ private:
     }
 
     std::optional<QTemporaryDir> _dir;
+    std::unique_ptr<PasswordProtector> _sealer;
     std::unique_ptr<PreferencesStore> _prefs;
     std::unique_ptr<ThemeProvider> _themes;
     std::unique_ptr<RequestProvider> _requests;

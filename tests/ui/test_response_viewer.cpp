@@ -23,6 +23,7 @@ class TestResponseViewer : public QObject {
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<PasswordProtector> sealer;
     std::unique_ptr<PreferencesStore> prefs;
     std::unique_ptr<RequestProvider> provider;
     std::unique_ptr<LoopbackServer> server;
@@ -59,9 +60,9 @@ private:
 private Q_SLOTS:
     void init() {
         dir = std::make_unique<QTemporaryDir>();
-        PasswordProtector::setKeyDirectory(dir->path());
+        sealer = std::make_unique<PasswordProtector>(dir->path());
         prefs = std::make_unique<PreferencesStore>(dir->path());
-        provider = std::make_unique<RequestProvider>(*prefs);
+        provider = std::make_unique<RequestProvider>(*prefs, *sealer);
         provider->updateMethod(u"GET"_s);
         server = std::make_unique<LoopbackServer>();
         viewer = std::make_unique<ResponseViewer>(*provider);
@@ -75,6 +76,7 @@ private Q_SLOTS:
         provider.reset();
         server.reset();
         prefs.reset();
+        sealer.reset();
         dir.reset();
     }
 

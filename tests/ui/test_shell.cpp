@@ -6,6 +6,7 @@
 #include "screens/splash_screen.h"
 #include "screens/theme.h"
 #include "screens/window_configuration.h"
+#include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "widgets/app_menu_bar.h"
 #include "widgets/request_panel.h"
@@ -68,7 +69,7 @@ private Q_SLOTS:
     void cleanup() { _dir.reset(); }
 
     void workspaceIsMadeOnlyWhenTheMainLayoutIsBuilt() {
-        MyApp app(_dir->path());
+        MyApp app(_dir->path(), _dir->path() + u"/keys"_s);
         QCOMPARE(app.window().windowTitle(), QStringLiteral("Brindlewick API Editor"));
         QVERIFY(splashOf(app));
         QVERIFY(!app.hasRequestProvider());
@@ -84,7 +85,7 @@ private Q_SLOTS:
     // The one real wait: the four-second timer from the splash's creation, then the
     // main-window configuration and the fade.
     void startUpHandsOverToTheMainWindow() {
-        MyApp app(_dir->path());
+        MyApp app(_dir->path(), _dir->path() + u"/keys"_s);
         QWidget& window = app.window();
         window_configuration::applySplash(window);
         QVERIFY(window.isVisible());
@@ -135,7 +136,7 @@ private Q_SLOTS:
     void themeFollowsTheModeAndSurvivesARestart() {
         writeFile(_dir->filePath(QStringLiteral("theme_mode.txt")), "2");
         {
-            MyApp app(_dir->path());
+            MyApp app(_dir->path(), _dir->path() + u"/keys"_s);
             QVERIFY(app.darkThemeInForce());
             QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0x12, 0x12, 0x12));
 
@@ -145,7 +146,7 @@ private Q_SLOTS:
             QVERIFY(qApp->styleSheet().contains(QStringLiteral("#f3f4f6")));
         }
         QCOMPARE(readFile(_dir->filePath(QStringLiteral("theme_mode.txt"))), QByteArray("1"));
-        MyApp restarted(_dir->path());
+        MyApp restarted(_dir->path(), _dir->path() + u"/keys"_s);
         QCOMPARE(restarted.themeProvider().themeMode(), ThemeMode::light);
         QVERIFY(!restarted.darkThemeInForce());
 
@@ -176,7 +177,7 @@ private Q_SLOTS:
     }
 
     void aThemeChangeCrossFadesTheWindow() {
-        MyApp app(_dir->path());
+        MyApp app(_dir->path(), _dir->path() + u"/keys"_s);
         window_configuration::applySplash(app.window());
         QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
         QPointer<QWidget> screen = app.window().top();
@@ -200,7 +201,7 @@ private Q_SLOTS:
 
     void unreadableStoredDataIsReportedOnce() {
         writeFile(_dir->filePath(QStringLiteral("saved_requests.json")), "{ this is not json");
-        MyApp app(_dir->path());
+        MyApp app(_dir->path(), _dir->path() + u"/keys"_s);
         app.window().show();
         splashOf(app)->handOver();
         QVERIFY(visibleMessageBoxes().isEmpty());  // not before the main window is up
@@ -220,9 +221,10 @@ private Q_SLOTS:
     }
 
     void editorAndResponseShareTheHeightInEqualHalves() {
+        PasswordProtector sealer(_dir->path() + u"/keys"_s);
         PreferencesStore prefs(_dir->path());
         ThemeProvider themes(prefs);
-        RequestProvider requests(prefs);
+        RequestProvider requests(prefs, sealer);
         QWidget window;
         auto* home = new HomeScreen(requests, themes, &window);
         window.resize(1280, 800);

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 namespace fixture {
 
 using namespace Qt::StringLiterals;
@@ -62,31 +64,31 @@ inline QList<SidebarItem> standardTree() {
 }
 
 template <typename Item>
-QByteArray encode(const QList<Item>& items) {
+QByteArray encode(const QList<Item>& items, const SecretSealer& sealer) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
-    for (const Item& item : items) array.push_back(item.toJson());
+    for (const Item& item : items) array.push_back(item.toJson(sealer));
     return QByteArray::fromStdString(array.dump());
 }
 
 struct Workspace {
     QTemporaryDir dir;
+    PasswordProtector sealer{dir.path()};
     std::unique_ptr<PreferencesStore> prefs;
     std::unique_ptr<RequestProvider> provider;
 
     explicit Workspace(const std::optional<QList<SidebarItem>>& tree = standardTree(),
                        const std::optional<QList<HistoryItem>>& history = std::nullopt) {
-        PasswordProtector::setKeyDirectory(dir.path());
         prefs = std::make_unique<PreferencesStore>(dir.path());
         if (tree) {
-            const QByteArray text = encode(*tree);
+            const QByteArray text = encode(*tree, sealer);
             prefs->writeText(QString(RequestProvider::kSavedKey), [text] { return text; });
         }
         if (history) {
-            const QByteArray text = encode(*history);
+            const QByteArray text = encode(*history, sealer);
             prefs->writeText(QString(RequestProvider::kHistoryKey), [text] { return text; });
         }
         prefs->waitForWrites();
-        provider = std::make_unique<RequestProvider>(*prefs);
+        provider = std::make_unique<RequestProvider>(*prefs, sealer);
     }
     ~Workspace() {
         provider->waitForStores();

@@ -1,0 +1,143 @@
+#include "services/workspace_store.h"
+
+#include "models/identifiers.h"
+#include "models/json_read_error.h"
+#include "models/sample_endpoints.h"
+#include "models/saved_tree.h"
+#include "models/secret_sealer.h"
+#include "services/preferences_store.h"
+
+#include <nlohmann/json.hpp>
+
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+QByteArray encodeArray(const Json& array) {
+    const std::string text = array.dump(-1, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+template <typename Item>
+QList<Item> readArray(const QByteArray& text, const SecretSealer& sealer) {
+    Json doc;
+    try {
+        doc = Json::parse(text.constBegin(), text.constEnd());
+    } catch (const Json::exception&) {
+        throw JsonReadError(QString(), QStringLiteral("not valid JSON"));
+    }
+    if (!doc.is_array()) throw JsonReadError(QString(), QStringLiteral("expected an array"));
+    QList<Item> out;
+    out.reserve(static_cast<qsizetype>(doc.size()));
+    for (std::size_t i = 0; i < doc.size(); ++i) {
+        out.append(Item::fromJson(doc[i], sealer, json_read::index(QString(), i)));
+        // The element's tree is no longer needed: free it as we go, so the peak is one
+        // parsed document plus the records, not both in full.
+        doc[i] = nullptr;
+    }
+    return out;
+}
+
+}  // namespace
+
+WorkspaceStore::WorkspaceStore(PreferencesStore& prefs, const SecretSealer& sealer)
+    : _prefs(prefs), _sealer(sealer) {}
+
+WorkspaceStore::Loaded WorkspaceStore::load() {
+    Loaded loaded;
+    // Unreadable text is copied aside before anything could store over it.
+    auto read = [&](const QString& key, const QString& what, auto& target) -> bool {
+        const std::optional<QByteArray> text = _prefs.readText(key);
+        if (!text) return true;
+        try {
+            target = readArray<typename std::decay_t<decltype(target)>::value_type>(*text, _sealer);
+            return true;
+        } catch (const JsonReadError& e) {
+            const QString copy = _prefs.keepAside(key);
+            loaded.warnings.append(
+                what + QStringLiteral(" could not be read (") + e.message() + QStringLiteral("); ") +
+                (copy.isEmpty() ? QStringLiteral("the file was left as it is: ") + _prefs.textPath(key)
+                                : QStringLiteral("a copy was kept in ") + copy));
+            return false;
+        }
+    };
+
+    if (read(kSavedKey, QStringLiteral("Saved requests"), loaded.savedItems) &&
+        !hasSampleFolder(loaded.savedItems)) {
+        loaded.savedItems.append(sampleFolder(loaded.savedItems));
+        storeSavedItems(loaded.savedItems);
+    }
+    read(kHistoryKey, QStringLiteral("History"), loaded.history);
+    return loaded;
+}
+
+bool WorkspaceStore::hasSampleFolder(const QList<SidebarItem>& items) {
+    for (const SidebarItem& item : items)
+        if (item.id == kSampleFolderId || item.name.contains(QStringLiteral("Sample"))) return true;
+    return false;
+}
+
+SidebarItem WorkspaceStore::sampleFolder(const QList<SidebarItem>& existing) {
+    struct Sample {
+        const char* name;
+        const char* method;
+        samples::Endpoint endpoint;
+    };
+    const Sample table[] = {
+        {"GET Post Details (JSONPlaceholder)", "GET", samples::Endpoint::postsItem},
+        {"POST Create Post (JSONPlaceholder)", "POST", samples::Endpoint::posts},
+        {"GET Product Info (DummyJSON)", "GET", samples::Endpoint::product},
+        {nullptr, "GET", samples::Endpoint::catFact},
+        {"GET Crypto Price (CoinGecko)", "GET", samples::Endpoint::cryptoPrice},
+        {"GET Weather (Open-Meteo)", "GET", samples::Endpoint::weather},
+    };
+    QStringList fixedIds{kSampleFolderId};
+    for (int i = 1; i <= 6; ++i) fixedIds.append(QStringLiteral("sample_%1").arg(i));
+    const bool freshIds = saved_tree::usesAnyId(existing, fixedIds);
+
+    QList<SidebarItem> children;
+    for (int i = 0; i < 6; ++i) {
+        const Sample& s = table[i];
+        const QString name = s.name ? QString::fromUtf8(s.name)
+                                    : QStringLiteral("GET Cat Fact (") + samples::catFactHost() +
+                                          u')';
+        RequestModel request = samples::request(
+            s.endpoint, QString::fromLatin1(s.method),
+            s.endpoint == samples::Endpoint::posts ? std::optional(samples::seededPostBody())
+                                                   : std::nullopt);
+        request.name = name;
+        children.append(SidebarItem{.id = freshIds ? identifiers::newId() : fixedIds.at(i + 1),
+                                    .name = name,
+                                    .type = SidebarItemType::request,
+                                    .request = request});
+    }
+    return SidebarItem{.id = freshIds ? identifiers::newId() : kSampleFolderId,
+                       .name = QStringLiteral("🌟 Public Sample APIs"),
+                       .type = SidebarItemType::folder,
+                       .children = children,
+                       .isExpanded = true};
+}
+
+QByteArray WorkspaceStore::encodeSavedItems(const QList<SidebarItem>& items, const SecretSealer& sealer) {
+    Json array = Json::array();
+    for (const SidebarItem& item : items) array.push_back(item.toJson(sealer));
+    return encodeArray(array);
+}
+
+QByteArray WorkspaceStore::encodeHistory(const QList<HistoryItem>& items, const SecretSealer& sealer) {
+    Json array = Json::array();
+    for (const HistoryItem& item : items) array.push_back(item.toJson(sealer));
+    return encodeArray(array);
+}
+
+void WorkspaceStore::storeSavedItems(const QList<SidebarItem>& items) {
+    const SecretSealer* sealer = &_sealer;
+    _prefs.writeText(kSavedKey, [items, sealer] { return encodeSavedItems(items, *sealer); });
+}
+
+void WorkspaceStore::storeHistory(const QList<HistoryItem>& items) {
+    const SecretSealer* sealer = &_sealer;
+    _prefs.writeText(kHistoryKey, [items, sealer] { return encodeHistory(items, *sealer); });
+}
+
+void WorkspaceStore::waitForWrites() { _prefs.waitForWrites(); }
