@@ -1,0 +1,245 @@
+#include "models/request_tab.h"
+#include "models/sample_endpoints.h"
+#include "providers/request_provider.h"
+#include "services/password_protector.h"
+#include "services/preferences_store.h"
+#include "support/loopback_server.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Field sets spelled the way the table reads.
+QString fieldNames(TabFields fields) {
+    static const std::pair<TabField, const char*> kNames[] = {
+        {TabField::name, "name"},
+        {TabField::url, "url"},
+        {TabField::method, "method"},
+        {TabField::headers, "headers"},
+        {TabField::params, "params"},
+        {TabField::body, "body"},
+        {TabField::bodyContentType, "contentType"},
+        {TabField::authType, "authType"},
+        {TabField::authUsername, "username"},
+        {TabField::authPassword, "password"},
+        {TabField::savedItem, "link"},
+        {TabField::loading, "loading"},
+        {TabField::response, "response"},
+        {TabField::error, "error"},
+    };
+    QStringList out;
+    for (const auto& [flag, name] : kNames)
+        if (fields.testFlag(flag)) out << QString::fromLatin1(name);
+    return out.join(u'+');
+}
+
+// Writes every signal of the provider into one line, in the order they came.
+class Recorder final : public QObject {
+public:
+    explicit Recorder(RequestProvider& p) : _p(p) {
+        connect(&p, &RequestProvider::tabAdded, this,
+                [this](const QString&, qsizetype i) { _log << u"added@"_s + QString::number(i); });
+        connect(&p, &RequestProvider::tabClosed, this,
+                [this](const QString&, qsizetype i) { _log << u"closed@"_s + QString::number(i); });
+        connect(&p, &RequestProvider::activeTabChanged, this, [this](const QString& id) {
+            _log << u"active@"_s + QString::number(_p.tabIndex(id));
+        });
+        connect(&p, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields f) {
+            _log << u"tab@"_s + QString::number(_p.tabIndex(id)) + u':' + fieldNames(f);
+        });
+        connect(&p, &RequestProvider::savedItemsChanged, this, [this] { _log << u"tree"_s; });
+        connect(&p, &RequestProvider::historyChanged, this, [this] { _log << u"history"_s; });
+        connect(&p, &RequestProvider::changed, this, [this] { _log << u"changed"_s; });
+    }
+    QString take() { return std::exchange(_log, {}).join(u' '); }
+
+private:
+    RequestProvider& _p;
+    QStringList _log;
+};
+
+using Step = std::function<void(RequestProvider&)>;
+
+}  // namespace
+
+// For each operation: which precise signals fire, how often, with which fields, and that
+// `changed` still follows every one of them.
+class TestProviderSignals final : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<PasswordProtector> _sealer;
+    std::unique_ptr<PreferencesStore> _prefs;
+
+    // Two tabs (the second active, linked to the saved entry "r1" inside folder "f"),
+    // a folder "f" with "r1", an empty folder "g".
+    std::unique_ptr<RequestProvider> _workspace() {
+        auto p = std::make_unique<RequestProvider>(*_prefs, *_sealer);
+        p->addFolder(u"F"_s);
+        const QString f = p->savedItems().last().id;
+        p->addFolder(u"G"_s);
+        p->addNewTab();
+        p->updateUrl(u"example.org/r1"_s);
+        p->saveRequest(u"R1"_s);
+        p->moveItem(*p->activeItemId(), f);
+        return p;
+    }
+    static QString idOf(const RequestProvider& p, const QString& name) {
+        std::function<QString(const QList<SidebarItem>&)> walk = [&](const QList<SidebarItem>& items) {
+            for (const SidebarItem& i : items) {
+                if (i.name == name) return i.id;
+                if (i.children)
+                    if (QString found = walk(*i.children); !found.isEmpty()) return found;
+            }
+            return QString();
+        };
+        return walk(p.savedItems());
+    }
+
+private Q_SLOTS:
+    void init() {
+        _dir = std::make_unique<QTemporaryDir>();
+        _sealer = std::make_unique<PasswordProtector>(_dir->filePath(u"keys"_s));
+        _prefs = std::make_unique<PreferencesStore>(_dir->filePath(u"config"_s));
+    }
+    void cleanup() {
+        _prefs.reset();
+        _sealer.reset();
+        _dir.reset();
+    }
+
+    void eachOperation_data() {
+        QTest::addColumn<Step>("step");
+        QTest::addColumn<QString>("expected");
+
+        auto row = [](const char* name, Step step, const char* expected) {
+            QTest::newRow(name) << step << QString::fromLatin1(expected);
+        };
+        row("addNewTab", [](RequestProvider& p) { p.addNewTab(); }, "added@2 active@2 changed");
+        row("setActiveTab other", [](RequestProvider& p) { p.setActiveTab(p.tabs().at(0).id); },
+            "active@0 changed");
+        row("setActiveTab same", [](RequestProvider& p) { p.setActiveTab(p.activeTabId()); },
+            "changed");
+        row("setActiveTab unknown", [](RequestProvider& p) { p.setActiveTab(u"x"_s); }, "");
+        row("closeTab active", [](RequestProvider& p) { p.closeTab(p.activeTabId()); },
+            "closed@1 active@0 changed");
+        row("closeTab background", [](RequestProvider& p) { p.closeTab(p.tabs().at(0).id); },
+            "closed@0 changed");
+        row("closeTab unknown", [](RequestProvider& p) { p.closeTab(u"x"_s); }, "");
+        row("updateUrl", [](RequestProvider& p) { p.updateUrl(u"u"_s); }, "tab@1:url changed");
+        row("updateMethod", [](RequestProvider& p) { p.updateMethod(u"PUT"_s); },
+            "tab@1:method changed");
+        row("updateHeaders", [](RequestProvider& p) { p.updateHeaders({{u"A"_s, u"1"_s}}); },
+            "tab@1:headers changed");
+        row("updateParams", [](RequestProvider& p) { p.updateParams({{u"q"_s, u"1"_s}}); },
+            "tab@1:params changed");
+        row("updateBody", [](RequestProvider& p) { p.updateBody(u"{}"_s); },
+            "tab@1:body changed");
+        row("updateBodyContentType", [](RequestProvider& p) { p.updateBodyContentType(u"text/plain"_s); },
+            "tab@1:contentType changed");
+        row("updateAuthType", [](RequestProvider& p) { p.updateAuthType(u"Basic Auth"_s); },
+            "tab@1:authType changed");
+        row("updateAuthUsername", [](RequestProvider& p) { p.updateAuthUsername(u"me"_s); },
+            "tab@1:username changed");
+        row("updateAuthPassword", [](RequestProvider& p) { p.updateAuthPassword(u"pw"_s); },
+            "tab@1:password changed");
+        row("loadSample", [](RequestProvider& p) { p.loadSample(samples::request(samples::Endpoint::catFact)); },
+            "tab@1:name+url+link changed");
+        row("loadRequest new", [](RequestProvider& p) {
+                p.loadRequest(RequestModel{.url = u"other"_s, .method = u"DELETE"_s});
+            }, "tab@1:name+url+method changed");
+        row("loadRequest already open", [](RequestProvider& p) {
+                p.setActiveTab(p.tabs().at(0).id);
+                p.loadRequest(RequestModel{}, p.tabs().at(1).savedItemId);
+            }, "active@0 changed active@1 changed");
+        row("saveRequest", [](RequestProvider& p) { p.saveRequest(u"Again"_s); },
+            "tab@1:name+link changed tree changed");
+        row("updateSavedRequest", [](RequestProvider& p) { p.updateSavedRequest(); },
+            "tree changed");
+        row("updateSavedRequest unlinked", [](RequestProvider& p) {
+                p.setActiveTab(p.tabs().at(0).id);
+                p.updateSavedRequest();
+            }, "active@0 changed");
+        row("addFolder", [](RequestProvider& p) { p.addFolder(u"H"_s); }, "tree changed");
+        row("renameItem linked", [](RequestProvider& p) { p.renameItem(idOf(p, u"R1"_s), u"R2"_s); },
+            "tab@1:name tree changed");
+        row("renameItem folder", [](RequestProvider& p) { p.renameItem(idOf(p, u"G"_s), u"H"_s); },
+            "tree changed");
+        row("duplicateItem", [](RequestProvider& p) { p.duplicateItem(idOf(p, u"F"_s)); },
+            "tree changed");
+        row("deleteItem linked", [](RequestProvider& p) { p.deleteItem(idOf(p, u"R1"_s)); },
+            "tab@1:link tree changed");
+        row("deleteItem folder", [](RequestProvider& p) { p.deleteItem(idOf(p, u"G"_s)); },
+            "tree changed");
+        row("moveItem", [](RequestProvider& p) { p.moveItem(idOf(p, u"R1"_s), idOf(p, u"G"_s)); },
+            "tree changed");
+        row("moveItem refused", [](RequestProvider& p) { p.moveItem(idOf(p, u"F"_s), idOf(p, u"R1"_s)); },
+            "");
+        row("toggleExpansion", [](RequestProvider& p) { p.toggleExpansion(idOf(p, u"F"_s)); },
+            "tree changed");
+        row("addToHistory", [](RequestProvider& p) { p.addToHistory(RequestModel{}, 200); },
+            "history changed");
+        row("clearHistory", [](RequestProvider& p) { p.clearHistory(); }, "history changed");
+        row("cancelRequest idle", [](RequestProvider& p) { p.cancelRequest(); }, "");
+    }
+
+    void eachOperation() {
+        QFETCH(Step, step);
+        QFETCH(QString, expected);
+        auto p = _workspace();
+        Recorder log(*p);
+        step(*p);
+        QCOMPARE(log.take(), expected);
+        p->waitForStores();
+    }
+
+    // A send announces loading at once, and the answer lands as one change of the sending
+    // tab (wherever it stands by then) followed by the history.
+    void sendAndAnswer() {
+        LoopbackServer server;
+        server.route("/ok", [](const RecordedRequest&) { return Reply::json(200, "{}"); });
+        auto p = _workspace();
+        p->updateUrl(server.url("/ok"));
+        Recorder log(*p);
+        p->sendRequest();
+        QCOMPARE(log.take(), u"tab@1:loading changed"_s);
+        p->setActiveTab(p->tabs().at(0).id);
+        QVERIFY(QTest::qWaitFor([&] { return !p->tabs().at(1).isLoading; }, 20'000));
+        QCOMPARE(log.take(), u"active@0 changed tab@1:loading+response changed history changed"_s);
+
+        p->setActiveTab(p->tabs().at(1).id);
+        server.route("/slow", [](const RecordedRequest&) {
+            Reply reply = Reply::json(200, "{}");
+            reply.delayMs = 5'000;
+            return reply;
+        });
+        p->updateUrl(server.url("/slow"));
+        p->sendRequest();
+        (void)log.take();
+        p->cancelRequest();
+        QCOMPARE(log.take(), u"tab@1:loading+error changed"_s);
+        p->waitForStores();
+    }
+
+    // A keystroke names its one field and compares nothing else, however large the body.
+    void keystrokeWithLargeBodyNamesOnlyTheUrl() {
+        auto p = _workspace();
+        p->updateBody(QString(4 * 1024 * 1024, u'x'));
+        QSignalSpy fields(p.get(), &RequestProvider::tabChanged);
+        p->updateUrl(u"example.org/a"_s);
+        QCOMPARE(fields.count(), 1);
+        QCOMPARE(fields.at(0).at(1).value<TabFields>(), TabFields(TabField::url));
+        p->waitForStores();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestProviderSignals)
+#include "test_provider_signals.moc"

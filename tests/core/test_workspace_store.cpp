@@ -1,0 +1,151 @@
+#include "models/saved_tree.h"
+#include "services/password_protector.h"
+#include "services/preferences_store.h"
+#include "services/workspace_store.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// Loading, keeping unreadable text aside, seeding and encoding, on a temporary folder,
+// without a workspace state object.
+class TestWorkspaceStore final : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> _dir;
+    std::unique_ptr<PasswordProtector> _sealer;
+    std::unique_ptr<PreferencesStore> _prefs;
+
+    void _write(const QString& key, const QByteArray& text) {
+        QVERIFY(QDir().mkpath(_prefs->directory()));
+        QFile f(_prefs->textPath(key));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QByteArray _read(const QString& key) {
+        _prefs->waitForWrites();
+        QFile f(_prefs->textPath(key));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+private Q_SLOTS:
+    void init() {
+        _dir = std::make_unique<QTemporaryDir>();
+        _sealer = std::make_unique<PasswordProtector>(_dir->filePath(u"keys"_s));
+        _prefs = std::make_unique<PreferencesStore>(_dir->filePath(u"config"_s));
+    }
+    void cleanup() {
+        _prefs.reset();
+        _sealer.reset();
+        _dir.reset();
+    }
+
+    void firstRunSeedsAndStoresTheSamples() {
+        WorkspaceStore store(*_prefs, *_sealer);
+        const WorkspaceStore::Loaded loaded = store.load();
+        QVERIFY(loaded.warnings.isEmpty());
+        QVERIFY(loaded.history.isEmpty());
+        QCOMPARE(loaded.savedItems.size(), 1);
+        QCOMPARE(loaded.savedItems.first().id, u"sample_collection"_s);
+        QCOMPARE(saved_tree::count(loaded.savedItems), 7);
+        QCOMPARE(_read(WorkspaceStore::kSavedKey),
+                 WorkspaceStore::encodeSavedItems(loaded.savedItems, *_sealer));
+    }
+
+    void seedingRules_data() {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("topLevelAfter");
+        QTest::addColumn<bool>("fixedIds");
+        QTest::newRow("empty array") << QByteArray("[]") << 1 << true;
+        QTest::newRow("sample folder by id")
+            << QByteArray(R"([{"id":"sample_collection","name":"Mine","type":"SidebarItemType.folder","children":[]}])")
+            << 1 << true;
+        QTest::newRow("sample folder by name")
+            << QByteArray(R"([{"id":"x","name":"My Samples","type":"SidebarItemType.folder","children":[]}])")
+            << 1 << true;
+        QTest::newRow("a fixed id taken")
+            << QByteArray(R"([{"id":"sample_3","name":"Mine","request":{"url":"u"}}])") << 2 << false;
+    }
+
+    void seedingRules() {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, topLevelAfter);
+        QFETCH(bool, fixedIds);
+        _write(WorkspaceStore::kSavedKey, stored);
+        WorkspaceStore store(*_prefs, *_sealer);
+        const auto loaded = store.load();
+        QCOMPARE(loaded.savedItems.size(), topLevelAfter);
+        if (topLevelAfter == 2) {
+            const SidebarItem& seeded = loaded.savedItems.last();
+            QCOMPARE(seeded.id == u"sample_collection"_s, fixedIds);
+            QCOMPARE(saved_tree::find(loaded.savedItems, u"sample_3"_s)->name, u"Mine"_s);
+        }
+    }
+
+    void unreadableTextIsKeptAsideAndNotSeeded_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("tree not JSON") << WorkspaceStore::kSavedKey << QByteArray("{oops")
+                                       << u"Saved requests could not be read (not valid JSON)"_s;
+        QTest::newRow("history not an array") << WorkspaceStore::kHistoryKey << QByteArray("{}")
+                                              << u"History could not be read (expected an array)"_s;
+        QTest::newRow("tree element wrong")
+            << WorkspaceStore::kSavedKey << QByteArray(R"([{"id":1,"name":"x"}])")
+            << u"Saved requests could not be read ([0].id: expected a string)"_s;
+    }
+
+    void unreadableTextIsKeptAsideAndNotSeeded() {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, text);
+        QFETCH(QString, message);
+        _write(key, text);
+        WorkspaceStore store(*_prefs, *_sealer);
+        const auto loaded = store.load();
+        QCOMPARE(loaded.warnings.size(), 1);
+        QVERIFY2(loaded.warnings.first().startsWith(message), qPrintable(loaded.warnings.first()));
+        QCOMPARE(_read(key), text);  // untouched
+        const QStringList copies =
+            QDir(_prefs->directory()).entryList({key + u".unreadable-*"_s}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QFile copy(_prefs->directory() + u'/' + copies.first());
+        QVERIFY(copy.open(QIODevice::ReadOnly));
+        QCOMPARE(copy.readAll(), text);
+        if (key == WorkspaceStore::kSavedKey) QVERIFY(loaded.savedItems.isEmpty());
+    }
+
+    void storesRoundTripWithPasswordsSealed() {
+        WorkspaceStore store(*_prefs, *_sealer);
+        QList<SidebarItem> tree = store.load().savedItems;
+        tree.append(SidebarItem{.id = u"r"_s,
+                                .name = u"Login"_s,
+                                .request = RequestModel{.url = u"u"_s,
+                                                        .authType = u"Basic Auth"_s,
+                                                        .authUsername = u"me"_s,
+                                                        .authPassword = u"Zebra-42"_s}});
+        const QList<HistoryItem> history{
+            {.id = u"h"_s, .request = tree.last().request.value(), .timestamp = Timestamp::now(), .responseStatus = 201}};
+        store.storeSavedItems(tree);
+        store.storeHistory(history);
+        store.waitForWrites();
+        QVERIFY(!_read(WorkspaceStore::kSavedKey).contains("Zebra-42"));
+        QVERIFY(!_read(WorkspaceStore::kHistoryKey).contains("Zebra-42"));
+
+        // A later run: another sealer on the same key.
+        PasswordProtector later(_dir->filePath(u"keys"_s));
+        WorkspaceStore again(*_prefs, later);
+        const auto loaded = again.load();
+        QCOMPARE(loaded.savedItems, tree);
+        QCOMPARE(loaded.history.size(), 1);
+        QCOMPARE(loaded.history.first().request, history.first().request);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWorkspaceStore)
+#include "test_workspace_store.moc"
