@@ -26,6 +26,7 @@
 #include "widgets/sidebar.h"
 
 #include "bench_table.h"
+#include "tree_fixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,82 +60,6 @@ QByteArray encode(const QList<SidebarItem>& items, const SecretSealer& sealer) {
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-SidebarItem makeRequest(int n) {
-    static const char* const kMethods[] = {"GET", "POST", "PUT", "DELETE", "PATCH"};
-    RequestModel request;
-    const QString name = u"Order lookup %1"_s.arg(n);
-    request.name = name;
-    request.method = QString::fromLatin1(kMethods[n % 5]);
-    request.url =
-        u"https://api.example.com/v2/customers/%1/orders?page=%2&sort=created"_s.arg(n).arg(n % 7);
-    request.headers.set(u"Accept"_s, u"application/json"_s);
-    request.headers.set(u"X-Request-Source"_s, u"bench"_s);
-    request.params.set(u"page"_s, QString::number(n % 7));
-    request.params.set(u"sort"_s, u"created"_s);
-    if (request.method != u"GET"_s) {
-        request.body =
-            u"{\n  \"customer\": %1,\n  \"items\": [{\"sku\": \"A-%1\", \"qty\": 2}, {\"sku\": "
-            "\"B-%1\", \"qty\": 1}],\n  \"note\": \"deliver to the side door, ring twice\"\n}"_s
-                .arg(n);
-    }
-    SidebarItem item;
-    item.id = u"r%1"_s.arg(n);
-    item.name = name;
-    item.type = SidebarItemType::request;
-    item.request = request;
-    return item;
-}
-
-SidebarItem makeFolder(const QString& id, const QString& name) {
-    SidebarItem folder;
-    folder.id = id;
-    folder.name = name;
-    folder.type = SidebarItemType::folder;
-    folder.children = QList<SidebarItem>();
-    folder.isExpanded = true;
-    return folder;
-}
-
-// 8 top folders x 5 x 4 x 3 levels of folders (8 + 40 + 160 + 480 = 688 folders), the
-// requests spread over the deepest ones. Fills `requestIds` and `folderIds`.
-QList<SidebarItem> makeTree(QStringList& requestIds, QStringList& folderIds) {
-    int next = 0;
-    const int deepest = 8 * 5 * 4 * 3;
-    const int folders = 8 + 40 + 160 + deepest;
-    const int requests = kEntries - folders;
-    QList<SidebarItem> top;
-    for (int a = 0; a < 8; ++a) {
-        SidebarItem fa = makeFolder(u"f%1"_s.arg(a), u"Team %1"_s.arg(a));
-        for (int b = 0; b < 5; ++b) {
-            SidebarItem fb = makeFolder(u"f%1.%2"_s.arg(a).arg(b), u"Service %1"_s.arg(b));
-            for (int c = 0; c < 4; ++c) {
-                SidebarItem fc =
-                    makeFolder(u"f%1.%2.%3"_s.arg(a).arg(b).arg(c), u"Area %1"_s.arg(c));
-                for (int d = 0; d < 3; ++d) {
-                    SidebarItem fd = makeFolder(u"f%1.%2.%3.%4"_s.arg(a).arg(b).arg(c).arg(d),
-                                                u"Case %1"_s.arg(d));
-                    const int leaf = ((a * 5 + b) * 4 + c) * 3 + d;
-                    const int count = requests / deepest + (leaf < requests % deepest ? 1 : 0);
-                    for (int i = 0; i < count; ++i) {
-                        fd.children->append(makeRequest(next));
-                        requestIds.append(u"r%1"_s.arg(next));
-                        ++next;
-                    }
-                    folderIds.append(fd.id);
-                    fc.children->append(fd);
-                }
-                folderIds.append(fc.id);
-                fb.children->append(fc);
-            }
-            folderIds.append(fb.id);
-            fa.children->append(fb);
-        }
-        folderIds.append(fa.id);
-        top.append(fa);
-    }
-    return top;
-}
-
 int countEntries(const QList<SidebarItem>& items) {
     int n = 0;
     for (const SidebarItem& item : items)
@@ -156,9 +81,9 @@ int main(int argc, char** argv) {
 
     QStringList requestIds;
     QStringList folderIds;
-    QList<SidebarItem> tree = makeTree(requestIds, folderIds);
+    QList<SidebarItem> tree = bench::makeTree(kEntries, requestIds, folderIds);
     // The sample folder stays where a user's tree has it, so loading seeds nothing.
-    SidebarItem samples = makeFolder(u"sample_collection"_s, u"🌟 Public Sample APIs"_s);
+    SidebarItem samples = bench::makeFolder(u"sample_collection"_s, u"🌟 Public Sample APIs"_s);
     tree.append(samples);
     QTemporaryDir dir;
     const PasswordProtector sealer(dir.filePath(u"keys"_s));

@@ -4,6 +4,7 @@
 #include "providers/request_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
+#include "services/saved_tree_reader.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <ctime>
+
+#include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +50,24 @@ struct Workspace {
     }
 };
 
+// The fast reader may decline a text, but what it accepts must read exactly as the
+// thorough reader reads it.
+void checkFastReaderAgrees(const QByteArray& input, const SecretSealer& sealer) {
+    const std::optional<QList<SidebarItem>> fast = readSavedTreeFast(input, sealer);
+    if (!fast) return;
+    QList<SidebarItem> thorough;
+    try {
+        const auto doc = nlohmann::ordered_json::parse(input.constBegin(), input.constEnd());
+        if (!doc.is_array()) fuzzFail(u"the fast reader accepted a text that is not an array"_s);
+        for (std::size_t i = 0; i < doc.size(); ++i)
+            thorough.append(SidebarItem::fromJson(doc[i], sealer));
+    } catch (const std::exception& e) {
+        fuzzFail(u"the fast reader accepted a text the thorough one refuses: "_s +
+                 QString::fromUtf8(e.what()));
+    }
+    if (*fast != thorough) fuzzFail(u"the two readers read the same text differently"_s);
+}
+
 Workspace& workspace() {
     static Workspace w;
     return w;
@@ -64,6 +85,7 @@ void fuzzStoredKey(const QString& key, const std::uint8_t* data, std::size_t siz
             fuzzFail(u"cannot write the input file"_s);
     }
     const bool isTree = key == RequestProvider::kSavedKey;
+    if (isTree) checkFastReaderAgrees(input, w.sealer);
 
     QList<SidebarItem> tree;
     QList<HistoryItem> history;

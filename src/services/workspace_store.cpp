@@ -6,8 +6,13 @@
 #include "models/saved_tree.h"
 #include "models/secret_sealer.h"
 #include "services/preferences_store.h"
+#include "services/saved_tree_reader.h"
 
 #include <nlohmann/json.hpp>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 using Json = nlohmann::ordered_json;
 
@@ -20,6 +25,9 @@ QByteArray encodeArray(const Json& array) {
 
 template <typename Item>
 QList<Item> readArray(const QByteArray& text, const SecretSealer& sealer) {
+    if constexpr (std::is_same_v<Item, SidebarItem>) {
+        if (auto fast = readSavedTreeFast(text, sealer)) return std::move(*fast);
+    }
     Json doc;
     try {
         doc = Json::parse(text.constBegin(), text.constEnd());
@@ -68,6 +76,11 @@ WorkspaceStore::Loaded WorkspaceStore::load() {
         storeSavedItems(loaded.savedItems);
     }
     read(kHistoryKey, QStringLiteral("History"), loaded.history);
+#ifdef __GLIBC__
+    // Reading freed many small blocks; hand the pages back rather than keep them for
+    // allocations that a finished load will not make.
+    malloc_trim(0);
+#endif
     return loaded;
 }
 

@@ -1,6 +1,7 @@
 #include "models/saved_tree.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
+#include "services/saved_tree_reader.h"
 #include "services/workspace_store.h"
 
 #include <QDir>
@@ -9,6 +10,8 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <nlohmann/json.hpp>
 
 using namespace Qt::StringLiterals;
 
@@ -118,6 +121,51 @@ private Q_SLOTS:
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), text);
         if (key == WorkspaceStore::kSavedKey) QVERIFY(loaded.savedItems.isEmpty());
+    }
+
+    // The fast reader takes the forms the program writes and declines the rest; whatever
+    // it takes reads exactly as the thorough reader reads it.
+    void fastReaderAgreesOrDeclines_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<bool>("fast");
+        const auto row = [](const char* name, const char* text, bool fast) {
+            QTest::newRow(name) << QByteArray(text) << fast;
+        };
+        row("empty", "[]", true);
+        row("as written",
+            R"([{"id":"f","name":"F","type":"SidebarItemType.folder","request":null,"children":[)"
+            R"({"id":"r","name":"R","type":"SidebarItemType.request","request":{"name":"R","url":"u",)"
+            R"("method":"POST","headers":{"A":"1","B":"2"},"params":{"q":"x"},"body":"{}",)"
+            R"("bodyContentType":"text/plain","authType":"Basic Auth","authUsername":"me",)"
+            R"("authPassword":"plain"},"children":null,"isExpanded":false}],"isExpanded":true}])",
+            true);
+        row("nulls and absent keys", R"([{"id":"a","name":"A","request":{"url":null,"method":null}}])", true);
+        row("unknown keys of any kind", R"([{"id":"a","name":"A","x":[1,{"y":2}],"z":3,"request":{"w":{}}}])", true);
+        row("type not text reads as a request", R"([{"id":"a","name":"A","type":5}])", true);
+        row("type an object", R"([{"id":"a","name":"A","type":{"k":"SidebarItemType.folder"}}])", true);
+        row("repeated header keeps first place", R"([{"id":"a","name":"A","request":{"headers":{"A":"1","B":"2","A":"3"}}}])", true);
+        row("repeated item key", R"([{"id":"a","id":"b","name":"A"}])", false);
+        row("id missing", R"([{"name":"A"}])", false);
+        row("id a number", R"([{"id":1,"name":"A"}])", false);
+        row("header not text", R"([{"id":"a","name":"A","request":{"headers":{"A":1}}}])", false);
+        row("isExpanded a number", R"([{"id":"a","name":"A","isExpanded":1}])", false);
+        row("children not an array", R"([{"id":"a","name":"A","children":{}}])", false);
+        row("not an array", R"({"id":"a"})", false);
+        row("not JSON", R"([{"id":"a",)", false);
+        row("trailing text", R"([] x)", false);
+        row("element not an object", R"([1])", false);
+    }
+
+    void fastReaderAgreesOrDeclines() {
+        QFETCH(QByteArray, text);
+        QFETCH(bool, fast);
+        const auto read = readSavedTreeFast(text, *_sealer);
+        QCOMPARE(read.has_value(), fast);
+        if (!read) return;
+        QList<SidebarItem> thorough;
+        const auto doc = nlohmann::ordered_json::parse(text.constBegin(), text.constEnd());
+        for (std::size_t i = 0; i < doc.size(); ++i) thorough.append(SidebarItem::fromJson(doc[i], *_sealer));
+        QCOMPARE(*read, thorough);
     }
 
     void storesRoundTripWithPasswordsSealed() {

@@ -1,0 +1,268 @@
+#include "services/saved_tree_reader.h"
+
+#include "models/secret_sealer.h"
+
+#include <QHash>
+
+#include <nlohmann/json.hpp>
+
+#include <vector>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+enum class Kind { list, item, request, map, skip };
+
+// Known keys of an item and of a request, as bits, so a repeated key is seen at once.
+enum ItemKey : unsigned { kId = 1, kName = 2, kType = 4, kRequest = 8, kChildren = 16, kExpanded = 32 };
+enum RequestKey : unsigned {
+    kRName = 1,
+    kUrl = 2,
+    kMethod = 4,
+    kHeaders = 8,
+    kParams = 16,
+    kBody = 32,
+    kContentType = 64,
+    kAuthType = 128,
+    kUsername = 256,
+    kPassword = 512,
+};
+
+unsigned itemKey(const std::string& k) {
+    if (k == "id") return kId;
+    if (k == "name") return kName;
+    if (k == "type") return kType;
+    if (k == "request") return kRequest;
+    if (k == "children") return kChildren;
+    if (k == "isExpanded") return kExpanded;
+    return 0;
+}
+
+unsigned requestKey(const std::string& k) {
+    if (k == "name") return kRName;
+    if (k == "url") return kUrl;
+    if (k == "method") return kMethod;
+    if (k == "headers") return kHeaders;
+    if (k == "params") return kParams;
+    if (k == "body") return kBody;
+    if (k == "bodyContentType") return kContentType;
+    if (k == "authType") return kAuthType;
+    if (k == "authUsername") return kUsername;
+    if (k == "authPassword") return kPassword;
+    return 0;
+}
+
+struct Frame {
+    Kind kind;
+    unsigned seen = 0;
+    unsigned key = 0;       // the known key whose value comes next (0: unknown, ignored)
+    QList<SidebarItem> list;
+    SidebarItem item;
+    RequestModel request;
+    OrderedMap map;
+    QString mapKey;
+    int depth = 0;          // for skip: containers still open
+};
+
+class Reader final : public nlohmann::json_sax<Json> {
+public:
+    explicit Reader(const SecretSealer& sealer) : _sealer(sealer) { _stack.reserve(16); }
+
+    std::optional<QList<SidebarItem>> result;
+
+    bool null() override {
+        if (_stack.empty()) return false;
+        if (_skipping()) return true;
+        Frame& f = _stack.back();
+        switch (f.kind) {
+            case Kind::item:
+                // Absent and null read alike for all but the two required strings.
+                return f.key != kId && f.key != kName;
+            case Kind::request:
+                return true;
+            default:
+                return false;
+        }
+    }
+    bool boolean(bool value) override {
+        if (_stack.empty()) return false;
+        if (_skipping()) return true;
+        Frame& f = _stack.back();
+        if (f.kind == Kind::item) {
+            if (f.key == kExpanded) {
+                f.item.isExpanded = value;
+                return true;
+            }
+            return f.key == 0 || f.key == kType;
+        }
+        return f.kind == Kind::request && f.key == 0;
+    }
+    bool number_integer(number_integer_t) override { return _scalar(); }
+    bool number_unsigned(number_unsigned_t) override { return _scalar(); }
+    bool number_float(number_float_t, const string_t&) override { return _scalar(); }
+    bool binary(binary_t&) override { return false; }
+
+    bool string(string_t& value) override {
+        if (_stack.empty()) return false;
+        if (_skipping()) return true;
+        Frame& f = _stack.back();
+        switch (f.kind) {
+            case Kind::item:
+                switch (f.key) {
+                    case 0: return true;
+                    case kId: f.item.id = _text(value, false); return true;
+                    case kName: f.item.name = _text(value, false); return true;
+                    case kType:
+                        f.item.type = value == "SidebarItemType.folder" ? SidebarItemType::folder
+                                                                         : SidebarItemType::request;
+                        return true;
+                    default: return false;
+                }
+            case Kind::request: {
+                RequestModel& r = f.request;
+                switch (f.key) {
+                    case 0: return true;
+                    case kRName: r.name = _text(value, false); return true;
+                    case kUrl: r.url = _text(value, false); return true;
+                    case kMethod: r.method = _text(value, true); return true;
+                    case kBody: r.body = _text(value, false); return true;
+                    case kContentType: r.bodyContentType = _text(value, true); return true;
+                    case kAuthType: r.authType = _text(value, true); return true;
+                    case kUsername: r.authUsername = _text(value, true); return true;
+                    case kPassword: r.authPassword = _sealer.open(_text(value, false)); return true;
+                    default: return false;
+                }
+            }
+            case Kind::map:
+                f.map.set(f.mapKey, _text(value, value.size() <= kShared));
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool start_object(std::size_t) override {
+        if (_skipping()) return ++_stack.back().depth, true;
+        if (_stack.empty()) return false;
+        Frame& f = _stack.back();
+        if (f.kind == Kind::list) return _push(Kind::item), true;
+        if (f.kind == Kind::item && f.key == kRequest) return _push(Kind::request), true;
+        if (f.kind == Kind::request && (f.key == kHeaders || f.key == kParams))
+            return _push(Kind::map), true;
+        if ((f.kind == Kind::item || f.kind == Kind::request) && (f.key == 0 || (f.kind == Kind::item && f.key == kType)))
+            return _push(Kind::skip), true;
+        return false;
+    }
+
+    bool end_object() override {
+        Frame& f = _stack.back();
+        if (f.kind == Kind::skip) return _endSkip();
+        Frame done = std::move(f);
+        _stack.pop_back();
+        Frame& parent = _stack.back();
+        switch (done.kind) {
+            case Kind::item:
+                if ((done.seen & (kId | kName)) != (kId | kName)) return false;
+                // A request named like its entry (the usual case) shares the entry's name.
+                if (done.item.request && done.item.request->name == done.item.name)
+                    done.item.request->name = done.item.name;
+                parent.list.append(std::move(done.item));
+                return true;
+            case Kind::request:
+                parent.item.request = std::move(done.request);
+                return true;
+            case Kind::map:
+                (parent.key == kHeaders ? parent.request.headers : parent.request.params) =
+                    std::move(done.map);
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    bool start_array(std::size_t) override {
+        if (_skipping()) return ++_stack.back().depth, true;
+        if (_stack.empty()) return _push(Kind::list), true;
+        Frame& f = _stack.back();
+        if (f.kind == Kind::item && f.key == kChildren) return _push(Kind::list), true;
+        if ((f.kind == Kind::item || f.kind == Kind::request) && (f.key == 0 || (f.kind == Kind::item && f.key == kType)))
+            return _push(Kind::skip), true;
+        return false;
+    }
+
+    bool end_array() override {
+        Frame& f = _stack.back();
+        if (f.kind == Kind::skip) return _endSkip();
+        QList<SidebarItem> list = std::move(f.list);
+        _stack.pop_back();
+        if (_stack.empty()) {
+            result = std::move(list);
+            return true;
+        }
+        _stack.back().item.children = std::move(list);
+        return true;
+    }
+
+    bool key(string_t& name) override {
+        if (_skipping()) return true;
+        Frame& f = _stack.back();
+        if (f.kind == Kind::map) {
+            f.mapKey = _text(name, true);
+            return true;
+        }
+        const unsigned k = f.kind == Kind::item ? itemKey(name) : requestKey(name);
+        if (k & f.seen) return false;  // a repeated key: let the thorough reader decide
+        f.seen |= k;
+        f.key = k;
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    static constexpr std::size_t kShared = 40;  // strings this short are shared
+
+    bool _scalar() {
+        if (_stack.empty()) return false;
+        if (_skipping()) return true;
+        const Frame& f = _stack.back();
+        // Numbers are never a known field's kind; a type that is not text means a request.
+        return (f.kind == Kind::item || f.kind == Kind::request) && (f.key == 0 || (f.kind == Kind::item && f.key == kType));
+    }
+    bool _skipping() const { return !_stack.empty() && _stack.back().kind == Kind::skip; }
+    void _push(Kind kind) { _stack.push_back(Frame{.kind = kind}); }
+    bool _endSkip() {
+        if (_stack.back().depth-- == 0) _stack.pop_back();
+        return true;
+    }
+
+    QString _text(const std::string& s, bool share) {
+        QString text = QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+        if (!share) return text;
+        auto it = _pool.constFind(text);
+        if (it != _pool.cend()) return it.value();
+        _pool.insert(text, text);
+        return text;
+    }
+
+    const SecretSealer& _sealer;
+    std::vector<Frame> _stack;
+    QHash<QString, QString> _pool;
+};
+
+}  // namespace
+
+std::optional<QList<SidebarItem>> readSavedTreeFast(const QByteArray& text, const SecretSealer& sealer) {
+    Reader reader(sealer);
+    bool ok = false;
+    try {
+        ok = Json::sax_parse(text.constBegin(), text.constEnd(), &reader);
+    } catch (const Json::exception&) {
+        return std::nullopt;
+    }
+    if (!ok || !reader.result) return std::nullopt;
+    return std::move(reader.result);
+}
