@@ -5,7 +5,7 @@ TEST_DIR := build/asan
 BENCH_DIR := build/bench
 
 .PHONY: deps run build test bench fuzz clean format
-.PHONY: robust
+.PHONY: robust check format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -18,7 +18,7 @@ run: build
 	./$(RELEASE_DIR)/brindlewick-api-editor
 
 test: deps
-	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWICK_SANITIZE=ON
+	cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWICK_SANITIZE=ON -DBRINDLEWICK_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS)
 	ctest --test-dir $(TEST_DIR) --output-on-failure -j $(JOBS)
 
@@ -34,6 +34,17 @@ robust: deps
 # Each libFuzzer target for 60 s (clang; build/fuzz).
 fuzz: deps
 	bash scripts/robust.sh fuzz
+
+# One test, built and run on its own: make check T=test_records
+check: deps
+	@test -n "$(T)" || { echo "usage: make check T=<test name>"; exit 2; }
+	@[ -f $(TEST_DIR)/build.ninja ] || cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWICK_SANITIZE=ON -DBRINDLEWICK_WERROR=ON
+	cmake --build $(TEST_DIR) -j $(JOBS) --target $(T)
+	ctest --test-dir $(TEST_DIR) --output-on-failure -R '^$(T)$$'
+
+# Fails when any of our sources differs from what clang-format makes of it.
+format-check:
+	find src tests bench tools fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format --dry-run --Werror
 
 format:
 	find src tests bench tools -name '*.cpp' -o -name '*.h' | xargs clang-format -i

@@ -19,6 +19,8 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick
   # peers for tests and benchmarks; clang for the fuzzers
   curl clang libclang-rt-14-dev
+  # the format check CI runs
+  clang-format
 )
 
 missing=()
