@@ -3,6 +3,7 @@
 #include "stored_state_target.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    fuzzStoredKey(RequestProvider::kHistoryKey, data, size);
+    // A zone with summer time: stored local times may fall in its gaps and repeats.
+    fuzzStoredKey(RequestProvider::kHistoryKey, data, size, "Europe/Berlin");
     return 0;
 }

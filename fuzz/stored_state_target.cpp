@@ -28,12 +28,8 @@ struct Workspace {
     PasswordProtector sealer{root.filePath(u"data"_s)};
     PreferencesStore store{prefsDir};
 
-    Workspace() {
-        // Stored times are local without a zone: in the hour that repeats when clocks go
-        // back, two instants share one text and the later reads back as the earlier. That
-        // follows from the stored form itself, so the runs use UTC and look for what can
-        // be mended.
-        qputenv("TZ", "UTC");
+    explicit Workspace(const char* zone) {
+        qputenv("TZ", zone);
         tzset();
     }
 
@@ -50,6 +46,13 @@ struct Workspace {
     }
 };
 
+bool sameTree(const QList<SidebarItem>& a, const QList<SidebarItem>& b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (!(a.at(i) == b.at(i))) return false;
+    return true;
+}
+
 // The fast reader may decline a text, but what it accepts must read exactly as the
 // thorough reader reads it.
 void checkFastReaderAgrees(const QByteArray& input, const SecretSealer& sealer) {
@@ -65,18 +68,30 @@ void checkFastReaderAgrees(const QByteArray& input, const SecretSealer& sealer) 
         fuzzFail(u"the fast reader accepted a text the thorough one refuses: "_s +
                  QString::fromUtf8(e.what()));
     }
-    if (*fast != thorough) fuzzFail(u"the two readers read the same text differently"_s);
+    if (!sameTree(*fast, thorough)) fuzzFail(u"the two readers read the same text differently"_s);
 }
 
-Workspace& workspace() {
-    static Workspace w;
+Workspace& workspace(const char* zone) {
+    static Workspace w(zone);
     return w;
+}
+
+// Stored times are local without a zone: in the hour that repeats when clocks go back,
+// two instants share one text and the later reads back as the earlier. That follows
+// from the stored form itself, so two histories are alike when their entries are equal
+// but for instants that share their stored text.
+bool sameHistory(const QList<HistoryItem>& a, const QList<HistoryItem>& b) {
+    return std::ranges::equal(a, b, [](const HistoryItem& x, const HistoryItem& y) {
+        return x.id == y.id && x.request == y.request && x.responseStatus == y.responseStatus &&
+               x.timestamp.toIsoString() == y.timestamp.toIsoString();
+    });
 }
 
 }  // namespace
 
-void fuzzStoredKey(const QString& key, const std::uint8_t* data, std::size_t size) {
-    Workspace& w = workspace();
+void fuzzStoredKey(const QString& key, const std::uint8_t* data, std::size_t size,
+                   const char* zone) {
+    Workspace& w = workspace(zone);
     w.reset();
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     {
@@ -121,8 +136,8 @@ void fuzzStoredKey(const QString& key, const std::uint8_t* data, std::size_t siz
     if (!warnings.isEmpty())
         fuzzFail(u"text that loaded was stored in a form that does not: "_s +
                  warnings.join(u"; "_s));
-    if (isTree && !std::ranges::equal(reread.savedItems(), tree))
+    if (isTree && !sameTree(reread.savedItems(), tree))
         fuzzFail(u"the saved tree changed on its way through the store"_s);
-    if (!isTree && !std::ranges::equal(reread.history(), history))
+    if (!isTree && !sameHistory(reread.history(), history))
         fuzzFail(u"the history changed on its way through the store"_s);
 }

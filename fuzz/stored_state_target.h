@@ -11,4 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 
-void fuzzStoredKey(const QString& key, const std::uint8_t* data, std::size_t size);
+// `zone` is the local time zone of the whole run (the TZ variable), set on the first call.
+void fuzzStoredKey(const QString& key, const std::uint8_t* data, std::size_t size,
+                   const char* zone = "UTC");

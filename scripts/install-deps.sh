@@ -13,6 +13,8 @@ PACKAGES=(
   libxcb1-dev
   # fonts: "Inter" for the splash screen, DejaVu as the everyday fallback
   fonts-inter fonts-dejavu-core fontconfig
+  # time zones: the history is stored in local time, tests read it in summer-time zones
+  tzdata
   # colour emoji, for the rocket of the About dialog's features panel
   fonts-noto-color-emoji
   # the real window under a virtual X server, and tools to look at it

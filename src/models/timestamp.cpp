@@ -52,6 +52,17 @@ std::optional<Timestamp> Timestamp::parseIso(const QString& text) {
     const QString zone = m.captured(8);
     if (zone.isEmpty()) {
         dt = QDateTime(date, time, Qt::LocalTime);
+        if (!dt.isValid()) {
+            // A local time the clocks skipped (spring forward), written by a machine in
+            // another zone or before a zone change. It names the instant it would be
+            // under the offset in force just before the gap; a day earlier that offset
+            // is still in force, as no zone changes its offset twice within a day.
+            const QDateTime wall(date, time, Qt::UTC);
+            if (!wall.isValid()) return std::nullopt;
+            const int before = QDateTime(wall.addDays(-1).date(), wall.time(), Qt::LocalTime)
+                                   .offsetFromUtc();
+            dt = wall.addSecs(-before);
+        }
     } else if (zone == u"Z" || zone == u"z") {
         dt = QDateTime(date, time, Qt::UTC);
     } else {

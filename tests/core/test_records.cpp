@@ -10,8 +10,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimeZone>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 
@@ -354,6 +356,46 @@ private Q_SLOTS:
         QTest::newRow("negative offset across midnight")
             << u"2024-03-04T23:07:09.5-04:00"_s << localUsecs(2024, 3, 5, 8, 37, 9, 500)
             << u"2024-03-05T08:37:09.500"_s;
+    }
+
+    // Local times the clocks skipped read as the instant they name under the offset in
+    // force before the gap; one of them used to make the whole history unreadable.
+    void localTimesInTheSpringGap_data() {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("utc");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("Berlin, middle of the gap") << QByteArray("Europe/Berlin") << u"2024-03-31T02:30:00.000"_s
+                                                   << u"2024-03-31T01:30:00.000Z"_s << u"2024-03-31T03:30:00.000"_s;
+        QTest::newRow("Berlin, gap start") << QByteArray("Europe/Berlin") << u"2024-03-31T02:00:00.000"_s
+                                           << u"2024-03-31T01:00:00.000Z"_s << u"2024-03-31T03:00:00.000"_s;
+        QTest::newRow("Berlin, last microsecond") << QByteArray("Europe/Berlin") << u"2024-03-31T02:59:59.999999"_s
+                                                  << u"2024-03-31T01:59:59.999Z"_s << u"2024-03-31T03:59:59.999999"_s;
+        QTest::newRow("Berlin, summer") << QByteArray("Europe/Berlin") << u"2024-07-01T12:00:00.000"_s
+                                        << u"2024-07-01T10:00:00.000Z"_s << u"2024-07-01T12:00:00.000"_s;
+        QTest::newRow("New York gap") << QByteArray("America/New_York") << u"2024-03-10T02:30:00.000"_s
+                                      << u"2024-03-10T07:30:00.000Z"_s << u"2024-03-10T03:30:00.000"_s;
+    }
+
+    void localTimesInTheSpringGap() {
+        QFETCH(QByteArray, zone);
+        QFETCH(QString, stored);
+        QFETCH(QString, utc);
+        QFETCH(QString, written);
+        const QByteArray saved = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const auto restore = qScopeGuard([&] {
+            qputenv("TZ", saved);
+            tzset();
+        });
+        const std::optional<Timestamp> read = Timestamp::parseIso(stored);
+        QVERIFY(read);
+        QCOMPARE(QDateTime::fromMSecsSinceEpoch(read->usecsSinceEpoch / 1000, Qt::UTC)
+                     .toString(Qt::ISODateWithMs),
+                 utc);
+        QCOMPARE(read->toIsoString(), written);
+        QCOMPARE(Timestamp::parseIso(written), read);
     }
 
     void timestamps() {
