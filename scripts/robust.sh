@@ -36,7 +36,7 @@ fuzz_run() {
   local log="$work/$target.log" rc=0 before
   before="$(find "$artifacts" -type f | wc -l)"
   # New inputs go to the first directory; the seeds are only read.
-  "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=16384 \
+  "$bin" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 -max_len=65536 \
     -print_final_stats=1 -artifact_prefix="$artifacts/" \
     "$corpus" "$root/fuzz/seeds/$target" >"$log" 2>&1 || rc=$?
   local done_line runs cov corp execs findings

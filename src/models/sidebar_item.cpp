@@ -39,7 +39,15 @@ Json SidebarItem::toJson(const SecretSealer& sealer) const {
     return j;
 }
 
-SidebarItem SidebarItem::fromJson(const Json& json, const SecretSealer& sealer, const QString& path) {
+SidebarItem SidebarItem::fromJson(const Json& json, const SecretSealer& sealer, const QString& path,
+                                  int depth) {
+    if (depth > kMaxDepth) {
+        // The path down there is thousands of characters of "children[0]"; its two ends
+        // say where it is.
+        const QString where = path.size() > 120 ? path.left(50) + QStringLiteral("…") + path.right(50)
+                                                : path;
+        throw JsonReadError(where, QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
+    }
     json_read::requireObject(json, path);
     SidebarItem s;
     s.id = json_read::string(json, "id", path);
@@ -60,7 +68,7 @@ SidebarItem SidebarItem::fromJson(const Json& json, const SecretSealer& sealer, 
         QList<SidebarItem> list;
         list.reserve(static_cast<qsizetype>(kids->size()));
         for (std::size_t i = 0; i < kids->size(); ++i)
-            list.append(SidebarItem::fromJson((*kids)[i], sealer, json_read::index(here, i)));
+            list.append(SidebarItem::fromJson((*kids)[i], sealer, json_read::index(here, i), depth + 1));
         s.children = std::move(list);
     }
     auto expanded = json.find("isExpanded");

@@ -33,9 +33,16 @@ struct SidebarItem {
 
     [[nodiscard]] bool isFolder() const { return type == SidebarItemType::folder; }
 
+    // Deeper trees are refused as unreadable: reading, storing and drawing a tree all walk
+    // it recursively, and a tree nested many thousand levels deep would overflow the stack
+    // at every start.
+    static constexpr int kMaxDepth = 1000;
+
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
+    // Throws JsonReadError naming the offending key under `path`; `depth` is the level of
+    // this entry (1 at the top of the tree).
     static SidebarItem fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,
-                                const QString& path = {});
+                                const QString& path = {}, int depth = 1);
 
     bool operator==(const SidebarItem& other) const = default;
 };

@@ -185,7 +185,11 @@ public:
         if (_skipping()) return ++_stack.back().depth, true;
         if (_stack.empty()) return _push(Kind::list), true;
         Frame& f = _stack.back();
-        if (f.kind == Kind::item && f.key == kChildren) return _push(Kind::list), true;
+        if (f.kind == Kind::item && f.key == kChildren) {
+            // Each level is a list and an item; the thorough reader names a tree too deep.
+            if (_stack.size() >= 2 * std::size_t(SidebarItem::kMaxDepth)) return false;
+            return _push(Kind::list), true;
+        }
         if ((f.kind == Kind::item || f.kind == Kind::request) && (f.key == 0 || (f.kind == Kind::item && f.key == kType)))
             return _push(Kind::skip), true;
         return false;

@@ -168,6 +168,35 @@ private Q_SLOTS:
         QCOMPARE(*read, thorough);
     }
 
+    // A tree nested deeper than the limit is unreadable data like any other: kept aside and
+    // reported, never read into a stack overflow. At the limit it still loads.
+    void deepNesting_data() {
+        QTest::addColumn<int>("levels");
+        QTest::addColumn<bool>("readable");
+        QTest::newRow("at the limit") << SidebarItem::kMaxDepth << true;
+        QTest::newRow("one past") << SidebarItem::kMaxDepth + 1 << false;
+        QTest::newRow("20,000 levels") << 20'000 << false;
+    }
+
+    void deepNesting() {
+        QFETCH(int, levels);
+        QFETCH(bool, readable);
+        QByteArray text = "[";
+        for (int i = 0; i < levels; ++i) text += R"({"id":"","name":"","children":[)";
+        for (int i = 0; i < levels; ++i) text += "]}";
+        text += "]";
+        _write(WorkspaceStore::kSavedKey, text);
+        WorkspaceStore store(*_prefs, *_sealer);
+        const auto loaded = store.load();
+        QCOMPARE(loaded.warnings.isEmpty(), readable);
+        if (readable) {
+            QCOMPARE(saved_tree::count(loaded.savedItems), levels + 7);  // and the samples
+        } else {
+            QVERIFY2(loaded.warnings.first().contains(u"nested deeper than 1000 levels"_s),
+                     qPrintable(loaded.warnings.first().left(200)));
+        }
+    }
+
     void storesRoundTripWithPasswordsSealed() {
         WorkspaceStore store(*_prefs, *_sealer);
         QList<SidebarItem> tree = store.load().savedItems;
