@@ -20,7 +20,10 @@ RequestModel RequestModel::copyWith(const Changes& c) const {
     if (c.bodyContentType) r.bodyContentType = *c.bodyContentType;
     if (c.authType) r.authType = *c.authType;
     if (c.authUsername) r.authUsername = c.authUsername;
-    if (c.authPassword) r.authPassword = c.authPassword;
+    if (c.authPassword) {
+        r.authPassword = c.authPassword;
+        r.lockedPassword.reset();
+    }
     return r;
 }
 
@@ -64,8 +67,12 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
     j["bodyContentType"] = toStd(bodyContentType);
     j["authType"] = toStd(authType);
     j["authUsername"] = optToJson(authUsername);
-    j["authPassword"] =
-        authPassword ? Json(toStd(sealer.seal(*authPassword))) : Json(nullptr);
+    if (authPassword)
+        j["authPassword"] = toStd(sealer.seal(*authPassword));
+    else if (lockedPassword)
+        j["authPassword"] = toStd(*lockedPassword);
+    else
+        j["authPassword"] = nullptr;
     return j;
 }
 
@@ -83,7 +90,9 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
                             .value_or(QStringLiteral("application/json"));
     r.authType = json_read::optString(json, "authType", path).value_or(QStringLiteral("No Auth"));
     r.authUsername = json_read::optString(json, "authUsername", path);
-    if (auto stored = json_read::optString(json, "authPassword", path))
+    if (auto stored = json_read::optString(json, "authPassword", path)) {
         r.authPassword = sealer.open(*stored);
+        if (!r.authPassword) r.lockedPassword = std::move(*stored);
+    }
     return r;
 }

@@ -23,9 +23,15 @@ struct RequestModel {
     QString authType = QStringLiteral("No Auth");
     std::optional<QString> authUsername;
     std::optional<QString> authPassword;
+    // The stored (sealed) text of a password this run could not open: the key is missing
+    // or another one, e.g. the settings were restored without the key. It is written
+    // back exactly as it was read, so that bringing the key back brings the password
+    // back; a password the user enters replaces it. Never sent, never shown.
+    std::optional<QString> lockedPassword;
 
     // Every field absent by default; an absent field keeps the old value, so copyWith
     // can never make name, body or the credentials absent (editors pass empty text).
+    // A new password drops a locked one.
     struct Changes {
         std::optional<QString> name;
         std::optional<QString> url;

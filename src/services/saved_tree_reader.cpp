@@ -130,7 +130,12 @@ public:
                     case kContentType: r.bodyContentType = _text(value, true); return true;
                     case kAuthType: r.authType = _text(value, true); return true;
                     case kUsername: r.authUsername = _text(value, true); return true;
-                    case kPassword: r.authPassword = _sealer.open(_text(value, false)); return true;
+                    case kPassword: {
+                        const QString stored = _text(value, false);
+                        r.authPassword = _sealer.open(stored);
+                        if (!r.authPassword) r.lockedPassword = stored;
+                        return true;
+                    }
                     default: return false;
                 }
             }

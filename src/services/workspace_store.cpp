@@ -76,12 +76,25 @@ WorkspaceStore::Loaded WorkspaceStore::load() {
         storeSavedItems(loaded.savedItems);
     }
     read(kHistoryKey, QStringLiteral("History"), loaded.history);
+    if (hasLockedPasswords(loaded.savedItems, loaded.history))
+        loaded.warnings.append(QStringLiteral("Saved passwords could not be unlocked; they are kept unchanged"));
 #ifdef __GLIBC__
     // Reading freed many small blocks; hand the pages back rather than keep them for
     // allocations that a finished load will not make.
     malloc_trim(0);
 #endif
     return loaded;
+}
+
+bool WorkspaceStore::hasLockedPasswords(const QList<SidebarItem>& items,
+                                        const QList<HistoryItem>& history) {
+    for (const HistoryItem& entry : history)
+        if (entry.request.lockedPassword) return true;
+    for (const SidebarItem& item : items) {
+        if (item.request && item.request->lockedPassword) return true;
+        if (item.children && hasLockedPasswords(*item.children, {})) return true;
+    }
+    return false;
 }
 
 bool WorkspaceStore::hasSampleFolder(const QList<SidebarItem>& items) {

@@ -29,7 +29,8 @@ public:
     struct Loaded {
         QList<SidebarItem> savedItems;
         QList<HistoryItem> history;
-        // One line per key that could not be read, naming where its text was kept.
+        // One line per key that could not be read, naming where its text was kept, and
+        // one when stored passwords could not be unlocked.
         QStringList warnings;
     };
 
@@ -55,6 +56,10 @@ public:
     // ("sample_collection", "sample_1".."sample_6") only when none of them is taken in
     // `existing`: two entries with one id would be renamed, moved and deleted together.
     [[nodiscard]] static SidebarItem sampleFolder(const QList<SidebarItem>& existing);
+
+    // True when any stored password could not be opened (it is kept sealed as it was).
+    [[nodiscard]] static bool hasLockedPasswords(const QList<SidebarItem>& items,
+                                                 const QList<HistoryItem>& history);
 
     // True when the tree holds a top-level folder that is the sample folder by id or name.
     [[nodiscard]] static bool hasSampleFolder(const QList<SidebarItem>& items);

@@ -224,6 +224,12 @@ private Q_SLOTS:
         QCOMPARE(partial.authPassword, std::nullopt);
         QCOMPARE(partial.authUsername, u"me"_s);
         QCOMPARE(partial.authType, u"Basic Auth"_s);
+        // ... and the sealed text is written back as it was read, until a new password
+        // replaces it.
+        QVERIFY(partial.toJson(*_sealer)["authPassword"] == damaged["authPassword"]);
+        const RequestModel retyped = partial.copyWith({.authPassword = u"new"_s});
+        QCOMPARE(retyped.lockedPassword, std::nullopt);
+        QCOMPARE(RequestModel::fromJson(retyped.toJson(*_sealer), *_sealer).authPassword, u"new"_s);
     }
 
     void clearPasswordNeverInStoredText() {

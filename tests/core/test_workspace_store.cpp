@@ -197,6 +197,43 @@ private Q_SLOTS:
         }
     }
 
+    // Passwords sealed under a key this run does not have (the settings restored without
+    // the key) stay as they were through every store, and come back with the key.
+    void lockedPasswordsAreKeptAndReported() {
+        const RequestModel login{.url = u"u"_s, .authType = u"Basic Auth"_s, .authUsername = u"me"_s,
+                                 .authPassword = u"Zebra-42"_s};
+        {
+            WorkspaceStore store(*_prefs, *_sealer);
+            QList<SidebarItem> tree = store.load().savedItems;
+            tree.append(SidebarItem{.id = u"r"_s, .name = u"Login"_s, .request = login});
+            store.storeSavedItems(tree);
+            store.storeHistory({{.id = u"h"_s, .request = login, .timestamp = Timestamp::now()}});
+            store.waitForWrites();
+        }
+        const QByteArray sealedTree = _read(WorkspaceStore::kSavedKey);
+
+        PasswordProtector keyless(_dir->filePath(u"no-key-here"_s));
+        WorkspaceStore without(*_prefs, keyless);
+        auto loaded = without.load();
+        QCOMPARE(loaded.warnings, QStringList{u"Saved passwords could not be unlocked; they are kept unchanged"_s});
+        const SidebarItem* entry = saved_tree::find(loaded.savedItems, u"r"_s);
+        QCOMPARE(entry->request->authPassword, std::nullopt);
+        QVERIFY(entry->request->lockedPassword);
+        QCOMPARE(loaded.history.first().request.authPassword, std::nullopt);
+        // Stored again (any change does this): byte for byte what was there.
+        without.storeSavedItems(loaded.savedItems);
+        without.storeHistory(loaded.history);
+        without.waitForWrites();
+        QCOMPARE(_read(WorkspaceStore::kSavedKey), sealedTree);
+
+        // The key is back: so are the passwords.
+        WorkspaceStore with(*_prefs, *_sealer);
+        loaded = with.load();
+        QVERIFY(loaded.warnings.isEmpty());
+        QCOMPARE(saved_tree::find(loaded.savedItems, u"r"_s)->request->authPassword, u"Zebra-42"_s);
+        QCOMPARE(loaded.history.first().request.authPassword, u"Zebra-42"_s);
+    }
+
     void storesRoundTripWithPasswordsSealed() {
         WorkspaceStore store(*_prefs, *_sealer);
         QList<SidebarItem> tree = store.load().savedItems;
