@@ -106,7 +106,9 @@ void fuzzStoredKey(const QString& key, const std::uint8_t* data, std::size_t siz
     QList<HistoryItem> history;
     {
         RequestProvider provider(w.store, w.sealer);
-        const QStringList warnings = provider.takeLoadWarnings();
+        QStringList warnings = provider.takeLoadWarnings();
+        // Passwords sealed under another key are kept as they are, without a copy.
+        warnings.removeAll(u"Saved passwords could not be unlocked; they are kept unchanged"_s);
         if (!warnings.isEmpty()) {
             provider.waitForStores();
             const QStringList copies = w.asideCopies(key);
@@ -115,11 +117,15 @@ void fuzzStoredKey(const QString& key, const std::uint8_t* data, std::size_t siz
                          u" copies were kept aside: "_s + warnings.join(u"; "_s));
             if (w.read(w.prefsDir + u'/' + copies.first()) != input)
                 fuzzFail(u"the copy kept aside differs from the unreadable text"_s);
-            if (w.read(w.store.textPath(key)) != input)
-                fuzzFail(u"loading changed the unreadable stored text"_s);
-            return;
+            if (warnings.first().contains(u" could not be read ("_s)) {
+                if (w.read(w.store.textPath(key)) != input)
+                    fuzzFail(u"loading changed the unreadable stored text"_s);
+                return;
+            }
+            // Entries were left out; what did load goes through the round trip below.
+        } else if (!w.asideCopies(key).isEmpty()) {
+            fuzzFail(u"a readable text was kept aside"_s);
         }
-        if (!w.asideCopies(key).isEmpty()) fuzzFail(u"a readable text was kept aside"_s);
         // Store what was loaded, as the program does after any change.
         if (isTree) {
             provider.renameItem(u"\u0001 no such entry"_s, u"unused"_s);

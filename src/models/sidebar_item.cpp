@@ -39,8 +39,27 @@ Json SidebarItem::toJson(const SecretSealer& sealer) const {
     return j;
 }
 
+QString SidebarItem::describeUnreadable(const Json& json, const QString& problem,
+                                       const QString& path) {
+    QString where = path;
+    if (json.is_object()) {
+        auto name = json.find("name");
+        if (name != json.end() && name->is_string())
+            where += QStringLiteral(" “") + json_read::fromStd(name->get_ref<const std::string&>()) +
+                     QStringLiteral("”");
+    }
+    // The problem names its own path from the top; keep only what lies below the entry.
+    QString detail = problem;
+    if (!path.isEmpty() && detail.startsWith(path)) {
+        detail = detail.mid(path.size());
+        if (detail.startsWith(u'.')) detail = detail.mid(1);
+        if (detail.startsWith(u':')) detail = detail.mid(1).trimmed();
+    }
+    return where + QStringLiteral(": ") + detail;
+}
+
 SidebarItem SidebarItem::fromJson(const Json& json, const SecretSealer& sealer, const QString& path,
-                                  int depth) {
+                                  int depth, QStringList* skipped) {
     if (depth > kMaxDepth) {
         // The path down there is thousands of characters of "children[0]"; its two ends
         // say where it is.
@@ -67,8 +86,18 @@ SidebarItem SidebarItem::fromJson(const Json& json, const SecretSealer& sealer, 
         if (!kids->is_array()) throw JsonReadError(here, QStringLiteral("expected an array"));
         QList<SidebarItem> list;
         list.reserve(static_cast<qsizetype>(kids->size()));
-        for (std::size_t i = 0; i < kids->size(); ++i)
-            list.append(SidebarItem::fromJson((*kids)[i], sealer, json_read::index(here, i), depth + 1));
+        for (std::size_t i = 0; i < kids->size(); ++i) {
+            const QString at = json_read::index(here, i);
+            if (!skipped) {
+                list.append(SidebarItem::fromJson((*kids)[i], sealer, at, depth + 1));
+                continue;
+            }
+            try {
+                list.append(SidebarItem::fromJson((*kids)[i], sealer, at, depth + 1, skipped));
+            } catch (const JsonReadError& e) {
+                skipped->append(describeUnreadable((*kids)[i], e.message(), at));
+            }
+        }
         s.children = std::move(list);
     }
     auto expanded = json.find("isExpanded");

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -40,9 +41,17 @@ struct SidebarItem {
 
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`; `depth` is the level of
-    // this entry (1 at the top of the tree).
+    // this entry (1 at the top of the tree). With `skipped`, an entry below this one that
+    // cannot be read is left out and described there instead (its path, its name where
+    // it can be read, and what is wrong), so one bad entry does not cost its siblings.
     static SidebarItem fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,
-                                const QString& path = {}, int depth = 1);
+                                const QString& path = {}, int depth = 1,
+                                QStringList* skipped = nullptr);
+
+    // "<path> “<name>”: <problem>" for an entry that cannot be read; the name only when
+    // the entry has one that is text.
+    [[nodiscard]] static QString describeUnreadable(const nlohmann::ordered_json& json,
+                                                    const QString& problem, const QString& path);
 
     bool operator==(const SidebarItem& other) const = default;
 };

@@ -22,6 +22,7 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
     _savedItems = std::move(loaded.savedItems);
     _history = std::move(loaded.history);
     _loadWarnings = std::move(loaded.warnings);
+    _keptCopies = std::move(loaded.keptCopies);
     Q_EMIT savedItemsChanged();
     Q_EMIT historyChanged();
     _notify();

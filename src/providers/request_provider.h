@@ -79,6 +79,8 @@ public:
     // Messages about stored data that could not be read at start (each names where the
     // unreadable text was kept). Empty when all was well. Cleared by takeLoadWarnings().
     [[nodiscard]] QStringList takeLoadWarnings();
+    // Where the copies of unreadable stored files were kept at start (may be empty).
+    [[nodiscard]] const QStringList& keptCopies() const { return _keptCopies; }
 
     // Operations that find things by id take their arguments by value: callers often pass
     // an id or a request that lives inside the very tree or tab these operations replace.
@@ -158,4 +160,5 @@ private:
     WorkspaceStore _store;
     SendRegistry _sends;
     QStringList _loadWarnings;
+    QStringList _keptCopies;
 };

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -79,6 +80,22 @@ int PreferencesStore::failedWrites() const {
 QString PreferencesStore::keepAside(const QString& key) const {
     const QString source = textPath(key);
     if (!QFile::exists(source)) return {};
+    // Each start with the same unreadable file would otherwise add another copy of it.
+    const qint64 size = QFileInfo(source).size();
+    const QStringList kept = QDir(_directory).entryList(
+        {key + QStringLiteral(".unreadable-*.json")}, QDir::Files, QDir::Name);
+    std::optional<QByteArray> sourceBytes;
+    for (const QString& name : kept) {
+        const QString path = _directory + u'/' + name;
+        if (QFileInfo(path).size() != size) continue;
+        if (!sourceBytes) {
+            QFile in(source);
+            if (!in.open(QIODevice::ReadOnly)) break;
+            sourceBytes = in.readAll();
+        }
+        QFile other(path);
+        if (other.open(QIODevice::ReadOnly) && other.readAll() == *sourceBytes) return path;
+    }
     const QString stamp =
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     const QString copy =

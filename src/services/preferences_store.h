@@ -46,7 +46,8 @@ public:
 
     // Copies the current file of `key` beside it under a time-stamped name and returns
     // the copy's path (empty when nothing could be copied). Used before unreadable data
-    // could be replaced by a store.
+    // could be replaced by a store. When an earlier copy holds the same bytes, that copy's
+    // path is returned and no new one is made.
     QString keepAside(const QString& key) const;
 
     // Number of writes that failed since start (not reported otherwise).

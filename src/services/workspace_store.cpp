@@ -23,8 +23,11 @@ QByteArray encodeArray(const Json& array) {
     return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// Reads a stored array. Throws JsonReadError when the text as a whole is unreadable (not
+// JSON, not an array); an element that cannot be read is left out and described in
+// `skipped`, and so is an entry deep in the tree, so one bad entry costs only itself.
 template <typename Item>
-QList<Item> readArray(const QByteArray& text, const SecretSealer& sealer) {
+QList<Item> readArray(const QByteArray& text, const SecretSealer& sealer, QStringList& skipped) {
     if constexpr (std::is_same_v<Item, SidebarItem>) {
         if (auto fast = readSavedTreeFast(text, sealer)) return std::move(*fast);
     }
@@ -38,7 +41,15 @@ QList<Item> readArray(const QByteArray& text, const SecretSealer& sealer) {
     QList<Item> out;
     out.reserve(static_cast<qsizetype>(doc.size()));
     for (std::size_t i = 0; i < doc.size(); ++i) {
-        out.append(Item::fromJson(doc[i], sealer, json_read::index(QString(), i)));
+        const QString path = json_read::index(QString(), i);
+        try {
+            if constexpr (std::is_same_v<Item, SidebarItem>)
+                out.append(SidebarItem::fromJson(doc[i], sealer, path, 1, &skipped));
+            else
+                out.append(Item::fromJson(doc[i], sealer, path));
+        } catch (const JsonReadError& e) {
+            skipped.append(SidebarItem::describeUnreadable(doc[i], e.message(), path));
+        }
         // The element's tree is no longer needed: free it as we go, so the peak is one
         // parsed document plus the records, not both in full.
         doc[i] = nullptr;
@@ -53,21 +64,38 @@ WorkspaceStore::WorkspaceStore(PreferencesStore& prefs, const SecretSealer& seal
 
 WorkspaceStore::Loaded WorkspaceStore::load() {
     Loaded loaded;
-    // Unreadable text is copied aside before anything could store over it.
+    // Unreadable text is copied aside before anything could store over it: a text with
+    // entries left out is replaced by the next store, so it is kept too.
     auto read = [&](const QString& key, const QString& what, auto& target) -> bool {
         const std::optional<QByteArray> text = _prefs.readText(key);
         if (!text) return true;
-        try {
-            target = readArray<typename std::decay_t<decltype(target)>::value_type>(*text, _sealer);
-            return true;
-        } catch (const JsonReadError& e) {
+        QStringList skipped;
+        auto keptIn = [&]() -> QString {
             const QString copy = _prefs.keepAside(key);
-            loaded.warnings.append(
-                what + QStringLiteral(" could not be read (") + e.message() + QStringLiteral("); ") +
-                (copy.isEmpty() ? QStringLiteral("the file was left as it is: ") + _prefs.textPath(key)
-                                : QStringLiteral("a copy was kept in ") + copy));
+            if (!copy.isEmpty()) loaded.keptCopies.append(copy);
+            return copy.isEmpty() ? QStringLiteral("the file was left as it is: ") + _prefs.textPath(key)
+                                  : QStringLiteral("a copy of the file was kept in ") + copy;
+        };
+        try {
+            target = readArray<typename std::decay_t<decltype(target)>::value_type>(*text, _sealer,
+                                                                                     skipped);
+        } catch (const JsonReadError& e) {
+            loaded.warnings.append(what + QStringLiteral(" could not be read (") + e.message() +
+                                   QStringLiteral("); ") + keptIn());
             return false;
         }
+        if (!skipped.isEmpty()) {
+            const QString count = skipped.size() == 1
+                                      ? QStringLiteral("1 entry could not be read and was left out")
+                                      : QStringLiteral("%1 entries could not be read and were left out")
+                                            .arg(skipped.size());
+            // A screenful of names is enough to find them; the copy holds them all.
+            QStringList shown = skipped.mid(0, 10);
+            if (skipped.size() > 10) shown.append(QStringLiteral("and %1 more").arg(skipped.size() - 10));
+            loaded.warnings.append(what + QStringLiteral(": ") + count + QStringLiteral(" (") + keptIn() +
+                                   QStringLiteral("):\n") + shown.join(u'\n'));
+        }
+        return true;
     };
 
     if (read(kSavedKey, QStringLiteral("Saved requests"), loaded.savedItems) &&

@@ -32,6 +32,8 @@ public:
         // One line per key that could not be read, naming where its text was kept, and
         // one when stored passwords could not be unlocked.
         QStringList warnings;
+        // Where the copies of unreadable files were kept (for "Show Folder").
+        QStringList keptCopies;
     };
 
     WorkspaceStore(PreferencesStore& prefs, const SecretSealer& sealer);

@@ -260,7 +260,8 @@ private Q_SLOTS:
         QCOMPARE(copy.readAll(), text);
         QVERIFY(warnings.first().contains(copies.first()));
         if (key == RequestProvider::kSavedKey) {
-            QVERIFY(p->savedItems().isEmpty());  // unreadable tree: not seeded
+            // An unreadable tree is not seeded; one whose bad entry was left out is.
+            QCOMPARE(p->savedItems().size(), text.startsWith("[") ? 1 : 0);
         } else {
             QCOMPARE(p->savedItems().size(), 1);  // the tree is handled on its own
         }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -99,9 +100,6 @@ private Q_SLOTS:
                                        << u"Saved requests could not be read (not valid JSON)"_s;
         QTest::newRow("history not an array") << WorkspaceStore::kHistoryKey << QByteArray("{}")
                                               << u"History could not be read (expected an array)"_s;
-        QTest::newRow("tree element wrong")
-            << WorkspaceStore::kSavedKey << QByteArray(R"([{"id":1,"name":"x"}])")
-            << u"Saved requests could not be read ([0].id: expected a string)"_s;
     }
 
     void unreadableTextIsKeptAsideAndNotSeeded() {
@@ -109,6 +107,12 @@ private Q_SLOTS:
         QFETCH(QByteArray, text);
         QFETCH(QString, message);
         _write(key, text);
+        // Three starts with the same unreadable file keep one copy of it.
+        for (int start = 0; start < 2; ++start) {
+            WorkspaceStore earlier(*_prefs, *_sealer);
+            QCOMPARE(earlier.load().warnings.size(), 1);
+            earlier.waitForWrites();
+        }
         WorkspaceStore store(*_prefs, *_sealer);
         const auto loaded = store.load();
         QCOMPARE(loaded.warnings.size(), 1);
@@ -232,6 +236,64 @@ private Q_SLOTS:
         QVERIFY(loaded.warnings.isEmpty());
         QCOMPARE(saved_tree::find(loaded.savedItems, u"r"_s)->request->authPassword, u"Zebra-42"_s);
         QCOMPARE(loaded.history.first().request.authPassword, u"Zebra-42"_s);
+    }
+
+    // One bad entry costs only itself: the rest loads, the entry is named, the file is kept.
+    void unreadableEntriesAreLeftOutAndNamed_data() {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("left");  // what loaded, by id
+        QTest::addColumn<QString>("message");
+        QTest::newRow("tree, deep entry")
+            << WorkspaceStore::kSavedKey
+            << QByteArray(R"([{"id":"f","name":"F","children":[{"id":"a","name":"Login","request":{"headers":{"X":1}}},)"
+                          R"({"id":"b","name":"B"}]},{"id":"c","name":"C"}])")
+            << QStringList{u"f"_s, u"b"_s, u"c"_s}
+            << u"Saved requests: 1 entry could not be read and was left out (a copy of the file was kept in %1):\n"
+               "[0].children[0] “Login”: request.headers.X: expected a string"_s;
+        QTest::newRow("tree, top entry without a name")
+            << WorkspaceStore::kSavedKey << QByteArray(R"([{"id":1},{"id":"c","name":"C"}])")
+            << QStringList{u"c"_s}
+            << u"Saved requests: 1 entry could not be read and was left out (a copy of the file was kept in %1):\n"
+               "[0]: id: expected a string"_s;
+        QTest::newRow("history, two of three")
+            << WorkspaceStore::kHistoryKey
+            << QByteArray(R"([{"id":"1","request":{},"timestamp":"2024-03-05T10:00:00.000"},)"
+                          R"({"id":"2","request":{"name":"Old","url":5},"timestamp":"2024-03-05T10:00:00.000"},)"
+                          R"({"id":"3","request":{},"timestamp":"yesterday"}])")
+            << QStringList{u"1"_s}
+            << u"History: 2 entries could not be read and were left out (a copy of the file was kept in %1):\n"
+               "[1]: request.url: expected a string\n[2]: timestamp: expected an ISO 8601 date and time"_s;
+    }
+
+    void unreadableEntriesAreLeftOutAndNamed() {
+        QFETCH(QString, key);
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, left);
+        QFETCH(QString, message);
+        _write(key, text);
+        {
+            WorkspaceStore store(*_prefs, *_sealer);
+            const auto loaded = store.load();
+            QStringList ids;
+            if (key == WorkspaceStore::kSavedKey) {
+                std::function<void(const QList<SidebarItem>&)> walk = [&](const QList<SidebarItem>& items) {
+                    for (const SidebarItem& i : items) {
+                        if (i.id != u"sample_collection"_s) ids << i.id;
+                        if (i.children && i.id != u"sample_collection"_s) walk(*i.children);
+                    }
+                };
+                walk(loaded.savedItems);
+            } else {
+                for (const HistoryItem& h : loaded.history) ids << h.id;
+            }
+            QCOMPARE(ids, left);
+            const QStringList copies =
+                QDir(_prefs->directory()).entryList({key + u".unreadable-*"_s}, QDir::Files);
+            QCOMPARE(copies.size(), 1);
+            QCOMPARE(loaded.keptCopies, QStringList{_prefs->directory() + u'/' + copies.first()});
+            QCOMPARE(loaded.warnings, QStringList{message.arg(loaded.keptCopies.first())});
+        }
     }
 
     void storesRoundTripWithPasswordsSealed() {
