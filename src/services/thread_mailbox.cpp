@@ -19,9 +19,9 @@ public:
     explicit Receiver(std::weak_ptr<ThreadMailbox> mailbox) : _mailbox(std::move(mailbox)) {}
 
     bool event(QEvent* e) override {
-        if (e->type() != kWake) return QObject::event(e);
-        if (const std::shared_ptr<ThreadMailbox> mailbox = _mailbox.lock()) mailbox->_runOne();
-        return true;
+        const std::shared_ptr<ThreadMailbox> mailbox = _mailbox.lock();
+        if (mailbox && mailbox->_runOne(*e)) return true;
+        return QObject::event(e);
     }
 
 private:
@@ -92,13 +92,17 @@ void ThreadMailbox::close() {
     // `dropped` goes at the end of this scope, outside the lock.
 }
 
-void ThreadMailbox::_runOne() {
+bool ThreadMailbox::_runOne(const QEvent& event) {
     Task task;
     {
         std::lock_guard lock(_mutex);
-        if (_tasks.empty()) return;
+        // The event is read only under the lock: the posting thread made it while holding
+        // the lock, and this is what orders the two for ThreadSanitizer.
+        if (event.type() != kWake) return false;
+        if (_tasks.empty()) return true;
         task = std::move(_tasks.front());
         _tasks.pop_front();
     }
     task();
+    return true;
 }

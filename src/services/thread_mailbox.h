@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 
+class QEvent;
 class QThread;
 
 class ThreadMailbox final : public std::enable_shared_from_this<ThreadMailbox> {
@@ -49,7 +50,8 @@ private:
     class Receiver;
 
     ThreadMailbox() = default;
-    void _runOne();
+    // Runs the next task if `event` is a wake; false for any other event.
+    bool _runOne(const QEvent& event);
     static void _closeCurrent();
 
     std::mutex _mutex;
