@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
@@ -142,6 +143,7 @@ private Q_SLOTS:
     void exchangesRunSideBySide();
     void largeBodyArrivesWhole_data();
     void largeBodyArrivesWhole();
+    void largeBodyAsksForHugePages();
     void verifiesTlsCertificates();
     void progressIsRateLimitedOnTheCallingThread_data();
     void progressIsRateLimitedOnTheCallingThread();
@@ -705,6 +707,37 @@ void TestHttpService::largeBodyArrivesWhole() {
     for (const qint64 at : {qint64(0), qint64(1), size / 2, size - 1}) {
         QCOMPARE(response->body.at(at), Reply::generatedByte(at));
     }
+}
+
+void TestHttpService::largeBodyAsksForHugePages() {
+    if (!QFile::exists(u"/sys/kernel/mm/transparent_hugepage/enabled"_s))
+        QSKIP("no transparent huge pages in this kernel");
+    constexpr qint64 size = 24 * 1024 * 1024;
+    _server->route("/big", [](const RecordedRequest&) { return Reply::generated(size); });
+    const auto response = exchange(makeRequest(_server->url("/big")));
+    QVERIFY(response);
+    QCOMPARE(response->sizeBytes, size);
+    // The kernel marks a mapping given MADV_HUGEPAGE with "hg" among its VmFlags, whether or
+    // not it could hand out huge pages at that moment.
+    const auto middle = quintptr(response->body.constData() + size / 2);
+    QFile maps(u"/proc/self/smaps"_s);
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    bool inside = false;
+    QByteArray flags;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype space = line.indexOf(' ');
+        if (dash > 0 && space > dash && line.at(space - 1) != ':') {  // "from-to perms ..."
+            bool ok = false;
+            const quintptr from = line.left(dash).toULongLong(&ok, 16);
+            const quintptr to = line.mid(dash + 1, space - dash - 1).toULongLong(&ok, 16);
+            inside = ok && from <= middle && middle < to;
+        } else if (inside && line.startsWith("VmFlags:")) {
+            flags = line;
+            break;
+        }
+    }
+    QVERIFY2(flags.contains(" hg"), flags.constData());
 }
 
 void TestHttpService::verifiesTlsCertificates() {
