@@ -264,8 +264,8 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
 
 void CurlDriver::abort(HttpClient& client) {
     CurlTransfer* transfer = client._transfer;
-    if (!transfer) return;  // finished already, or never started
-    _finish(transfer, Result{false, closedText(), 0, {}, {}, {}});
+    if (!transfer) return;  // finished already, or never started (maybe no driver either)
+    instance()._finish(transfer, Result{false, closedText(), 0, {}, {}, {}});
 }
 
 void CurlDriver::_detach(CurlTransfer* transfer) {

@@ -78,7 +78,7 @@ public:
     void start(const std::shared_ptr<HttpClient>& client, OutgoingRequest request,
                Finished finished, Progress progress = {});
     // Ends the client's running exchange, if any, as a failure with closedText().
-    void abort(HttpClient& client);
+    static void abort(HttpClient& client);
 
 private:
     friend struct CurlCallbacks;

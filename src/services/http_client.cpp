@@ -9,7 +9,7 @@ void HttpClient::close() {
     // started has nothing running either.
     std::shared_ptr<HttpClient> self = weak_from_this().lock();
     if (!self) return;
-    NetworkThread::postIfRunning([self = std::move(self)] { CurlDriver::instance().abort(*self); });
+    NetworkThread::postIfRunning([self = std::move(self)] { CurlDriver::abort(*self); });
 }
 
 bool HttpClient::isClosed() const {

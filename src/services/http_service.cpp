@@ -341,7 +341,7 @@ void report(Exchange& exchange, const HttpClient* client, ResponseModel response
 
 // On the network thread: the exchange from the built request to the decoded response.
 void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client, bool closedAtSend,
-         QElapsedTimer stopwatch, const std::shared_ptr<Exchange>& exchange,
+         bool wantsProgress, QElapsedTimer stopwatch, const std::shared_ptr<Exchange>& exchange,
          const std::shared_ptr<ThreadMailbox>& caller) {
     auto reply = [exchange, client, caller](ResponseModel response, bool fromTransfer) {
         caller->post([exchange, client, response = std::move(response), fromTransfer]() mutable {
@@ -361,7 +361,7 @@ void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
         return reply(failure(u"Client is already closed"_s, stopwatch.elapsed()), false);
 
     CurlDriver::Progress progress;
-    if (exchange->progress) {
+    if (wantsProgress) {
         progress = [exchange, client, caller](qint64 received, qint64 expected) {
             const Clock::rep now = Clock::now().time_since_epoch().count();
             if (exchange->progressInFlight.load(std::memory_order_acquire) ||
@@ -421,8 +421,9 @@ void HttpService::sendRequest(const RequestModel& request,
     // Read here, on the caller's thread, where the caller closes it: a client closed after
     // this call is a running exchange being ended, not one that never started.
     const bool closedAtSend = !client || client->isClosed();
-    NetworkThread::post([request, client, closedAtSend, stopwatch, exchange,
+    const bool wantsProgress = bool(exchange->progress);
+    NetworkThread::post([request, client, closedAtSend, wantsProgress, stopwatch, exchange,
                          caller = ThreadMailbox::forCurrentThread()] {
-        run(request, client, closedAtSend, stopwatch, exchange, caller);
+        run(request, client, closedAtSend, wantsProgress, stopwatch, exchange, caller);
     });
 }

@@ -14,7 +14,7 @@ namespace {
 
 std::mutex gMutex;  // guards gThread
 NetworkThread* gThread = nullptr;
-std::thread::id gThreadId;
+thread_local bool tOnNetworkThread = false;
 
 }  // namespace
 
@@ -22,6 +22,7 @@ NetworkThread::NetworkThread() {
     std::promise<void> ready;
     std::future<void> started = ready.get_future();
     _thread = std::thread([this, &ready] {
+        tOnNetworkThread = true;
         QEventLoop loop;  // makes this thread's event dispatcher
         QThread::currentThread()->setObjectName(QStringLiteral("network"));
         _loop = &loop;
@@ -47,7 +48,6 @@ std::shared_ptr<ThreadMailbox> NetworkThread::_mailboxFor(bool start) {
     if (!gThread) {
         if (!start) return nullptr;
         gThread = new NetworkThread;
-        gThreadId = gThread->_thread.get_id();
         // Post routines run first thing in ~QCoreApplication, while every other thread's
         // objects still exist.
         if (QCoreApplication::instance()) qAddPostRoutine(&NetworkThread::stop);
@@ -65,8 +65,7 @@ bool NetworkThread::postIfRunning(std::function<void()> task) {
 }
 
 bool NetworkThread::isCurrent() {
-    std::lock_guard lock(gMutex);
-    return gThread && std::this_thread::get_id() == gThreadId;
+    return tOnNetworkThread;
 }
 
 void NetworkThread::stop() {
