@@ -3,9 +3,15 @@ JOBS ?= $(shell nproc)
 RELEASE_DIR := build/release
 TEST_DIR := build/asan
 BENCH_DIR := build/bench
+TSAN_DIR := build/tsan
+# test_request_provider is not among them yet: the preferences writer thread reads the
+# history snapshot RequestProvider hands it and drops its share; the UI thread then grows
+# its own list in place after a relaxed check of the reference count (Qt's copy-on-write),
+# which the checker cannot order after those reads, and it reports a race.
+TSAN_TESTS := test_http_service test_curl_unavailable test_preferences_store
 
 .PHONY: deps run build test bench fuzz clean format
-.PHONY: robust check format-check
+.PHONY: robust tsan check format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -26,6 +32,13 @@ bench: deps
 	cmake -S . -B $(BENCH_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_BENCH=ON -DBRINDLEWICK_TESTS=ON
 	cmake --build $(BENCH_DIR) -j $(JOBS) --target benchmarks
 	bash bench/run_all.sh $(BENCH_DIR)
+
+# The tests whose work runs on other threads (the network thread, libcurl's loader, the
+# preferences writer), built with ThreadSanitizer; any report fails them.
+tsan: deps
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWICK_TSAN=ON -DBRINDLEWICK_FUZZ_SMOKE=OFF
+	cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) -R '^(test_http_service|test_curl_unavailable|test_preferences_store)$$'
 
 # Crash, load, secrets and fuzz checks in their full forms, with their figures.
 robust: deps

@@ -3,15 +3,20 @@
 //   1. N sequential small exchanges (GET, ~100-byte JSON answer), each on a new client
 //      as the program does it, against the curl command line fetching the same URL N
 //      times in one process with a fresh connection each time.
-//   2. One 100 MB download, against a plain libcurl easy handle writing into memory.
+//   2. One 100 MB download, against a plain libcurl easy handle writing into memory that
+//      it reserved from Content-Length, as the program does (a fair peer). Beside it, the
+//      CPU time the UI thread spends between the send and the answer: the transfer runs on
+//      the network thread, so this is what landing the body costs the UI.
 //
 // The loopback server runs on a thread of its own, so the client's thread does nothing
-// but the client. Wall times; each figure is the best of a few rounds.
+// but the client. Wall times are the best of a few rounds, the CPU time their median.
 //
 // Usage: bench_http [N]    (N defaults to 500)
 #include "services/http_client.h"
 #include "services/http_service.h"
 #include "support/loopback_server.h"
+
+#include "bench_table.h"
 
 #include <curl/curl.h>
 #include <sys/resource.h>
@@ -23,9 +28,9 @@
 #include <QThread>
 
 #include <cstdio>
+#include <ctime>
 #include <limits>
 #include <memory>
-#include <string>
 
 using namespace Qt::StringLiterals;
 
@@ -115,41 +120,80 @@ double curlSmall(const ServerThread& server, int n) {
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-size_t appendToString(char* data, size_t size, size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
+// The peer's buffer is reserved from Content-Length on the first chunk, as the program
+// reserves its own, so neither pays for growing it.
+struct PlainSink {
+    CURL* easy = nullptr;
+    QByteArray body;
+    bool sized = false;
+};
+
+size_t appendReserved(char* data, size_t size, size_t count, void* out) {
+    auto* sink = static_cast<PlainSink*>(out);
+    if (!sink->sized) {
+        sink->sized = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(sink->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+                CURLE_OK &&
+            length > 0)
+            sink->body.reserve(qsizetype(length));
+    }
+    sink->body.append(data, qsizetype(size * count));
     return size * count;
 }
 
 // Milliseconds for the large body through a plain libcurl easy handle into memory.
 double plainLarge(const ServerThread& server) {
-    CURL* easy = curl_easy_init();
-    std::string body;
+    PlainSink sink;
+    sink.easy = curl_easy_init();
     const QByteArray url = server.url("/large").toUtf8();
-    curl_easy_setopt(easy, CURLOPT_URL, url.constData());
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &appendToString);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &body);
-    curl_easy_setopt(easy, CURLOPT_PROXY, "");
+    curl_easy_setopt(sink.easy, CURLOPT_URL, url.constData());
+    curl_easy_setopt(sink.easy, CURLOPT_WRITEFUNCTION, &appendReserved);
+    curl_easy_setopt(sink.easy, CURLOPT_WRITEDATA, &sink);
+    curl_easy_setopt(sink.easy, CURLOPT_PROXY, "");
     QElapsedTimer timer;
     timer.start();
-    const CURLcode rc = curl_easy_perform(easy);
+    const CURLcode rc = curl_easy_perform(sink.easy);
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    curl_easy_cleanup(easy);
-    if (rc != CURLE_OK || qint64(body.size()) != kLargeSize)
+    curl_easy_cleanup(sink.easy);
+    if (rc != CURLE_OK || qint64(sink.body.size()) != kLargeSize)
         qFatal("plain libcurl download failed");
     return ms;
 }
 
-double oursLarge(const ServerThread& server) {
+double threadCpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+}
+
+struct Landing {
+    double wallMs = 0;   // from the send until the answer is in the caller's hands
+    double uiCpuMs = 0;  // CPU time of the calling (UI) thread over the same span
+};
+
+Landing oursLarge(const ServerThread& server) {
     HttpService service;
     RequestModel request;
     request.url = server.url("/large");
+    auto client = std::make_shared<HttpClient>();
+    ResponseModel response;
+    Landing landing;
+    QEventLoop loop;
     QElapsedTimer timer;
+    const double cpuAtSend = threadCpuMs();
     timer.start();
-    const ResponseModel response = exchange(service, request);
-    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    service.sendRequest(request, client, [&](ResponseModel r) {
+        landing.uiCpuMs = threadCpuMs() - cpuAtSend;
+        landing.wallMs = double(timer.nsecsElapsed()) / 1e6;
+        response = std::move(r);
+        loop.quit();
+    });
+    loop.exec();
+    client->close();
     if (response.sizeBytes != kLargeSize)
         qFatal("large exchange failed: %s", response.body.left(200).constData());
-    return ms;
+    return landing;
 }
 
 double peakRssMb() {
@@ -184,14 +228,21 @@ int main(int argc, char** argv) {
 
     std::printf("Large download: %lld MB\n", kLargeSize / (1024 * 1024));
     const double baseRss = peakRssMb();
-    const double oursBig = best([&] { return oursLarge(server); });
+    std::vector<double> uiCpu;
+    const double oursBig = best([&] {
+        const Landing landing = oursLarge(server);
+        uiCpu.push_back(landing.uiCpuMs);
+        return landing.wallMs;
+    });
     const double oursRss = peakRssMb();
     const double plainBig = best([&] { return plainLarge(server); });
     std::printf("  HttpService:               %8.1f ms  (%6.0f MB/s)\n", oursBig,
                 double(kLargeSize) / 1048576.0 / (oursBig / 1000.0));
-    std::printf("  plain libcurl into memory: %8.1f ms  (%6.0f MB/s)\n", plainBig,
+    std::printf("  plain libcurl into memory: %8.1f ms  (%6.0f MB/s, buffer reserved)\n", plainBig,
                 double(kLargeSize) / 1048576.0 / (plainBig / 1000.0));
     std::printf("  ratio HttpService / plain: %8.2f\n", oursBig / plainBig);
+    std::printf("  UI-thread CPU while it arrives: %8.2f ms  (median of %d)\n",
+                bench::median(uiCpu), kRounds);
     std::printf(
         "  peak memory: %.0f MB before, %.0f MB after HttpService's downloads (body %lld MB)\n",
         baseRss, oursRss, kLargeSize / (1024 * 1024));

@@ -74,7 +74,10 @@ if [ -f "$logs/bench_http.txt" ]; then
   plain=$(awk -F: '/plain libcurl into memory/ { print $2+0 }' "$http")
   ratio=$(awk -F: '/ratio HttpService \/ plain/ { print $2+0 }' "$http")
   [ -n "$ratio" ] && row "exchange: 100 MB body into memory" "$ours ms" "$plain ms libcurl" \
-    "$ratio" "<= 1.25x" "$(holds "$ratio" 1.25)"
+    "$ratio" "<= 1.1x" "$(holds "$ratio" 1.1)"
+  cpu=$(awk -F: '/UI-thread CPU while it arrives/ { print $2+0 }' "$http")
+  [ -n "$cpu" ] && row "100 MB body: UI-thread CPU while it arrives" "$cpu ms" "-" "-" \
+    "<= 30 ms" "$(holds "$cpu" 30)"
 fi
 for name in "${order[@]}"; do
   [ "$name" = bench_http ] && continue

@@ -4,9 +4,11 @@
 #include "fuzz_check.h"
 #include "services/http_service.h"
 #include "services/text_decoding.h"
+#include "services/utf8_validator.h"
 
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -102,5 +104,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             break;
     }
     if (!decoded && error.isEmpty()) fuzzFail(u"a refused body without an error text"_s);
+
+    // The same body as the network delivers it, in pieces: cut where the input says (its
+    // first byte), then at every 7 bytes; the verdict and the decoding must not change.
+    Utf8Validator seen;
+    const qsizetype first = body.isEmpty() ? 0 : qsizetype(quint8(input.at(0))) % (body.size() + 1);
+    seen.feed(QByteArrayView(body).first(first));
+    for (qsizetype at = first; at < body.size(); at += 7)
+        seen.feed(QByteArrayView(body).sliced(at, std::min<qsizetype>(7, body.size() - at)));
+    seen.finish();
+    if (seen.firstInvalid() != firstInvalid)
+        fuzzFail(u"UTF-8 checked in pieces disagrees with the whole (offset "_s +
+                 QString::number(seen.firstInvalid()) + u')');
+    QByteArray outSeen;
+    QString errorSeen;
+    if (text_decoding::toUtf8(body, charset, seen, &outSeen, &errorSeen) != decoded ||
+        outSeen != out || errorSeen != error)
+        fuzzFail(u"decoding from the piecewise check differs"_s);
     return 0;
 }

@@ -9,6 +9,8 @@ PACKAGES=(
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
+  # libcurl itself, opened at run time (the -dev package above is only for its header)
+  libcurl4
   # the launch benchmark watches the X server through xcb
   libxcb1-dev
   # fonts: "Inter" for the splash screen, DejaVu as the everyday fallback

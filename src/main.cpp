@@ -1,6 +1,7 @@
 #include "screens/my_app.h"
 #include "screens/screen_stack.h"
 #include "screens/window_configuration.h"
+#include "services/curl_library.h"
 
 #include <QApplication>
 
@@ -12,5 +13,6 @@ int main(int argc, char* argv[]) {
     // first frame is ready either way before the window appears.
     MyApp app;
     window_configuration::applySplash(app.window());
+    CurlLibrary::preload();  // on a thread of its own, while the splash shows
     return QApplication::exec();
 }

@@ -1,34 +1,43 @@
 #include "services/curl_driver.h"
 
+#include "services/curl_library.h"
 #include "services/http_client.h"
+#include "services/network_thread.h"
 
-#include <curl/curl.h>
-
-#include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QThread>
 
 #include <algorithm>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 // One exchange while libcurl runs it. Everything libcurl reads by pointer (the body, the
 // header list, the error buffer) lives here until the transfer leaves the multi handle.
 struct CurlTransfer {
-    CurlDriver* driver = nullptr;
+    const CurlApi* curl = nullptr;
     std::shared_ptr<HttpClient> client;
-    CURL* easy = nullptr;  // the client's
+    CURL* easy = nullptr;  // owned
     OutgoingRequest request;
     curl_slist* headers = nullptr;
     QByteArray received;
+    Utf8Validator seen;        // has read `received`
+    qint64 expected = -1;      // Content-Length of the final response, -1 when unknown
     bool sized = false;        // `received` reserved from Content-Length yet
     bool outOfMemory = false;  // the body did not fit in memory
     CurlDriver::Finished finished;
+    CurlDriver::Progress progress;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     CurlTransfer() = default;
     CurlTransfer(const CurlTransfer&) = delete;
     CurlTransfer& operator=(const CurlTransfer&) = delete;
-    ~CurlTransfer() { curl_slist_free_all(headers); }
+    ~CurlTransfer() {
+        if (!curl) return;
+        curl->slistFreeAll(headers);
+        if (easy) curl->easyCleanup(easy);
+    }
 };
 
 namespace {
@@ -37,6 +46,24 @@ thread_local CurlDriver* tDriver = nullptr;
 
 // A Content-Length is only a promise; never reserve more than this on its word alone.
 constexpr curl_off_t kMaxReserve = curl_off_t(512) * 1024 * 1024;
+// Above this the buffer asks for transparent huge pages: a 100 MB body then costs about
+// fifty page faults instead of twenty-five thousand.
+constexpr curl_off_t kHugePagesFrom = curl_off_t(8) * 1024 * 1024;
+
+// Asks the kernel to back the 2 MiB-aligned part of `buffer`'s allocation with huge pages.
+// Only advice: where the kernel does not offer them, or says no, nothing changes.
+void adviseHugePages(QByteArray& buffer) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr kHuge = quintptr(2) * 1024 * 1024;
+    const auto begin = reinterpret_cast<quintptr>(buffer.data());  // unshared: no copy
+    const quintptr end = begin + quintptr(buffer.capacity());
+    const quintptr from = (begin + kHuge - 1) & ~(kHuge - 1);
+    const quintptr to = end & ~(kHuge - 1);
+    if (to > from) (void)madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+#endif
+}
 
 bool hasHeader(const OutgoingRequest& request, QByteArrayView name) {
     return std::any_of(request.headers.cbegin(), request.headers.cend(), [&](const auto& h) {
@@ -46,12 +73,13 @@ bool hasHeader(const OutgoingRequest& request, QByteArrayView name) {
 
 // Builds libcurl's header list: the request's headers in their order, then blank entries
 // that stop libcurl from adding headers of its own that the user did not ask for.
-curl_slist* headerList(const OutgoingRequest& request, bool sendsBody, bool* ok) {
+curl_slist* headerList(const CurlApi& curl, const OutgoingRequest& request, bool sendsBody,
+                       bool* ok) {
     curl_slist* list = nullptr;
     *ok = true;
     auto append = [&](const QByteArray& line) {
         if (!*ok) return;
-        curl_slist* next = curl_slist_append(list, line.constData());
+        curl_slist* next = curl.slistAppend(list, line.constData());
         if (next) {
             list = next;
         } else {
@@ -91,11 +119,13 @@ struct CurlCallbacks {
             // redirects it follows), so its length is the one to reserve for.
             t->sized = true;
             curl_off_t length = -1;
-            if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+            if (t->curl->easyGetinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
                     CURLE_OK &&
                 length > 0) {
+                t->expected = qint64(length);
                 try {
                     t->received.reserve(qsizetype(std::min(length, kMaxReserve)));
+                    if (length > kHugePagesFrom) adviseHugePages(t->received);
                 } catch (const std::bad_alloc&) {
                 }
             }
@@ -106,6 +136,9 @@ struct CurlCallbacks {
             t->outOfMemory = true;
             return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
         }
+        // While the chunk is still in the cache.
+        t->seen.feed(QByteArrayView(data, qsizetype(bytes)));
+        if (t->progress) t->progress(t->received.size(), t->expected);
         return bytes;
     }
 };
@@ -118,88 +151,67 @@ QByteArray CurlDriver::userAgent() {
     return QByteArrayLiteral("Brindlewick-API-Editor/" BRINDLEWICK_VERSION);
 }
 
-void CurlDriver::initLibrary() {
-    static const CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
-    Q_UNUSED(rc);
-}
-
 CurlDriver& CurlDriver::instance() {
-    if (!tDriver) {
-        tDriver = new CurlDriver;
-        QThread* thread = QThread::currentThread();
-        const QCoreApplication* app = QCoreApplication::instance();
-        if (app && app->thread() == thread) {
-            // Runs inside ~QCoreApplication while the event dispatcher still exists.
-            qAddPostRoutine(&CurlDriver::_destroyInstance);
-        } else {
-            QObject::connect(thread, &QThread::finished, thread, &CurlDriver::_destroyInstance,
-                             Qt::DirectConnection);
-        }
-    }
+    Q_ASSERT(NetworkThread::isCurrent());
+    if (!tDriver) tDriver = new CurlDriver;
     return *tDriver;
 }
 
-void CurlDriver::_destroyInstance() {
-    delete tDriver;
-    tDriver = nullptr;
+void CurlDriver::destroyInstance() {
+    delete std::exchange(tDriver, nullptr);
 }
 
-CurlDriver::CurlDriver() {
-    initLibrary();
-    _multi = curl_multi_init();
-    Q_ASSERT(_multi);
-    curl_multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, &CurlCallbacks::socket);
-    curl_multi_setopt(_multi, CURLMOPT_SOCKETDATA, this);
-    curl_multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, &CurlCallbacks::timer);
-    curl_multi_setopt(_multi, CURLMOPT_TIMERDATA, this);
+CurlDriver::CurlDriver() : _curl(CurlLibrary::api()) {
+    if (!_curl) return;  // every start() fails with the loader's text
+    _multi = _curl->multiInit();
+    if (!_multi) return;
+    _curl->multiSetopt(_multi, CURLMOPT_SOCKETFUNCTION, &CurlCallbacks::socket);
+    _curl->multiSetopt(_multi, CURLMOPT_SOCKETDATA, this);
+    _curl->multiSetopt(_multi, CURLMOPT_TIMERFUNCTION, &CurlCallbacks::timer);
+    _curl->multiSetopt(_multi, CURLMOPT_TIMERDATA, this);
     _timer.setSingleShot(true);
     connect(&_timer, &QTimer::timeout, this, [this] { _onSocket(int(CURL_SOCKET_TIMEOUT), 0); });
 }
 
 CurlDriver::~CurlDriver() {
     // Application exit: running transfers end without reporting (their callers are going
-    // away too); the clients get their easy handles back, out of the multi handle.
+    // away too).
     const QSet<CurlTransfer*> running = _transfers;
     for (CurlTransfer* t : running) {
         _detach(t);
         delete t;
     }
-    curl_multi_setopt(_multi, CURLMOPT_SOCKETFUNCTION, nullptr);
-    curl_multi_setopt(_multi, CURLMOPT_TIMERFUNCTION, nullptr);
-    curl_multi_cleanup(_multi);
+    if (_multi) {
+        _curl->multiSetopt(_multi, CURLMOPT_SOCKETFUNCTION, nullptr);
+        _curl->multiSetopt(_multi, CURLMOPT_TIMERFUNCTION, nullptr);
+        _curl->multiCleanup(_multi);
+    }
     // The notifiers are children of this object and go with it.
 }
 
-void CurlDriver::post(std::function<void()> task) {
-    QMetaObject::invokeMethod(this, std::move(task), Qt::QueuedConnection);
-}
-
 void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingRequest request,
-                       Finished finished) {
-    auto failLater = [this](Finished f, const QString& text) {
-        post([f = std::move(f), text] { f(Result{false, text, 0, {}, {}}); });
-    };
-    if (!client || !client->_easy) {
-        return failLater(std::move(finished), QStringLiteral("Could not create an HTTP client"));
-    }
+                       Finished finished, Progress progress) {
+    auto fail = [&](const QString& text) { finished(Result{false, text, 0, {}, {}, {}}); };
+    if (!_curl) return fail(CurlLibrary::loadError());
+    if (!_multi) return fail(QString::fromUtf8(_curl->multiStrerror(CURLM_OUT_OF_MEMORY)));
     if (client->_transfer) {
-        return failLater(std::move(finished),
-                         QStringLiteral("The HTTP client is already running an exchange"));
+        return fail(QStringLiteral("The HTTP client is already running an exchange"));
     }
+    // Closed after sendRequest handed the exchange over, before it got here.
+    if (client->isClosed()) return fail(closedText());
 
     auto t = std::make_unique<CurlTransfer>();
-    t->driver = this;
+    t->curl = _curl;
+    t->easy = _curl->easyInit();
+    if (!t->easy) return fail(QStringLiteral("Could not create an HTTP client"));
     t->client = client;
     t->request = std::move(request);
-    t->finished = std::move(finished);
     const OutgoingRequest& r = t->request;
-    CURL* easy = client->_easy;
-    t->easy = easy;
-    curl_easy_reset(easy);
+    CURL* easy = t->easy;
 
     CURLcode rc = CURLE_OK;
     auto set = [&](CURLoption option, auto value) {
-        if (rc == CURLE_OK) rc = curl_easy_setopt(easy, option, value);
+        if (rc == CURLE_OK) rc = _curl->easySetopt(easy, option, value);
     };
     set(CURLOPT_PRIVATE, static_cast<void*>(t.get()));
     set(CURLOPT_ERRORBUFFER, t->errorBuffer);
@@ -236,32 +248,28 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
         set(CURLOPT_CUSTOMREQUEST, r.method.toLatin1().constData());  // libcurl copies it
     }
     bool listOk = true;
-    t->headers = headerList(r, sendsBody, &listOk);
+    t->headers = headerList(*_curl, r, sendsBody, &listOk);
     if (!listOk) rc = CURLE_OUT_OF_MEMORY;
     set(CURLOPT_HTTPHEADER, t->headers);
 
-    if (rc != CURLE_OK) {
-        return failLater(std::move(t->finished), QString::fromUtf8(curl_easy_strerror(rc)));
+    if (rc != CURLE_OK) return fail(QString::fromUtf8(_curl->easyStrerror(rc)));
+    if (const CURLMcode mrc = _curl->multiAddHandle(_multi, easy); mrc != CURLM_OK) {
+        return fail(QString::fromUtf8(_curl->multiStrerror(mrc)));
     }
-    if (const CURLMcode mrc = curl_multi_add_handle(_multi, easy); mrc != CURLM_OK) {
-        return failLater(std::move(t->finished), QString::fromUtf8(curl_multi_strerror(mrc)));
-    }
+    t->finished = std::move(finished);
+    t->progress = std::move(progress);
     client->_transfer = t.get();
     _transfers.insert(t.release());
 }
 
-void CurlDriver::abort(CurlTransfer* transfer) {
-    CurlDriver* driver = transfer->driver;
-    Finished finished = std::move(transfer->finished);
-    driver->_detach(transfer);
-    delete transfer;
-    driver->post([finished = std::move(finished)] {
-        finished(Result{false, closedText(), 0, {}, {}});
-    });
+void CurlDriver::abort(HttpClient& client) {
+    CurlTransfer* transfer = client._transfer;
+    if (!transfer) return;  // finished already, or never started (maybe no driver either)
+    instance()._finish(transfer, Result{false, closedText(), 0, {}, {}, {}});
 }
 
 void CurlDriver::_detach(CurlTransfer* transfer) {
-    curl_multi_remove_handle(_multi, transfer->client->_easy);
+    _curl->multiRemoveHandle(_multi, transfer->easy);
     transfer->client->_transfer = nullptr;
     _transfers.remove(transfer);
 }
@@ -301,18 +309,18 @@ void CurlDriver::_setTimer(long timeoutMs) {
 
 void CurlDriver::_onSocket(int fd, int flags) {
     int running = 0;
-    curl_multi_socket_action(_multi, curl_socket_t(fd), flags, &running);
+    _curl->multiSocketAction(_multi, curl_socket_t(fd), flags, &running);
     _processMessages();
 }
 
 void CurlDriver::_processMessages() {
     int left = 0;
-    while (CURLMsg* msg = curl_multi_info_read(_multi, &left)) {
+    while (CURLMsg* msg = _curl->multiInfoRead(_multi, &left)) {
         if (msg->msg != CURLMSG_DONE) continue;
         CURL* easy = msg->easy_handle;
         const CURLcode code = msg->data.result;
         char* priv = nullptr;
-        curl_easy_getinfo(easy, CURLINFO_PRIVATE, &priv);
+        _curl->easyGetinfo(easy, CURLINFO_PRIVATE, &priv);
         auto* t = reinterpret_cast<CurlTransfer*>(priv);
         if (!t || !_transfers.contains(t)) continue;
 
@@ -320,17 +328,19 @@ void CurlDriver::_processMessages() {
         if (code == CURLE_OK) {
             long status = 0;
             char* contentType = nullptr;
-            curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
-            curl_easy_getinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
+            _curl->easyGetinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+            _curl->easyGetinfo(easy, CURLINFO_CONTENT_TYPE, &contentType);
             result.ok = true;
             result.status = int(status);
             result.contentType = contentType ? QByteArray(contentType) : QByteArray();
             result.body = std::move(t->received);
+            t->seen.finish();
+            result.seen = t->seen;
         } else if (t->outOfMemory) {
             result.error = QStringLiteral("The response body is too large to hold in memory");
         } else {
             result.error =
-                QString::fromUtf8(t->errorBuffer[0] ? t->errorBuffer : curl_easy_strerror(code));
+                QString::fromUtf8(t->errorBuffer[0] ? t->errorBuffer : _curl->easyStrerror(code));
         }
         _finish(t, std::move(result));
     }
@@ -338,9 +348,8 @@ void CurlDriver::_processMessages() {
 
 void CurlDriver::_finish(CurlTransfer* transfer, Result result) {
     Finished finished = std::move(transfer->finished);
-    // Out of the multi handle before the caller hears of it: the caller may close the
-    // client, drop it, or start another exchange right away.
-    std::shared_ptr<HttpClient> keep = transfer->client;
+    // Out of the multi handle before the caller hears of it: the caller may start another
+    // exchange on the same client right away.
     _detach(transfer);
     delete transfer;
     finished(std::move(result));

@@ -1,25 +1,33 @@
 #pragma once
 
-// CurlDriver runs libcurl transfers on the Qt event loop of one thread, through libcurl's
-// multi interface in its event-driven form (curl_multi_socket_action):
+// CurlDriver runs libcurl transfers on the event loop of the network thread, through
+// libcurl's multi interface in its event-driven form (curl_multi_socket_action):
 //
-//   HttpService ── start(client, request, finished) ──► CurlDriver ── multi handle
-//        ▲                                                 │  ▲  socket callback: one
-//        │                                                 │  │  QSocketNotifier pair per fd
-//        └── finished(Result), from the event loop ◄───────┘  └─ timer callback: one QTimer
+//   HttpService ── start(client, request, finished, progress) ──► CurlDriver ── multi handle
+//   (a task on the       ▲                                          │  ▲  socket callback: one
+//    network thread)     │                                          │  │  QSocketNotifier pair
+//                        │                                          │  │  per fd
+//                        └── finished(Result), progress(n, total) ◄─┘  └─ timer callback: one
+//                                                                         QTimer
 //
-// Nothing blocks: libcurl is only ever called from a notifier, the timer, start() and
-// abort(), and it answers at once. A finished transfer is reported from the notifier or
-// timer event that finished it; anything decided without libcurl (bad input, a closed
-// client) is reported from a posted event. So `finished` never runs inside start() or
-// abort(), and it runs exactly once per start(), unless the driver itself is torn down
-// first (at application exit), in which case it does not run at all.
+// Everything here runs on the network thread (NetworkThread): start(), abort(), the
+// notifiers, the timer and both callbacks; other threads reach the driver only by posting
+// there. Nothing blocks: libcurl is only ever called from a notifier, the timer, start()
+// and abort(), and it answers at once. `finished` runs exactly once per start(), possibly
+// inside it (for what is decided without libcurl), unless the driver itself is torn down
+// first (when the network thread stops at application exit), in which case it does not
+// run at all.
 //
-// Ownership: the driver owns each running transfer; a transfer holds a share of its
-// HttpClient so the easy handle outlives libcurl's use of it; the client points back at
-// its transfer so close() can abort it. There is one driver per thread, made on first
-// use and destroyed when the application (or the thread) ends.
+// While the body arrives it is appended to a buffer reserved from Content-Length and its
+// bytes are checked for UTF-8 (and for non-ASCII) chunk by chunk, so the decoding that
+// follows need not read it again.
+//
+// Ownership: the driver owns each running transfer, and the transfer owns its easy handle
+// (made for the exchange, freed with it). A transfer holds a share of its HttpClient; the
+// client points back at its transfer so that abort() can find it. Both links are only
+// touched on the network thread.
 #include "services/http_service.h"
+#include "services/utf8_validator.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -32,6 +40,7 @@
 #include <memory>
 
 typedef void CURLM;  // as libcurl declares it
+struct CurlApi;
 class HttpClient;
 class QSocketNotifier;
 struct CurlTransfer;
@@ -47,26 +56,29 @@ public:
         int status = 0;
         QByteArray body;         // as delivered: content coding already undone
         QByteArray contentType;  // the final response's Content-Type, empty when none
+        Utf8Validator seen;      // has read every byte of `body` (finished)
     };
     using Finished = std::function<void(Result)>;
+    // Bytes of the final response's body so far, and its Content-Length (-1 when unknown).
+    // Called on every chunk; rate limiting is the caller's business.
+    using Progress = std::function<void(qint64 received, qint64 expected)>;
 
     // The text of an exchange ended by closing its client.
     static QString closedText();
     // "Brindlewick-API-Editor/<version>", sent unless the user sets a User-Agent.
     static QByteArray userAgent();
-    // libcurl's process-wide set-up; idempotent and cheap after the first call.
-    static void initLibrary();
 
-    // The driver of the calling thread, which needs a Qt event loop.
+    // The network thread's driver, made on first use (which waits for libcurl to load).
     static CurlDriver& instance();
+    // Ends the instance (running transfers end without reporting); at the network
+    // thread's end.
+    static void destroyInstance();
 
     // Sends `request` (built by HttpService::buildRequest, without error) on `client`.
     void start(const std::shared_ptr<HttpClient>& client, OutgoingRequest request,
-               Finished finished);
-    // Runs `task` later from this thread's event loop.
-    void post(std::function<void()> task);
-    // Ends a running transfer as a failure with closedText(); used by HttpClient::close.
-    static void abort(CurlTransfer* transfer);
+               Finished finished, Progress progress = {});
+    // Ends the client's running exchange, if any, as a failure with closedText().
+    static void abort(HttpClient& client);
 
 private:
     friend struct CurlCallbacks;
@@ -77,7 +89,6 @@ private:
 
     CurlDriver();
     ~CurlDriver() override;
-    static void _destroyInstance();
 
     void _watchSocket(int fd, int what);
     void _setTimer(long timeoutMs);
@@ -86,6 +97,7 @@ private:
     void _finish(CurlTransfer* transfer, Result result);
     void _detach(CurlTransfer* transfer);
 
+    const CurlApi* _curl = nullptr;  // null when libcurl could not be loaded
     CURLM* _multi = nullptr;
     QTimer _timer;
     QHash<int, SocketWatch> _sockets;

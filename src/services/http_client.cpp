@@ -1,24 +1,17 @@
 #include "services/http_client.h"
 
 #include "services/curl_driver.h"
-
-#include <curl/curl.h>
-
-HttpClient::HttpClient() : _easy((CurlDriver::initLibrary(), curl_easy_init())) {}
-
-HttpClient::~HttpClient() {
-    // A running exchange holds a share of its client, so none runs here; a driver that
-    // is torn down first detaches its transfers. Abort anyway rather than free an easy
-    // handle that a multi handle still knows.
-    if (_transfer) CurlDriver::abort(_transfer);
-    if (_easy) curl_easy_cleanup(_easy);
-}
+#include "services/network_thread.h"
 
 void HttpClient::close() {
-    _closed = true;
-    if (_transfer) CurlDriver::abort(_transfer);
+    if (_closed.exchange(true)) return;
+    // A client that was never shared never ran an exchange; one whose network thread never
+    // started has nothing running either.
+    std::shared_ptr<HttpClient> self = weak_from_this().lock();
+    if (!self) return;
+    NetworkThread::postIfRunning([self = std::move(self)] { CurlDriver::abort(*self); });
 }
 
 bool HttpClient::isClosed() const {
-    return _closed;
+    return _closed.load();
 }

@@ -1,22 +1,26 @@
 #pragma once
 
-// HttpClient: one client per exchange (one libcurl easy handle). Created by the caller,
-// handed to HttpService::sendRequest, closed by the caller afterwards. close() aborts a
-// running exchange, which then completes as a status-0 failure; closing twice is harmless.
-// Defined by the HTTP layer; callers only create, share and close it.
+// HttpClient: one client per exchange. Created by the caller, handed to
+// HttpService::sendRequest, closed by the caller afterwards. close() ends a running exchange,
+// which then completes as a status-0 failure; closing twice is harmless. Defined by the HTTP
+// layer; callers only create, share and close it.
 //
-// Ownership: the caller and a running exchange share the client (shared_ptr), so the
-// easy handle lives while libcurl uses it; the caller may drop its share at any time,
-// before or after close(). Use it on one thread: the one whose event loop runs it.
+// Threads: the caller uses it on its own thread (the one sendRequest was called on); the
+// exchange runs on the network thread, which alone touches libcurl and the link to the
+// running transfer. close() only marks the client closed and asks the network thread to
+// stop the transfer, so it is safe at any moment: before the exchange started, while it
+// runs, after it completed, twice.
+//
+// Ownership: the caller and a running exchange share the client (shared_ptr); the caller may
+// drop its share at any time, before or after close().
+#include <atomic>
 #include <memory>
 
-typedef void CURL;  // as libcurl declares it; keeps curl.h out of this header
 struct CurlTransfer;
 
-class HttpClient final {
+class HttpClient final : public std::enable_shared_from_this<HttpClient> {
 public:
-    HttpClient();
-    ~HttpClient();
+    HttpClient() = default;
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
@@ -26,7 +30,7 @@ public:
 private:
     friend class CurlDriver;
 
-    CURL* _easy = nullptr;              // owned; null only if libcurl could not make one
-    CurlTransfer* _transfer = nullptr;  // the running exchange (owned by its driver), or null
-    bool _closed = false;
+    std::atomic<bool> _closed = false;
+    CurlTransfer* _transfer = nullptr;  // the running exchange (owned by the driver); network
+                                        // thread only
 };

@@ -1,14 +1,18 @@
 #include "services/http_service.h"
 
 #include "services/curl_driver.h"
+#include "services/curl_library.h"
 #include "services/http_client.h"
+#include "services/network_thread.h"
 #include "services/text_decoding.h"
-
-#include <curl/curl.h>
+#include "services/thread_mailbox.h"
 
 #include <QElapsedTimer>
 
+#include <atomic>
+#include <chrono>
 #include <exception>
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -107,16 +111,17 @@ QByteArray formEncode(const FormData& form) {
 // ---- URL ----
 
 struct UrlHandle {
-    CURLU* url = curl_url();
-    UrlHandle() = default;
+    const CurlApi& curl;
+    CURLU* url = curl.url();
+    explicit UrlHandle(const CurlApi& api) : curl(api) {}
     UrlHandle(const UrlHandle&) = delete;
     UrlHandle& operator=(const UrlHandle&) = delete;
-    ~UrlHandle() { curl_url_cleanup(url); }
+    ~UrlHandle() { curl.urlCleanup(url); }
 };
 
-QByteArray takeCurlString(char* text) {
+QByteArray takeCurlString(const CurlApi& curl, char* text) {
     QByteArray bytes(text);
-    curl_free(text);
+    curl.free(text);
     return bytes;
 }
 
@@ -124,23 +129,23 @@ QByteArray takeCurlString(char* text) {
 // same parser that will read the result, so what is accepted here is what is sent. It
 // percent-encodes what cannot go on the wire as typed (spaces, non-ASCII) and keeps
 // everything else, the query included, exactly as typed.
-bool buildUrl(const RequestModel& request, QByteArray* url, QString* error) {
+bool buildUrl(const CurlApi& curl, const RequestModel& request, QByteArray* url, QString* error) {
     QString text = request.url;
     if (!text.startsWith(u"http")) text.prepend(u"https://"_s);
     const QByteArray typed = text.toUtf8();
 
-    UrlHandle handle;
+    UrlHandle handle(curl);
     if (!handle.url) {
-        *error = QString::fromUtf8(curl_easy_strerror(CURLE_OUT_OF_MEMORY));
+        *error = QString::fromUtf8(curl.easyStrerror(CURLE_OUT_OF_MEMORY));
         return false;
     }
-    CURLUcode rc = typed.contains('\0') ? CURLUE_MALFORMED_INPUT
-                                        : curl_url_set(handle.url, CURLUPART_URL, typed.constData(),
-                                                       CURLU_URLENCODE);
+    CURLUcode rc = typed.contains('\0')
+                       ? CURLUE_MALFORMED_INPUT
+                       : curl.urlSet(handle.url, CURLUPART_URL, typed.constData(), CURLU_URLENCODE);
     // The fragment never goes on the wire.
-    if (rc == CURLUE_OK) rc = curl_url_set(handle.url, CURLUPART_FRAGMENT, nullptr, 0);
+    if (rc == CURLUE_OK) rc = curl.urlSet(handle.url, CURLUPART_FRAGMENT, nullptr, 0);
     if (rc != CURLUE_OK) {
-        *error = u"URL rejected: "_s + QString::fromUtf8(curl_url_strerror(rc));
+        *error = u"URL rejected: "_s + QString::fromUtf8(curl.urlStrerror(rc));
         return false;
     }
 
@@ -148,23 +153,23 @@ bool buildUrl(const RequestModel& request, QByteArray* url, QString* error) {
     if (!request.params.isEmpty()) {
         char* current = nullptr;
         FormData form;
-        if (curl_url_get(handle.url, CURLUPART_QUERY, &current, 0) == CURLUE_OK) {
-            form = formDecode(takeCurlString(current));
+        if (curl.urlGet(handle.url, CURLUPART_QUERY, &current, 0) == CURLUE_OK) {
+            form = formDecode(takeCurlString(curl, current));
         }
         for (const auto& [name, value] : request.params)
             setField(form, name.toUtf8(), value.toUtf8());
         query = formEncode(form);
         // The query is put back by hand below: libcurl would rewrite "%2C" as "%2c".
-        curl_url_set(handle.url, CURLUPART_QUERY, nullptr, 0);
+        curl.urlSet(handle.url, CURLUPART_QUERY, nullptr, 0);
     }
 
     char* full = nullptr;
-    rc = curl_url_get(handle.url, CURLUPART_URL, &full, 0);
+    rc = curl.urlGet(handle.url, CURLUPART_URL, &full, 0);
     if (rc != CURLUE_OK) {
-        *error = u"URL rejected: "_s + QString::fromUtf8(curl_url_strerror(rc));
+        *error = u"URL rejected: "_s + QString::fromUtf8(curl.urlStrerror(rc));
         return false;
     }
-    *url = takeCurlString(full);
+    *url = takeCurlString(curl, full);
     if (!request.params.isEmpty()) url->append('?').append(query);
     return true;
 }
@@ -242,7 +247,12 @@ ResponseModel failure(const QString& text, qint64 elapsedMs) {
 OutgoingRequest HttpService::buildRequest(const RequestModel& request) {
     OutgoingRequest out;
     out.method = request.method;
-    if (!buildUrl(request, &out.url, &out.error)) return out;
+    const CurlApi* curl = CurlLibrary::api();
+    if (!curl) {
+        out.error = CurlLibrary::loadError();
+        return out;
+    }
+    if (!buildUrl(*curl, request, &out.url, &out.error)) return out;
 
     OrderedMap headers = request.headers;
     if (request.authType == u"Basic Auth" && request.authUsername && request.authPassword) {
@@ -294,48 +304,126 @@ bool HttpService::decodeBody(const QByteArray& bytes, const QByteArray& contentT
     return text_decoding::toUtf8(bytes, text_decoding::charsetFor(contentType), utf8Out, error);
 }
 
-void HttpService::sendRequest(const RequestModel& request,
-                              const std::shared_ptr<HttpClient>& client, Completion done) const {
-    QElapsedTimer stopwatch;
-    stopwatch.start();
-    CurlDriver& driver = CurlDriver::instance();
+namespace {
 
-    auto failLater = [&](const QString& text) {
-        driver.post([done = std::move(done), elapsed = stopwatch.elapsed(), text] {
-            done(failure(text, elapsed));
+using Clock = std::chrono::steady_clock;
+constexpr auto kProgressInterval = std::chrono::milliseconds(100);
+
+// One sendRequest, shared by the tasks that run it on the network thread and report on the
+// calling thread. The callbacks and `reported` belong to the calling thread alone (they are
+// only touched by tasks posted to its mailbox); the atomics are for the network thread.
+// Should the network thread hold the last share (an exchange dropped at application exit),
+// the callbacks are destroyed there without being called.
+struct Exchange {
+    HttpService::Completion done;
+    HttpService::Progress progress;
+    bool reported = false;
+    // Progress: one report in flight at a time, the next one no sooner than 100 ms after
+    // the previous one reached the caller.
+    std::atomic<bool> progressInFlight = false;
+    std::atomic<Clock::rep> progressShownAt = std::numeric_limits<Clock::rep>::min() / 2;
+};
+
+// On the calling thread. A completion from the transfer that arrives after the caller
+// closed the client (the network thread may have finished just before hearing of the
+// close) reads as the close, as it would have had the close come first.
+void report(Exchange& exchange, const HttpClient* client, ResponseModel response,
+            bool fromTransfer) {
+    if (exchange.reported) return;
+    exchange.reported = true;
+    if (fromTransfer && client->isClosed()) {
+        response = failure(CurlDriver::closedText(), response.durationMs);
+    }
+    exchange.progress = nullptr;
+    const HttpService::Completion done = std::move(exchange.done);
+    done(std::move(response));
+}
+
+// On the network thread: the exchange from the built request to the decoded response.
+void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client, bool closedAtSend,
+         bool wantsProgress, QElapsedTimer stopwatch, const std::shared_ptr<Exchange>& exchange,
+         const std::shared_ptr<ThreadMailbox>& caller) {
+    auto reply = [exchange, client, caller](ResponseModel response, bool fromTransfer) {
+        caller->post([exchange, client, response = std::move(response), fromTransfer]() mutable {
+            report(*exchange, client.get(), std::move(response), fromTransfer);
         });
     };
     OutgoingRequest out;
     try {
-        out = buildRequest(request);
+        out = HttpService::buildRequest(request);
     } catch (const std::exception& e) {
-        return failLater(u"Exception: "_s + QString::fromLocal8Bit(e.what()));
+        return reply(
+            failure(u"Exception: "_s + QString::fromLocal8Bit(e.what()), stopwatch.elapsed()),
+            false);
     }
-    if (!out.error.isEmpty()) return failLater(out.error);
-    if (!client || client->isClosed()) return failLater(u"Client is already closed"_s);
+    if (!out.error.isEmpty()) return reply(failure(out.error, stopwatch.elapsed()), false);
+    if (closedAtSend)
+        return reply(failure(u"Client is already closed"_s, stopwatch.elapsed()), false);
 
-    driver.start(client, std::move(out),
-                 [done = std::move(done), stopwatch](CurlDriver::Result result) {
-                     // The body is all there: the exchange's time ends here, before decoding.
-                     const qint64 elapsed = stopwatch.elapsed();
-                     if (!result.ok) {
-                         done(failure(result.error, elapsed));
-                         return;
-                     }
-                     QByteArray text;
-                     QString error;
-                     bool decoded = false;
-                     try {
-                         decoded = decodeBody(result.body, result.contentType, &text, &error);
-                     } catch (const std::exception& e) {
-                         error = u"Exception: "_s + QString::fromLocal8Bit(e.what());
-                     }
-                     if (!decoded) {
-                         done(failure(error, elapsed));
-                         return;
-                     }
-                     const qint64 size = result.body.size();
-                     result.body = QByteArray();  // `text` holds the only reference now
-                     done(ResponseModel{result.status, std::move(text), elapsed, size});
-                 });
+    CurlDriver::Progress progress;
+    if (wantsProgress) {
+        progress = [exchange, client, caller](qint64 received, qint64 expected) {
+            const Clock::rep now = Clock::now().time_since_epoch().count();
+            if (exchange->progressInFlight.load(std::memory_order_acquire) ||
+                now - exchange->progressShownAt.load(std::memory_order_acquire) <
+                    Clock::duration(kProgressInterval).count()) {
+                return;
+            }
+            exchange->progressInFlight.store(true, std::memory_order_release);
+            caller->post([exchange, client, received, expected] {
+                exchange->progressShownAt.store(Clock::now().time_since_epoch().count(),
+                                                std::memory_order_release);
+                exchange->progressInFlight.store(false, std::memory_order_release);
+                if (exchange->reported || client->isClosed() || !exchange->progress) return;
+                exchange->progress(received, expected);
+            });
+        };
+    }
+    CurlDriver::instance().start(
+        client, std::move(out),
+        [reply, stopwatch](CurlDriver::Result result) {
+            // The body is all there: the exchange's time ends here, before decoding.
+            const qint64 elapsed = stopwatch.elapsed();
+            if (!result.ok) return reply(failure(result.error, elapsed), true);
+            QByteArray text;
+            QString error;
+            bool decoded = false;
+            try {
+                decoded = text_decoding::toUtf8(result.body,
+                                                text_decoding::charsetFor(result.contentType),
+                                                result.seen, &text, &error);
+            } catch (const std::exception& e) {
+                error = u"Exception: "_s + QString::fromLocal8Bit(e.what());
+            }
+            if (!decoded) return reply(failure(error, elapsed), true);
+            const qint64 size = result.body.size();
+            result.body = QByteArray();  // `text` holds the only reference now
+            reply(ResponseModel{result.status, std::move(text), elapsed, size}, true);
+        },
+        std::move(progress));
+}
+
+}  // namespace
+
+void HttpService::sendRequest(const RequestModel& request,
+                              const std::shared_ptr<HttpClient>& client, Completion done) const {
+    sendRequest(request, client, std::move(done), nullptr);
+}
+
+void HttpService::sendRequest(const RequestModel& request,
+                              const std::shared_ptr<HttpClient>& client, Completion done,
+                              Progress progress) const {
+    QElapsedTimer stopwatch;
+    stopwatch.start();
+    auto exchange = std::make_shared<Exchange>();
+    exchange->done = std::move(done);
+    exchange->progress = std::move(progress);
+    // Read here, on the caller's thread, where the caller closes it: a client closed after
+    // this call is a running exchange being ended, not one that never started.
+    const bool closedAtSend = !client || client->isClosed();
+    const bool wantsProgress = bool(exchange->progress);
+    NetworkThread::post([request, client, closedAtSend, wantsProgress, stopwatch, exchange,
+                         caller = ThreadMailbox::forCurrentThread()] {
+        run(request, client, closedAtSend, wantsProgress, stopwatch, exchange, caller);
+    });
 }

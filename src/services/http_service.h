@@ -2,11 +2,20 @@
 
 // HttpService: one RequestModel in, one ResponseModel out, in two steps.
 //
-//   RequestModel ──buildRequest (pure)──► OutgoingRequest ──CurlDriver (libcurl multi,
-//        URL completion, query merge,       url, headers,        on the event loop)
-//        authorization, content type,       body bytes                  │
-//        method check, body encoding                                    ▼
-//   ResponseModel ◄──decodeBody (charset table)──── status, body bytes, Content-Type
+//   RequestModel ──buildRequest (pure)──► OutgoingRequest ──CurlDriver (libcurl multi)──┐
+//        URL completion, query merge,       url, headers,                                │
+//        authorization, content type,       body bytes                                   ▼
+//        method check, body encoding                     status, body bytes checked for UTF-8
+//                                                        as they came, Content-Type
+//   ResponseModel ◄──decodeBody (charset table)──────────────────────────────────────────┘
+//
+// Threads: sendRequest only hands the exchange to the network thread and returns. Building,
+// sending, receiving and decoding all happen there; the calling thread receives the finished
+// ResponseModel (its body an implicitly shared buffer, handed over, not copied) and, when
+// asked for, progress at most every 100 ms.
+//
+//   calling thread: sendRequest ─post─► network thread: buildRequest, CurlDriver, decodeBody
+//   calling thread: done(response) ◄─post── (and progress(received, expected) meanwhile)
 //
 // The stopwatch runs from the start of sendRequest until the whole body has arrived;
 // decoding is not timed. Every failure on the way (URL, method, header, transport,
@@ -41,6 +50,9 @@ struct OutgoingRequest {
 class HttpService final {
 public:
     using Completion = std::function<void(ResponseModel)>;
+    // Bytes of the response body received so far, and its Content-Length (-1 when the
+    // server did not say).
+    using Progress = std::function<void(qint64 received, qint64 expected)>;
 
     // URL completion, query merge, authorization and content-type headers, method check
     // and body encoding. Pure; tested without a network.
@@ -53,9 +65,15 @@ public:
                                          QByteArray* utf8Out, QString* error = nullptr);
 
     // Runs the exchange on `client` (open, used by nothing else). `done` is called exactly
-    // once, later, on the calling thread, never from inside this call. Never fails: every
-    // failure is a status-0 response whose body starts with "Error: ". Does not close the
-    // client; closing it from outside makes the exchange end as such a failure.
+    // once, later, on the calling thread (which must run an event loop), never from inside
+    // this call. Never fails: every failure is a status-0 response whose body starts with
+    // "Error: ". Does not close the client; closing it (on the calling thread) before `done`
+    // ran makes the exchange end as such a failure. At application exit an exchange still
+    // running is dropped without calling `done`.
     void sendRequest(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
                      Completion done) const;
+    // As above, and `progress` is called on the calling thread while the body arrives, at
+    // most once per 100 ms, never after `done` nor after the client was closed.
+    void sendRequest(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
+                     Completion done, Progress progress) const;
 };

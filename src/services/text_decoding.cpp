@@ -1,5 +1,7 @@
 #include "services/text_decoding.h"
 
+#include "services/utf8_validator.h"
+
 #include <cstring>
 
 namespace text_decoding {
@@ -61,6 +63,15 @@ qsizetype skipAscii(const unsigned char* p, qsizetype i, qsizetype n) {
     return i;
 }
 
+bool fail(QString* error, const char* charset, qsizetype at) {
+    if (error) {
+        *error = QStringLiteral("Response body is not valid %1 (byte %2)")
+                     .arg(QLatin1StringView(charset))
+                     .arg(at);
+    }
+    return false;
+}
+
 }  // namespace
 
 std::optional<Charset> charsetByName(QByteArrayView name) {
@@ -93,62 +104,24 @@ Charset charsetFor(QByteArrayView contentType) {
 }
 
 qsizetype firstInvalidUtf8(QByteArrayView bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const qsizetype n = bytes.size();
-    qsizetype i = 0;
-    for (;;) {
-        i = skipAscii(p, i, n);
-        if (i >= n) return -1;
-        const unsigned char b = p[i];
-        int extra = 0;
-        unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the first continuation byte
-        if (b >= 0xC2 && b <= 0xDF) {
-            extra = 1;
-        } else if (b == 0xE0) {
-            extra = 2, lo = 0xA0;  // no overlong three-byte forms
-        } else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) {
-            extra = 2;
-        } else if (b == 0xED) {
-            extra = 2, hi = 0x9F;  // no UTF-16 surrogates
-        } else if (b == 0xF0) {
-            extra = 3, lo = 0x90;  // no overlong four-byte forms
-        } else if (b >= 0xF1 && b <= 0xF3) {
-            extra = 3;
-        } else if (b == 0xF4) {
-            extra = 3, hi = 0x8F;  // nothing above U+10FFFF
-        } else {
-            return i;
-        }
-        if (i + extra >= n) return i;
-        if (p[i + 1] < lo || p[i + 1] > hi) return i;
-        for (int k = 2; k <= extra; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return i;
-        }
-        i += extra + 1;
-    }
+    Utf8Validator validator;
+    validator.feed(bytes);
+    validator.finish();
+    return validator.firstInvalid();
 }
 
 bool toUtf8(const QByteArray& bytes, Charset charset, QByteArray* out, QString* error) {
     switch (charset) {
         case Charset::Utf8: {
             const qsizetype bad = firstInvalidUtf8(bytes);
-            if (bad >= 0) {
-                if (error)
-                    *error = QStringLiteral("Response body is not valid UTF-8 (byte %1)").arg(bad);
-                return false;
-            }
+            if (bad >= 0) return fail(error, "UTF-8", bad);
             *out = bytes;
             return true;
         }
         case Charset::Ascii: {
             const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
             const qsizetype end = skipAscii(p, 0, bytes.size());
-            if (end < bytes.size()) {
-                if (error)
-                    *error =
-                        QStringLiteral("Response body is not valid US-ASCII (byte %1)").arg(end);
-                return false;
-            }
+            if (end < bytes.size()) return fail(error, "US-ASCII", end);
             *out = bytes;
             return true;
         }
@@ -175,6 +148,28 @@ bool toUtf8(const QByteArray& bytes, Charset charset, QByteArray* out, QString* 
             *out = std::move(utf8);
             return true;
         }
+    }
+    return false;
+}
+
+bool toUtf8(const QByteArray& bytes, Charset charset, const Utf8Validator& seen, QByteArray* out,
+            QString* error) {
+    Q_ASSERT(seen.size() == bytes.size());
+    switch (charset) {
+        case Charset::Utf8:
+            if (seen.firstInvalid() >= 0) return fail(error, "UTF-8", seen.firstInvalid());
+            *out = bytes;
+            return true;
+        case Charset::Ascii:
+            if (seen.firstNonAscii() >= 0) return fail(error, "US-ASCII", seen.firstNonAscii());
+            *out = bytes;
+            return true;
+        case Charset::Latin1:
+            if (seen.firstNonAscii() < 0) {
+                *out = bytes;
+                return true;
+            }
+            return toUtf8(bytes, charset, out, error);  // the high bytes need converting
     }
     return false;
 }

@@ -13,6 +13,8 @@
 
 #include <optional>
 
+class Utf8Validator;
+
 namespace text_decoding {
 
 enum class Charset { Utf8, Latin1, Ascii };
@@ -30,6 +32,12 @@ enum class Charset { Utf8, Latin1, Ascii };
 // `*error` saying where, when a byte is not valid in `charset`.
 [[nodiscard]] bool toUtf8(const QByteArray& bytes, Charset charset, QByteArray* out,
                           QString* error);
+
+// As above for bytes that `seen` has already read as they arrived (fed all of them, then
+// finished): a valid UTF-8 body, and a pure-ASCII body in the single-byte charsets, is
+// handed on without being read again. Same results and error texts as above.
+[[nodiscard]] bool toUtf8(const QByteArray& bytes, Charset charset, const Utf8Validator& seen,
+                          QByteArray* out, QString* error);
 
 // Offset of the first byte that breaks UTF-8 (overlong forms, surrogates and code points
 // above U+10FFFF included), or -1 when all of it is valid.

@@ -4,12 +4,15 @@
 #include "services/http_service.h"
 #include "support/loopback_server.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -140,7 +143,12 @@ private Q_SLOTS:
     void exchangesRunSideBySide();
     void largeBodyArrivesWhole_data();
     void largeBodyArrivesWhole();
+    void largeBodyAsksForHugePages();
     void verifiesTlsCertificates();
+    void progressIsRateLimitedOnTheCallingThread_data();
+    void progressIsRateLimitedOnTheCallingThread();
+    void closingAtAnyMomentReportsOnce();
+    void exchangeStillRunningAtExitIsDropped();  // last: its server lives until exit
 
 private:
     std::unique_ptr<LoopbackServer> _server;
@@ -701,6 +709,37 @@ void TestHttpService::largeBodyArrivesWhole() {
     }
 }
 
+void TestHttpService::largeBodyAsksForHugePages() {
+    if (!QFile::exists(u"/sys/kernel/mm/transparent_hugepage/enabled"_s))
+        QSKIP("no transparent huge pages in this kernel");
+    constexpr qint64 size = 24 * 1024 * 1024;
+    _server->route("/big", [](const RecordedRequest&) { return Reply::generated(size); });
+    const auto response = exchange(makeRequest(_server->url("/big")));
+    QVERIFY(response);
+    QCOMPARE(response->sizeBytes, size);
+    // The kernel marks a mapping given MADV_HUGEPAGE with "hg" among its VmFlags, whether or
+    // not it could hand out huge pages at that moment.
+    const auto middle = quintptr(response->body.constData() + size / 2);
+    QFile maps(u"/proc/self/smaps"_s);
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    bool inside = false;
+    QByteArray flags;
+    for (const QByteArray& line : maps.readAll().split('\n')) {
+        const qsizetype dash = line.indexOf('-');
+        const qsizetype space = line.indexOf(' ');
+        if (dash > 0 && space > dash && line.at(space - 1) != ':') {  // "from-to perms ..."
+            bool ok = false;
+            const quintptr from = line.left(dash).toULongLong(&ok, 16);
+            const quintptr to = line.mid(dash + 1, space - dash - 1).toULongLong(&ok, 16);
+            inside = ok && from <= middle && middle < to;
+        } else if (inside && line.startsWith("VmFlags:")) {
+            flags = line;
+            break;
+        }
+    }
+    QVERIFY2(flags.contains(" hg"), flags.constData());
+}
+
 void TestHttpService::verifiesTlsCertificates() {
     QSslServer tls;
     QSslConfiguration config = QSslConfiguration::defaultConfiguration();
@@ -713,6 +752,115 @@ void TestHttpService::verifiesTlsCertificates() {
     QCOMPARE(response->statusCode, 0);
     QVERIFY2(response->body.startsWith("Error: SSL certificate problem"),
              response->body.constData());
+}
+
+void TestHttpService::progressIsRateLimitedOnTheCallingThread_data() {
+    QTest::addColumn<bool>("chunked");
+    QTest::newRow("with length") << false;
+    QTest::newRow("chunked") << true;
+}
+
+void TestHttpService::progressIsRateLimitedOnTheCallingThread() {
+    QFETCH(bool, chunked);
+    // 1 kB every 10 ms: the body takes more than half a second to arrive.
+    constexpr qint64 size = 60 * 1000;
+    _server->route("/trickle", [=](const RecordedRequest&) {
+        Reply r = Reply::generated(size, "text/plain");
+        r.chunked = chunked;
+        r.trickleBytes = 1000;
+        r.trickleMs = 10;
+        return r;
+    });
+    struct Seen {
+        QElapsedTimer clock;
+        QThread* caller = QThread::currentThread();
+        bool offThread = false;
+        bool afterDone = false;
+        QList<qint64> atNs, received, expected;
+    };
+    auto seen = std::make_shared<Seen>();
+    seen->clock.start();
+    auto outcome = std::make_shared<Outcome>();
+    HttpService().sendRequest(
+        makeRequest(_server->url("/trickle")), std::make_shared<HttpClient>(),
+        [outcome, seen](ResponseModel r) {
+            seen->offThread |= QThread::currentThread() != seen->caller;
+            ++outcome->calls;
+            outcome->response = std::move(r);
+            if (outcome->onDone) outcome->onDone();
+        },
+        [outcome, seen](qint64 received, qint64 expected) {
+            seen->offThread |= QThread::currentThread() != seen->caller;
+            seen->afterDone |= outcome->calls > 0;
+            seen->atNs.append(seen->clock.nsecsElapsed());
+            seen->received.append(received);
+            seen->expected.append(expected);
+        });
+    QVERIFY(waitFor(outcome));
+    QCOMPARE(outcome->response->sizeBytes, size);
+    QVERIFY(!seen->offThread);
+    QVERIFY(!seen->afterDone);
+    QVERIFY2(seen->received.size() >= 3, qPrintable(QString::number(seen->received.size())));
+    for (qsizetype i = 0; i < seen->received.size(); ++i) {
+        QCOMPARE(seen->expected.at(i), chunked ? qint64(-1) : size);
+        QVERIFY(seen->received.at(i) > 0 && seen->received.at(i) <= size);
+        if (i == 0) continue;
+        QVERIFY(seen->received.at(i) > seen->received.at(i - 1));
+        // At most once per 100 ms (the clock is read a moment after the service's own).
+        const qint64 gapNs = seen->atNs.at(i) - seen->atNs.at(i - 1);
+        QVERIFY2(gapNs >= 99'000'000, qPrintable(QString::number(gapNs)));
+    }
+}
+
+void TestHttpService::closingAtAnyMomentReportsOnce() {
+    // The answer is immediate, so the close lands before the transfer starts, while it
+    // runs, or after it finished on the network thread but before the answer was handed
+    // over; whichever, one report, and it is either the answer or the close.
+    const QByteArray closed = "Error: Connection closed before the response was complete";
+    {
+        // Refused at once, on the network thread alone, while this thread sleeps: the
+        // failure is waiting to be handed over when the close comes.
+        const QString refused = _server->url("/");
+        _server = std::make_unique<LoopbackServer>();  // nothing listens on that port now
+        auto client = std::make_shared<HttpClient>();
+        auto outcome = start(makeRequest(refused), client);
+        QThread::msleep(300);
+        client->close();
+        QVERIFY(waitFor(outcome));
+        QCOMPARE(outcome->response->body, closed);
+    }
+    _server->route("/quick", [](const RecordedRequest&) { return Reply::text(200, "quick"); });
+    for (int waitMs = 0; waitMs <= 15; ++waitMs) {
+        auto client = std::make_shared<HttpClient>();
+        auto outcome = start(makeRequest(_server->url("/quick")), client);
+        if (waitMs > 0) QTest::qWait(waitMs);
+        const bool answeredBeforeClose = outcome->calls > 0;
+        client->close();
+        QVERIFY(waitFor(outcome));
+        QTest::qWait(5);
+        QCOMPARE(outcome->calls, 1);
+        const QByteArray body = outcome->response->body;
+        if (waitMs == 0) QCOMPARE(body, closed);  // closed before the event loop ever ran
+        if (answeredBeforeClose) QCOMPARE(body, "quick");
+        QVERIFY2(body == "quick" || body == closed, body.constData());
+        QCOMPARE(outcome->response->statusCode, body == closed ? 0 : 200);
+    }
+}
+
+void TestHttpService::exchangeStillRunningAtExitIsDropped() {
+    // This server goes with the application object, after the network thread has
+    // stopped; the exchange on it never ends. The test run must still end at once, and
+    // leave nothing behind for the leak checker.
+    auto* server = new LoopbackServer(QCoreApplication::instance());
+    server->route("/hang", [](const RecordedRequest&) {
+        Reply r = Reply::text(200, "partial");
+        r.neverFinish = true;
+        return r;
+    });
+    auto outcome = start(makeRequest(server->url("/hang")), std::make_shared<HttpClient>());
+    QVERIFY(server->waitForRequests(1));
+    QTest::qWait(20);
+    QCOMPARE(outcome->calls, 0);
 }
 
 QTEST_GUILESS_MAIN(TestHttpService)

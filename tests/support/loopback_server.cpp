@@ -231,9 +231,15 @@ struct LoopbackServer::Connection {
     bool streamChunked = false;
     qint64 streamOffset = 0;
     qint64 streamEnd = 0;
+    qint64 trickleBytes = 0;
+    int trickleMs = 0;
+    bool tricklePending = false;  // the next piece waits for its timer
 };
 
 LoopbackServer::LoopbackServer(QObject* parent) : QObject(parent), _server(new QTcpServer(this)) {
+    // Qt's default backlog of 50 makes a burst of 100 connections (curl --parallel in the
+    // many-tabs bench) wait for SYN retries: the peer would be slowed by the server.
+    _server->setListenBacklogSize(128);
     if (!_server->listen(QHostAddress::LocalHost, 0)) {
         qFatal("LoopbackServer: cannot listen on 127.0.0.1: %s",
                qPrintable(_server->errorString()));
@@ -399,6 +405,8 @@ void LoopbackServer::_write(Connection* c, const Reply& reply, bool closeAfter) 
         c->streamChunked = reply.chunked;
         c->streamOffset = 0;
         c->streamEnd = reply.generatedSize;
+        c->trickleBytes = reply.trickleMs > 0 ? std::max<qint64>(1, reply.trickleBytes) : 0;
+        c->trickleMs = reply.trickleMs;
         _pump(c);
         return;
     }
@@ -416,6 +424,28 @@ void LoopbackServer::_write(Connection* c, const Reply& reply, bool closeAfter) 
 
 void LoopbackServer::_pump(Connection* c) {
     const QByteArray& block = patternBlock();
+    if (c->trickleMs > 0) {
+        if (c->tricklePending) return;
+        if (c->streamOffset < c->streamEnd) {
+            const qint64 n =
+                std::min({c->trickleBytes, kStreamChunk, c->streamEnd - c->streamOffset});
+            if (c->streamChunked) c->socket->write(QByteArray::number(n, 16) + "\r\n");
+            c->socket->write(QByteArray::fromRawData(block.constData() + c->streamOffset % 26, n));
+            if (c->streamChunked) c->socket->write("\r\n");
+            c->streamOffset += n;
+        }
+        if (c->streamOffset < c->streamEnd) {
+            c->tricklePending = true;
+            QTcpSocket* socket = c->socket;
+            QTimer::singleShot(c->trickleMs, socket, [this, socket] {
+                if (Connection* conn = _connections.value(socket)) {
+                    conn->tricklePending = false;
+                    _pump(conn);
+                }
+            });
+            return;
+        }
+    }
     while (c->streamOffset < c->streamEnd && c->socket->bytesToWrite() < kStreamHighWater) {
         const qint64 n = std::min(kStreamChunk, c->streamEnd - c->streamOffset);
         const QByteArray chunk =

@@ -56,6 +56,10 @@ struct Reply {
     // When >= 0 the body is generated instead (see generatedByte), this many bytes, written
     // in chunks as the socket drains, so a large body never sits in memory whole.
     qint64 generatedSize = -1;
+    // With a generated body: sent `trickleBytes` at a time, one piece every `trickleMs`
+    // milliseconds, as a slow server would (0: as fast as the socket drains).
+    qint64 trickleBytes = 0;
+    int trickleMs = 0;
     // The reply is written this many milliseconds after the request arrived.
     int delayMs = 0;
     // Head and body go out, but the declared length is one byte more than is sent, so the
