@@ -1,9 +1,9 @@
 #include "widgets/json_body_view.h"
 
-#include "widgets/body_index_job.h"
-#include "widgets/body_scanner.h"
+#include "text/body_index_job.h"
+#include "text/body_scanner.h"
 #include "widgets/editor_look.h"
-#include "widgets/text_columns.h"
+#include "text/text_columns.h"
 
 #include <QFontMetricsF>
 #include <QImage>

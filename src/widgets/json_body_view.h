@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/json_lexer.h"
-#include "widgets/body_text_index.h"
+#include "text/body_text_index.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
