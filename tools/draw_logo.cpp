@@ -1,6 +1,8 @@
 // Draws assets/logo.png: a square tile with the accent gradient, a pair of white braces
 // (the JSON of an API) around a lightning bolt (a fast request). Square and opaque, so
-// every place that shows it can round its corners to taste.
+// every place that shows it can round its corners to taste. The same image is stored
+// again at the sizes the splash tile takes on ordinary and high-density screens
+// (logo-120.png, logo-240.png), so the program decodes no more pixels than it shows.
 //
 // Build and run with tools/draw_logo.sh.
 
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
+#include <QString>
 #include <QTransform>
 
 #include <cstdio>
@@ -62,9 +65,10 @@ void drawGlyph(QPainter& p, const QColor& color, const QPointF& offset) {
 int main(int argc, char* argv[]) {
     QGuiApplication app(argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT.png\n", argv[0]);
+        std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
         return 2;
     }
+    const QString folder = QString::fromLocal8Bit(argv[1]);
     QImage image(kSize, kSize, QImage::Format_ARGB32);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
@@ -84,9 +88,20 @@ int main(int argc, char* argv[]) {
     drawGlyph(p, Qt::white, QPointF(0, 0));
     p.end();
 
-    if (!image.save(QString::fromLocal8Bit(argv[1]), "PNG")) {
-        std::fprintf(stderr, "cannot write %s\n", argv[1]);
-        return 1;
+    const struct {
+        int size;
+        const char* name;
+    } outputs[] = {{kSize, "logo.png"}, {240, "logo-240.png"}, {120, "logo-120.png"}};
+    for (const auto& output : outputs) {
+        const QString path = folder + u'/' + QString::fromLatin1(output.name);
+        const QImage scaled = output.size == kSize
+                                  ? image
+                                  : image.scaled(output.size, output.size, Qt::IgnoreAspectRatio,
+                                                 Qt::SmoothTransformation);
+        if (!scaled.save(path, "PNG")) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            return 1;
+        }
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "screens/home_screen.h"
 
-#include "screens/theme.h"
+#include "look/palette.h"
+#include "look/theme.h"
 #include "widgets/app_menu_bar.h"
 #include "widgets/request_panel.h"
 #include "widgets/request_tab_bar.h"
@@ -21,7 +22,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), theme::dividerColor(theme::isDark(palette())));
+        QPainter(this).fillRect(rect(), theme::dividerColor(look::isDark(palette())));
     }
 };
 

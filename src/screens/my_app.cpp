@@ -1,15 +1,16 @@
 #include "screens/my_app.h"
 
+#include "look/theme.h"
 #include "providers/request_provider.h"
 #include "screens/home_screen.h"
 #include "screens/screen_stack.h"
 #include "screens/splash_screen.h"
-#include "screens/theme.h"
 
 #include <QApplication>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
+#include <QStyleFactory>
 #include <QStyleHints>
 #include <QTimer>
 #include <QVariantAnimation>
@@ -61,7 +62,8 @@ MyApp::MyApp(const QString& preferencesDirectory, const QString& keyDirectory, Q
       _window(std::make_unique<ScreenStack>()) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
-    theme::useFusion();
+    // The toolkit's current default look for components, for both themes.
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     _applyTheme(false);
     connect(&_themeProvider, &ThemeProvider::changed, this, [this] { _applyTheme(true); });
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
@@ -107,7 +109,8 @@ void MyApp::_showLoadWarnings() {
 void MyApp::_applyTheme(bool animate) {
     _dark = theme::resolvesToDark(_themeProvider.themeMode(), _platformPalette);
     if (animate) _crossFadeFromSnapshot();
-    theme::apply(_dark);
+    QApplication::setPalette(theme::palette(_dark));
+    qApp->setStyleSheet(theme::styleSheet(_dark));
 }
 
 void MyApp::_crossFadeFromSnapshot() {

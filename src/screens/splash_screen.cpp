@@ -1,8 +1,9 @@
 #include "screens/splash_screen.h"
 
-#include "screens/app_assets.h"
+#include "look/fonts.h"
+#include "look/logo.h"
+#include "look/palette.h"
 #include "screens/screen_stack.h"
-#include "screens/theme.h"
 #include "screens/window_configuration.h"
 
 #include <QFontMetricsF>
@@ -11,6 +12,7 @@
 #include <QPainterPath>
 #include <QTimer>
 #include <QVariantAnimation>
+#include <QtMath>
 
 #include <algorithm>
 #include <vector>
@@ -73,7 +75,7 @@ QImage makeGlow() {
         boxBlur(alpha, size, radius, false);
     }
     constexpr double kGlowOpacity = 0.5;
-    const QColor accent = QColor::fromRgba(theme::kSeed);
+    const QColor accent = QColor::fromRgba(look::kAccent);
     QImage glow(size, size, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < size; ++y) {
         auto* row = reinterpret_cast<QRgb*>(glow.scanLine(y));
@@ -153,7 +155,7 @@ double SplashScreen::contentOpacity() const {
 
 void SplashScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.fillRect(rect(), QColor::fromRgba(theme::kSplashBackground));
+    painter.fillRect(rect(), QColor::fromRgba(look::kSplashBackground));
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
                            QPainter::TextAntialiasing);
     const QPointF centre = QRectF(rect()).center();
@@ -165,10 +167,25 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     _paintColumn(painter);
 }
 
+// Decoded once for the screen's density, at the most device pixels the tile covers (its
+// size at the largest scale), so no frame draws more pixels than it shows.
+const QImage& SplashScreen::_logoFor(qreal ratio) {
+    if (ratio == _logoRatio) return _logo;
+    _logoRatio = ratio;
+    _logo = QImage();
+    const QSizeF source = look::logoSize();
+    if (source.isEmpty()) return _logo;
+    const double largest = std::max(_scaleAnimation.begin, _scaleAnimation.end);
+    const QSizeF covered = source.scaled(QSizeF(kTileSize, kTileSize) * largest * ratio,
+                                         Qt::KeepAspectRatioByExpanding);
+    _logo = look::logo(QSize(qCeil(covered.width()), qCeil(covered.height())));
+    return _logo;
+}
+
 void SplashScreen::_paintColumn(QPainter& painter) {
-    const QFont titleFont = app_assets::interFont(28, QFont::Bold);
-    const QFont subtitleFont = app_assets::interFont(15);
-    const QFont loadingFont = app_assets::interFont(12);
+    const QFont titleFont = look::brandFont(28, QFont::Bold);
+    const QFont subtitleFont = look::brandFont(15);
+    const QFont loadingFont = look::brandFont(12);
     const double titleHeight = QFontMetricsF(titleFont).height();
     const double subtitleHeight = QFontMetricsF(subtitleFont).height();
     const double loadingHeight = QFontMetricsF(loadingFont).height();
@@ -191,10 +208,10 @@ void SplashScreen::_paintColumn(QPainter& painter) {
     QPainterPath tilePath;
     tilePath.addRoundedRect(tile, kTileRadius, kTileRadius);
     QLinearGradient gradient(tile.topLeft(), tile.bottomRight());
-    gradient.setColorAt(0.0, QColor::fromRgba(theme::kSeed));
-    gradient.setColorAt(1.0, QColor::fromRgba(theme::kSeedLight));
+    gradient.setColorAt(0.0, QColor::fromRgba(look::kAccent));
+    gradient.setColorAt(1.0, QColor::fromRgba(look::kAccentLight));
     painter.fillPath(tilePath, gradient);
-    const QPixmap logo = app_assets::logo();
+    const QImage& logo = _logoFor(painter.device()->devicePixelRatioF());
     if (!logo.isNull()) {
         painter.save();
         painter.setClipPath(tilePath);
@@ -202,7 +219,7 @@ void SplashScreen::_paintColumn(QPainter& painter) {
             QSizeF(logo.size()).scaled(tile.size(), Qt::KeepAspectRatioByExpanding);
         QRectF target(QPointF(), covered);
         target.moveCenter(tile.center());
-        painter.drawPixmap(target, logo, QRectF(logo.rect()));
+        painter.drawImage(target, logo);
         painter.restore();
     }
     y += kTileSize + kGapAfterTile;
@@ -232,7 +249,7 @@ void SplashScreen::_paintColumn(QPainter& painter) {
         painter.setClipPath(trackPath);
         painter.fillRect(QRectF(track.left() + tail * kBarWidth, track.top(),
                                 (head - tail) * kBarWidth, kBarHeight),
-                         QColor::fromRgba(theme::kSeed));
+                         QColor::fromRgba(look::kAccent));
         painter.restore();
     }
     y += kBarHeight + kGapAfterBar;

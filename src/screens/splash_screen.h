@@ -60,6 +60,7 @@ private:
     [[nodiscard]] bool _isShown() const;
     [[nodiscard]] double _progress() const;
     void _paintColumn(QPainter& painter);
+    [[nodiscard]] const QImage& _logoFor(qreal ratio);
 
     ScreenStack& _stack;
     HomeFactory _buildHome;
@@ -72,4 +73,6 @@ private:
     QVariantAnimation* _activity;  // the progress bar's endless sweep
     QTimer* _timer;
     QImage _glow;
+    QImage _logo;
+    qreal _logoRatio = 0.0;  // the device pixel ratio `_logo` was decoded for
 };

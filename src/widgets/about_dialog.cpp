@@ -1,34 +1,22 @@
 #include "widgets/about_dialog.h"
 
-#include "screens/app_assets.h"
-#include "screens/glyph_icon.h"
-#include "screens/theme.h"
+#include "look/icons.h"
+#include "look/logo.h"
+#include "look/palette.h"
+#include "look/theme.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int kLogoSize = 48;
+constexpr int kLogoRadius = 10;
 constexpr int kWidth = 500;
-
-QPixmap roundedLogo(int size, qreal ratio) {
-    QPixmap out(QSize(size, size) * ratio);
-    out.setDevicePixelRatio(ratio);
-    out.fill(Qt::transparent);
-    QPainter p(&out);
-    p.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, size, size), 10, 10);
-    p.setClipPath(clip);
-    p.drawPixmap(QRectF(0, 0, size, size), app_assets::logo(), QRectF(app_assets::logo().rect()));
-    return out;
-}
+constexpr int kVisitIconSize = 16;  // a push button's icon size
 
 QLabel* label(const QString& text, QWidget* parent) {
     auto* l = new QLabel(text, parent);
@@ -63,7 +51,7 @@ AboutDialog::AboutDialog(website::UrlOpener openUrl, QWidget* parent)
     auto* titleRow = new QHBoxLayout();
     titleRow->setSpacing(14);
     auto* logo = new QLabel(this);
-    logo->setPixmap(roundedLogo(kLogoSize, devicePixelRatioF()));
+    logo->setPixmap(look::roundedLogo(kLogoSize, kLogoRadius, devicePixelRatioF()));
     logo->setFixedSize(kLogoSize, kLogoSize);
     titleRow->addWidget(logo);
     auto* titleText = new QVBoxLayout();
@@ -73,7 +61,8 @@ AboutDialog::AboutDialog(website::UrlOpener openUrl, QWidget* parent)
     auto* version =
         label(QStringLiteral("Version " BRINDLEWICK_VERSION " (Release Edition)"), this);
     version->setFont(resized(font(), 0.85, false));
-    version->setStyleSheet(QStringLiteral("color: #6B7280;"));
+    version->setStyleSheet(
+        QStringLiteral("color: %1;").arg(look::css(QColor::fromRgba(look::kCaption))));
     titleText->addWidget(name);
     titleText->addWidget(version);
     titleRow->addLayout(titleText, 1);
@@ -95,10 +84,13 @@ AboutDialog::AboutDialog(website::UrlOpener openUrl, QWidget* parent)
     // The panel keeps its light look in both themes, so its text stays dark.
     auto* features = new QFrame(this);
     features->setObjectName(QStringLiteral("featuresPanel"));
-    features->setStyleSheet(QStringLiteral(
-        "QFrame#featuresPanel { background-color: #F8F9FA; border: 1px solid #E5E7EB;"
-        " border-radius: 8px; }"
-        "QLabel { color: #1F2937; background: transparent; border: none; }"));
+    features->setStyleSheet(
+        QStringLiteral("QFrame#featuresPanel { background-color: %1; border: 1px solid %2;"
+                       " border-radius: 8px; }"
+                       "QLabel { color: %3; background: transparent; border: none; }")
+            .arg(look::css(QColor::fromRgba(look::kPanelBackground)),
+                 look::css(QColor::fromRgba(look::kBorder)),
+                 look::css(QColor::fromRgba(look::kNearBlack))));
     auto* featureList = new QVBoxLayout(features);
     featureList->setContentsMargins(14, 12, 14, 12);
     featureList->setSpacing(4);
@@ -118,7 +110,8 @@ AboutDialog::AboutDialog(website::UrlOpener openUrl, QWidget* parent)
     publisher->setFont(resized(font(), 1.0, true));
     layout->addWidget(publisher);
     auto* site = label(QStringLiteral("Website: ") + website::address().toString(), this);
-    site->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(theme::kSeed).name()));
+    site->setStyleSheet(
+        QStringLiteral("color: %1;").arg(look::css(QColor::fromRgba(look::kAccent))));
     site->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(site);
 
@@ -128,7 +121,8 @@ AboutDialog::AboutDialog(website::UrlOpener openUrl, QWidget* parent)
     buttons->addStretch();
     auto* visit = new QPushButton(QStringLiteral("Visit ") + website::domain().toLower(), this);
     visit->setProperty("variant", QStringLiteral("outlined"));
-    visit->setIcon(glyphIcon(Glyph::openInNew, theme::textButtonColor(theme::isDark(palette()))));
+    visit->setIcon(look::icon(look::Icon::openInNew,
+                              theme::textButtonColor(look::isDark(palette())), kVisitIconSize));
     visit->setAutoDefault(false);
     connect(visit, &QPushButton::clicked, this, [this] { _openUrl(website::address()); });
     buttons->addWidget(visit);

@@ -1,10 +1,10 @@
 #include "widgets/app_menu_bar.h"
 
+#include "look/icons.h"
+#include "look/palette.h"
 #include "models/sample_endpoints.h"
 #include "providers/request_provider.h"
 #include "providers/theme_provider.h"
-#include "screens/glyph_icon.h"
-#include "screens/theme.h"
 #include "widgets/about_dialog.h"
 
 #include <QCoreApplication>
@@ -52,7 +52,7 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         p.setPen(
-            QPen(QColor::fromRgba(theme::kSeed), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            QPen(QColor::fromRgba(look::kAccent), 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const QPointF c(item.right() - 18.0, item.center().y() + 0.5);
         p.drawPolyline(QPolygonF({c + QPointF(-6, 0), c + QPointF(-2, 4), c + QPointF(6, -4.5)}));
     }
@@ -66,8 +66,8 @@ private:
 void tintHighlight(QMenu* menu) {
     const QPalette app = QGuiApplication::palette();
     QPalette p = menu->palette();
-    QColor tint = QColor::fromRgba(theme::kSeed);
-    tint.setAlphaF(theme::isDark(app) ? 0.28F : 0.12F);
+    QColor tint = QColor::fromRgba(look::kAccent);
+    tint.setAlphaF(look::isDark(app) ? 0.28F : 0.12F);
     p.setColor(QPalette::Highlight, tint);
     p.setColor(QPalette::HighlightedText, app.color(QPalette::Text));
     menu->setPalette(p);
@@ -97,12 +97,16 @@ AppMenuBar::AppMenuBar(RequestProvider& requestProvider, ThemeProvider& themePro
     setNativeMenuBar(false);
     // A white strip with a light line beneath, in both themes. Its titles stay dark on it
     // in both themes too, or they would vanish on the white strip in the dark theme.
-    setStyleSheet(QStringLiteral(
-        "QMenuBar { background-color: #FFFFFF; border: none; border-bottom: 1px solid #E5E7EB;"
-        " padding: 2px 6px; }"
-        "QMenuBar::item { background: transparent; color: #1F2937; padding: 6px 12px; }"
-        "QMenuBar::item:selected, QMenuBar::item:pressed { background: transparent; color: "
-        "#1F2937; }"));
+    setStyleSheet(
+        QStringLiteral(
+            "QMenuBar { background-color: %1; border: none; border-bottom: 1px solid %2;"
+            " padding: 2px 6px; }"
+            "QMenuBar::item { background: transparent; color: %3; padding: 6px 12px; }"
+            "QMenuBar::item:selected, QMenuBar::item:pressed { background: transparent; color: "
+            "%3; }")
+            .arg(look::css(QColor::fromRgba(look::kWhite)),
+                 look::css(QColor::fromRgba(look::kBorder)),
+                 look::css(QColor::fromRgba(look::kNearBlack))));
     QFont titles = font();
     titles.setWeight(QFont::Medium);
     setFont(titles);
@@ -221,27 +225,27 @@ void AppMenuBar::_buildSettingsMenu() {
 void AppMenuBar::_buildHelpMenu() {
     QMenu* help = _addMenu(QStringLiteral("Help"));
     const struct {
-        Glyph glyph;
+        look::Icon icon;
         QString label;
         const char* identifier;
         QString path;
     } pages[] = {
-        {Glyph::globe, QStringLiteral("Visit ") + website::domain(), "website", {}},
-        {Glyph::graduationCap, QStringLiteral("Android Development Tutorials"), "learn",
+        {look::Icon::globe, QStringLiteral("Visit ") + website::domain(), "website", {}},
+        {look::Icon::graduationCap, QStringLiteral("Android Development Tutorials"), "learn",
          QStringLiteral("/learn")},
-        {Glyph::wrench, QStringLiteral("Online Android Developer Tools"), "tools",
+        {look::Icon::wrench, QStringLiteral("Online Android Developer Tools"), "tools",
          QStringLiteral("/tools")},
     };
     for (const auto& page : pages) {
         QAction* item = addItem(help, page.label, QString::fromLatin1(page.identifier));
-        item->setIcon(glyphIcon(page.glyph));
+        item->setIcon(look::themeIcon(page.icon));
         connect(item, &QAction::triggered, this,
                 [this, path = page.path] { _openLater(website::address(path)); });
     }
     help->addSeparator();
     QAction* about =
         addItem(help, QStringLiteral("About Brindlewick API Editor"), QStringLiteral("about"));
-    about->setIcon(glyphIcon(Glyph::info));
+    about->setIcon(look::themeIcon(look::Icon::info));
     connect(about, &QAction::triggered, this,
             [this] { _later([this] { _showRichAboutDialog(); }); });
 }

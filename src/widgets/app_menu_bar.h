@@ -1,6 +1,6 @@
 #pragma once
 
-#include "screens/website.h"
+#include "widgets/website.h"
 
 #include <QList>
 #include <QMenuBar>

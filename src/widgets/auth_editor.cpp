@@ -1,7 +1,8 @@
 #include "widgets/auth_editor.h"
 
+#include "look/fonts.h"
+#include "look/palette.h"
 #include "providers/request_provider.h"
-#include "widgets/editor_look.h"
 #include "widgets/flat_combo_box.h"
 
 #include <QHBoxLayout>
@@ -16,11 +17,11 @@ namespace {
 
 QLineEdit* labelledField(const QString& label, QWidget* parent, QVBoxLayout* layout) {
     auto* caption = new QLabel(label, parent);
-    caption->setFont(editor_look::uiFont(12, QFont::Medium));
+    caption->setFont(look::uiFont(12, QFont::Medium));
     auto* field = new QLineEdit(parent);
     field->setAccessibleName(label);
     field->setMinimumHeight(36);
-    field->setFont(editor_look::uiFont(14));
+    field->setFont(look::uiFont(14));
     caption->setBuddy(field);
     layout->addWidget(caption);
     layout->addWidget(field);
@@ -48,14 +49,14 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     auto* typeLine = new QHBoxLayout;
     typeLine->setSpacing(4);
     auto* caption = new QLabel(u"Auth Type: "_s, column);
-    caption->setFont(editor_look::uiFont(14, QFont::Bold));
+    caption->setFont(look::uiFont(14, QFont::Bold));
     typeLine->addWidget(caption);
     _typeSelector->setParent(column);
     _typeSelector->setObjectName(u"authTypeSelector"_s);
     _typeSelector->setAccessibleName(u"Auth Type"_s);
-    _typeSelector->setFont(editor_look::uiFont(14));
+    _typeSelector->setFont(look::uiFont(14));
     _typeSelector->addItems(_authTypes);
-    _typeSelector->setUnderlineColor(QColor::fromRgba(editor_look::kAccent));
+    _typeSelector->setUnderlineColor(QColor::fromRgba(look::kAccent));
     caption->setBuddy(_typeSelector);
     typeLine->addWidget(_typeSelector);
     typeLine->addStretch(1);
@@ -80,7 +81,7 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
         u"background: palette(base);"
         " lineedit-password-character: 8226; }"
         "QLineEdit:focus { border: 1px solid %1; }"_s.arg(
-            editor_look::css(QColor::fromRgba(editor_look::kAccent)));
+            look::css(QColor::fromRgba(look::kAccent)));
     _usernameField->setStyleSheet(fieldStyle);
     _passwordField->setStyleSheet(fieldStyle);
     _basicFields->setMaximumWidth(520);

@@ -1,5 +1,7 @@
 #include "widgets/clear_history_dialog.h"
 
+#include "look/palette.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -23,7 +25,7 @@ ClearHistoryDialog::ClearHistoryDialog(QWidget* parent) : QDialog(parent) {
     clear->setFlat(true);
     clear->setAutoDefault(false);
     // A style sheet of its own, so the red wins over any application-wide button colour.
-    clear->setStyleSheet(u"color: #F44336;"_s);
+    clear->setStyleSheet(u"color: %1;"_s.arg(look::css(QColor::fromRgba(look::kAlertRed))));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(clear, &QPushButton::clicked, this, [this] {
         Q_EMIT confirmed();

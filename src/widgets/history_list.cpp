@@ -1,9 +1,10 @@
 #include "widgets/history_list.h"
 
+#include "look/icons.h"
+#include "look/palette.h"
 #include "providers/request_provider.h"
 #include "widgets/history_list_model.h"
 #include "widgets/history_list_view.h"
-#include "widgets/sidebar_glyphs.h"
 
 #include <QLabel>
 #include <QLocale>
@@ -16,14 +17,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 constexpr int kEmptyIconSize = 64;
-constexpr QRgb kEmptyIconColour = 0xFFE0E0E0;
 
 QWidget* makeEmptyState(QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* icon = new QLabel(page);
-    icon->setPixmap(sidebar_glyphs::icon(sidebar_glyphs::Glyph::history,
-                                         QColor::fromRgba(kEmptyIconColour), kEmptyIconSize)
-                        .pixmap(kEmptyIconSize, kEmptyIconSize));
+    icon->setPixmap(
+        look::icon(look::Icon::history, QColor::fromRgba(look::kFaintGrey), kEmptyIconSize)
+            .pixmap(kEmptyIconSize, kEmptyIconSize));
     icon->setAlignment(Qt::AlignCenter);
     auto* text = new QLabel(u"No history yet"_s, page);
     text->setObjectName(u"emptyHistoryText"_s);
@@ -32,7 +32,7 @@ QWidget* makeEmptyState(QWidget* parent) {
     font.setPixelSize(13);
     text->setFont(font);
     // A style sheet of its own: the panel sets its palette on every part.
-    text->setStyleSheet(u"color: #9E9E9E;"_s);
+    text->setStyleSheet(u"color: %1;"_s.arg(look::css(QColor::fromRgba(look::kMutedGrey))));
 
     auto* layout = new QVBoxLayout(page);
     layout->addStretch(1);

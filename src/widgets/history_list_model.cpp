@@ -1,5 +1,7 @@
 #include "widgets/history_list_model.h"
 
+#include "look/palette.h"
+
 using namespace Qt::StringLiterals;
 
 HistoryListModel::HistoryListModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -21,7 +23,7 @@ int HistoryListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QColor HistoryListModel::statusColor(int status) {
-    return status >= 200 && status <= 299 ? QColor::fromRgb(0x4CAF50) : QColor::fromRgb(0xF44336);
+    return look::statusColor(status);
 }
 
 QVariant HistoryListModel::data(const QModelIndex& index, int role) const {

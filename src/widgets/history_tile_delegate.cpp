@@ -1,5 +1,7 @@
 #include "widgets/history_tile_delegate.h"
 
+#include "look/fonts.h"
+#include "look/palette.h"
 #include "widgets/history_list_model.h"
 #include "widgets/history_list_view.h"
 
@@ -10,27 +12,12 @@ constexpr int kSideInset = 8;
 constexpr int kTilePadding = 8;
 constexpr int kGap = 8;
 constexpr qreal kRadius = 8;
-constexpr QRgb kHeadingGrey = 0xFF6B7280;
-constexpr QRgb kUrlColour = 0xFF374151;
-constexpr QRgb kHover = 0x0A000000;
-constexpr QRgb kPressed = 0x1A000000;
-
-QFont sized(const QFont& base, int pixelSize, QFont::Weight weight) {
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 }  // namespace
 
 HistoryTileDelegate::HistoryTileDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QColor HistoryTileDelegate::_getMethodColor(const QString& method) {
-    if (method == u"GET") return QColor::fromRgb(0x4CAF50);
-    if (method == u"POST") return QColor::fromRgb(0xFF9800);
-    if (method == u"PUT") return QColor::fromRgb(0x2196F3);
-    if (method == u"DELETE") return QColor::fromRgb(0xF44336);
-    return QColor::fromRgb(0x9E9E9E);
+    return look::methodColor(method);
 }
 
 QSize HistoryTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
@@ -44,8 +31,8 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QRect content = option.rect.adjusted(kSideInset, 0, -kSideInset, 0);
 
     if (index.data(HistoryListModel::IsHeadingRole).toBool()) {
-        painter->setFont(sized(option.font, 11, QFont::Bold));
-        painter->setPen(QColor::fromRgba(kHeadingGrey));
+        painter->setFont(look::resized(option.font, 11, QFont::Bold));
+        painter->setPen(QColor::fromRgba(look::kCaption));
         painter->drawText(content.adjusted(kTilePadding, 8, -kTilePadding, 0),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                           index.data(Qt::DisplayRole).toString());
@@ -62,17 +49,17 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
                          view->window()->testAttribute(Qt::WA_KeyboardFocusChange);
     if (pressed || hovered) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor::fromRgba(pressed ? kPressed : kHover));
+        painter->setBrush(QColor::fromRgba(pressed ? look::kPressedTint : look::kHoverTint));
         painter->drawRoundedRect(QRectF(tile), kRadius, kRadius);
     }
     if (focused) {
-        painter->setPen(QPen(QColor::fromRgb(0x5D5FEF), 1));
+        painter->setPen(QPen(QColor::fromRgba(look::kAccent), 1));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
     }
 
     // Method, URL and status share one baseline, centred for the URL's font.
-    const QFont urlFont = sized(option.font, 12, QFont::Normal);
+    const QFont urlFont = look::resized(option.font, 12, QFont::Normal);
     const QFontMetrics urlMetrics(urlFont);
     const int baseline =
         tile.top() + (tile.height() + urlMetrics.ascent() - urlMetrics.descent()) / 2;
@@ -83,7 +70,7 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     // column; only an unusually long one is cut.
     const QString method = index.data(HistoryListModel::MethodRole).toString();
     const int methodRoom = kMethodColumnWidth - 3;
-    QFont methodFont = sized(option.font, 10, QFont::Bold);
+    QFont methodFont = look::resized(option.font, 10, QFont::Bold);
     for (int size = 9; size >= 8 && QFontMetrics(methodFont).horizontalAdvance(method) > methodRoom;
          --size) {
         methodFont.setPixelSize(size);
@@ -96,7 +83,7 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     const QString status = index.data(HistoryListModel::StatusTextRole).toString();
     if (!status.isEmpty()) {
-        const QFont statusFont = sized(option.font, 11, QFont::Normal);
+        const QFont statusFont = look::resized(option.font, 11, QFont::Normal);
         const int width = QFontMetrics(statusFont).horizontalAdvance(status);
         painter->setFont(statusFont);
         painter->setPen(index.data(HistoryListModel::StatusColorRole).value<QColor>());
@@ -105,7 +92,7 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     }
 
     painter->setFont(urlFont);
-    painter->setPen(QColor::fromRgba(kUrlColour));
+    painter->setPen(QColor::fromRgba(look::kDarkGreyText));
     const int width = std::max(0, right - left + 1);
     painter->drawText(QPoint(left, baseline),
                       urlMetrics.elidedText(index.data(HistoryListModel::UrlRole).toString(),

@@ -1,9 +1,10 @@
 #include "widgets/json_body_view.h"
 
-#include "widgets/body_index_job.h"
-#include "widgets/body_scanner.h"
-#include "widgets/editor_look.h"
-#include "widgets/text_columns.h"
+#include "look/fonts.h"
+#include "look/palette.h"
+#include "text/body_index_job.h"
+#include "text/body_scanner.h"
+#include "text/text_columns.h"
 
 #include <QFontMetricsF>
 #include <QImage>
@@ -20,11 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Dracula's published palette.
-constexpr QRgb kYellow = 0xFFF1FA8C;  // strings
-constexpr QRgb kCyan = 0xFF8BE9FD;    // keys (property names)
-constexpr QRgb kOrange = 0xFFFFB86C;  // numbers, true, false, null
-
 // Scroll bar values are ints; a body of billions of rows scrolls in coarser steps.
 constexpr qint64 kMaxScrollSteps = 1'000'000'000;
 
@@ -35,7 +31,7 @@ bool isControl(char32_t cp) {
 }  // namespace
 
 JsonBodyView::JsonBodyView(QWidget* parent)
-    : QAbstractScrollArea(parent), _font(editor_look::monospaceFont(kFontPixelSize)) {
+    : QAbstractScrollArea(parent), _font(look::monospaceFont(kFontPixelSize)) {
     setAccessibleName(u"Response body"_s);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -47,12 +43,15 @@ JsonBodyView::JsonBodyView(QWidget* parent)
     // The scroll bar only shows beside a body taller than the view, so it belongs to the
     // dark area: Dracula's background with its selection colour for the handle.
     verticalScrollBar()->setStyleSheet(
-        u"QScrollBar:vertical { background: #282A36; width: 12px; margin: 0; border: none; }"
-        u"QScrollBar::handle:vertical { background: #44475A; border-radius: 4px; min-height: 24px;"
+        u"QScrollBar:vertical { background: %1; width: 12px; margin: 0; border: none; }"
+        u"QScrollBar::handle:vertical { background: %2; border-radius: 4px; min-height: 24px;"
         u" margin: 2px; }"
-        u"QScrollBar::handle:vertical:hover { background: #6272A4; }"
+        u"QScrollBar::handle:vertical:hover { background: %3; }"
         u"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
-        u"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s);
+        u"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s.arg(
+            look::css(QColor::fromRgba(look::dracula::kBackground)),
+            look::css(QColor::fromRgba(look::dracula::kCurrentLine)),
+            look::css(QColor::fromRgba(look::dracula::kComment))));
 
     const QFontMetricsF metrics(_font);
     _charWidth = metrics.horizontalAdvance(u'M');
@@ -81,18 +80,18 @@ JsonBodyView::~JsonBodyView() = default;
 QColor JsonBodyView::colorFor(JsonTokenClass cls) {
     switch (cls) {
         case JsonTokenClass::Key:
-            return QColor::fromRgba(kCyan);
+            return QColor::fromRgba(look::dracula::kCyan);
         case JsonTokenClass::String:
-            return QColor::fromRgba(kYellow);
+            return QColor::fromRgba(look::dracula::kYellow);
         case JsonTokenClass::Number:
         case JsonTokenClass::Literal:
-            return QColor::fromRgba(kOrange);
+            return QColor::fromRgba(look::dracula::kOrange);
         case JsonTokenClass::Whitespace:
         case JsonTokenClass::Text:
         case JsonTokenClass::Punctuation:
             break;
     }
-    return QColor::fromRgba(kForeground);
+    return QColor::fromRgba(look::dracula::kForeground);
 }
 
 QSize JsonBodyView::sizeHint() const {
@@ -236,7 +235,7 @@ void JsonBodyView::paintEvent(QPaintEvent*) {
     const qint64 darkBottom = std::min<qint64>(viewport()->height(), contentHeight() - top);
     if (darkBottom <= 0) return;
     painter.fillRect(QRect(0, 0, width, static_cast<int>(darkBottom)),
-                     QColor::fromRgba(kBackground));
+                     QColor::fromRgba(look::dracula::kBackground));
     painter.setFont(_font);
     for (const Row& row : _visibleLayout()) {
         const qreal y = static_cast<qreal>(kPadding + row.row * _lineHeight - top) + _baseline;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "services/json_lexer.h"
-#include "widgets/body_text_index.h"
+#include "text/body_text_index.h"
 
 #include <QAbstractScrollArea>
 #include <QByteArray>
@@ -30,8 +30,6 @@ class JsonBodyView final : public QAbstractScrollArea {
     Q_DISABLE_COPY_MOVE(JsonBodyView)
 
 public:
-    static constexpr QRgb kBackground = 0xFF282A36;
-    static constexpr QRgb kForeground = 0xFFF8F8F2;
     static constexpr int kFontPixelSize = 14;
     static constexpr int kPadding = 16;
     // Bodies up to this size are indexed at once; a larger one gets a first slice of

@@ -1,7 +1,10 @@
 #include "widgets/key_value_editor.h"
 
+#include "look/fonts.h"
+#include "look/icons.h"
+#include "look/palette.h"
 #include "providers/request_provider.h"
-#include "widgets/editor_look.h"
+#include "widgets/text_color.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -30,19 +33,18 @@ KeyValueEditor::KeyValueEditor(RequestProvider& provider, Look look, QWidget* pa
     header->addStretch(1);
     _addButton->setObjectName(u"addRowButton"_s);
     _addButton->setAccessibleName(_look.addLabel);
-    _addButton->setIcon(
-        editor_look::icon(editor_look::Icon::plus, QColor::fromRgba(editor_look::kAccent), 16));
+    _addButton->setIcon(look::icon(look::Icon::plus, QColor::fromRgba(look::kAccent), 16));
     _addButton->setFlat(true);
     _addButton->setAutoDefault(false);
     _addButton->setCursor(Qt::PointingHandCursor);
-    _addButton->setFont(editor_look::uiFont(13, QFont::Medium));
-    QColor hover = QColor::fromRgba(editor_look::kAccent);
+    _addButton->setFont(look::uiFont(13, QFont::Medium));
+    QColor hover = QColor::fromRgba(look::kAccent);
     hover.setAlpha(24);
     _addButton->setStyleSheet(
         u"QPushButton { color: %1; border: none; padding: 6px 10px; border-radius: 6px;"
         " background: transparent; }"
         "QPushButton:hover, QPushButton:focus { background: %2; }"_s.arg(
-            editor_look::css(QColor::fromRgba(editor_look::kAccent)), editor_look::css(hover)));
+            look::css(QColor::fromRgba(look::kAccent)), look::css(hover)));
     header->addWidget(_addButton);
     column->addLayout(header);
     connect(_addButton, &QPushButton::clicked, this, [this] { _addPressed(); });
@@ -60,7 +62,7 @@ KeyValueEditor::KeyValueEditor(RequestProvider& provider, Look look, QWidget* pa
         _emptyLabel->setObjectName(u"emptyText"_s);
         _emptyLabel->setAlignment(Qt::AlignCenter);
         _emptyLabel->setWordWrap(true);
-        editor_look::setTextColor(_emptyLabel, QColor::fromRgba(editor_look::kCaption));
+        setTextColor(_emptyLabel, QColor::fromRgba(look::kCaption));
         column->addWidget(_emptyLabel, 1);
     }
 
@@ -125,8 +127,7 @@ void KeyValueEditor::_appendRow(const QString& key, const QString& value) {
     valueField->setAccessibleName(u"Value"_s);
     _applyFieldStyle(valueField);
     auto* remove = new QToolButton(line);
-    remove->setIcon(
-        editor_look::icon(editor_look::Icon::trash, QColor::fromRgba(editor_look::kCaption), 18));
+    remove->setIcon(look::icon(look::Icon::trash, QColor::fromRgba(look::kCaption), 18));
     remove->setIconSize(QSize(18, 18));
     remove->setAutoRaise(true);
     remove->setCursor(Qt::PointingHandCursor);
@@ -172,8 +173,8 @@ void KeyValueEditor::_showRowsOrEmpty() {
 
 void KeyValueEditor::_applyFieldStyle(QLineEdit* field) const {
     field->setMinimumHeight(34);
-    field->setFont(editor_look::uiFont(13));
-    const QString accent = editor_look::css(QColor::fromRgba(editor_look::kAccent));
+    field->setFont(look::uiFont(13));
+    const QString accent = look::css(QColor::fromRgba(look::kAccent));
     if (_look.outlined) {
         field->setStyleSheet(
             u"QLineEdit { border: 1px solid palette(mid); border-radius: 6px; padding: 0 10px;"

@@ -1,9 +1,12 @@
 #include "widgets/request_panel.h"
 
+#include "look/fonts.h"
+#include "look/icons.h"
+#include "look/palette.h"
 #include "providers/request_provider.h"
-#include "widgets/editor_look.h"
 #include "widgets/flat_combo_box.h"
 #include "widgets/side_scroll_area.h"
+#include "widgets/text_color.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -37,7 +40,7 @@ public:
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
         setAttribute(Qt::WA_Hover);
-        setFont(editor_look::uiFont(12, QFont::Medium));
+        setFont(look::uiFont(12, QFont::Medium));
         setFixedSize(sizeHint());
     }
 
@@ -51,16 +54,15 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const bool dark = editor_look::isDark(palette());
-        QColor fill =
-            dark ? palette().color(QPalette::Button) : QColor::fromRgba(editor_look::kStripGrey);
+        const bool dark = look::isDark(palette());
+        QColor fill = dark ? palette().color(QPalette::Button) : QColor::fromRgba(look::kStripGrey);
         if (isDown())
             fill = fill.darker(110);
         else if (underMouse())
-            fill = dark ? fill.lighter(120) : QColor::fromRgba(editor_look::kBorder);
-        const QColor border = hasFocus() ? QColor::fromRgba(editor_look::kAccent)
+            fill = dark ? fill.lighter(120) : QColor::fromRgba(look::kBorder);
+        const QColor border = hasFocus() ? QColor::fromRgba(look::kAccent)
                               : dark     ? palette().color(QPalette::Mid)
-                                         : QColor::fromRgba(editor_look::kBorder);
+                                         : QColor::fromRgba(look::kBorder);
         const QRectF pill = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
         p.setPen(QPen(border, 1));
         p.setBrush(fill);
@@ -69,17 +71,17 @@ protected:
         const QFont badgeFont = _badgeFont();
         const int badgeWidth = QFontMetrics(badgeFont).horizontalAdvance(u"GET"_s);
         p.setFont(badgeFont);
-        p.setPen(editor_look::methodColor(u"GET"_s));
+        p.setPen(look::methodColor(u"GET"_s));
         p.drawText(QRect(12, 0, badgeWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, u"GET"_s);
 
         p.setFont(font());
-        p.setPen(dark ? palette().color(QPalette::Text) : QColor::fromRgba(0xFF374151));
+        p.setPen(dark ? palette().color(QPalette::Text) : QColor::fromRgba(look::kDarkGreyText));
         p.drawText(QRect(12 + badgeWidth + 6, 0, width(), height()),
                    Qt::AlignVCenter | Qt::AlignLeft, text());
     }
 
 private:
-    [[nodiscard]] static QFont _badgeFont() { return editor_look::uiFont(10, QFont::Bold); }
+    [[nodiscard]] static QFont _badgeFont() { return look::uiFont(10, QFont::Bold); }
 };
 
 }  // namespace
@@ -107,7 +109,7 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     methodLayout->setContentsMargins(4, 1, 4, 1);
     _methodSelector->setObjectName(u"methodSelector"_s);
     _methodSelector->setAccessibleName(u"Method"_s);
-    _methodSelector->setFont(editor_look::uiFont(14, QFont::Bold));
+    _methodSelector->setFont(look::uiFont(14, QFont::Bold));
     _methodSelector->addItems(_methods);
     for (int i = 0; i < _methodSelector->count(); ++i)
         _methodSelector->setItemData(i, _getMethodColor(_methods.at(i)), Qt::ForegroundRole);
@@ -124,13 +126,13 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     _urlField->setPlaceholderText(u"Enter request URL (e.g. "_s +
                                   samples::url(samples::Endpoint::postsItem) + u")"_s);
     _urlField->setFixedHeight(kBarHeight);
-    _urlField->setFont(editor_look::uiFont(14));
+    _urlField->setFont(look::uiFont(14));
     top->addWidget(_urlField, 1);
     connect(_urlField, &QLineEdit::textChanged, this, &RequestPanel::_onUrlChanged);
 
     _sendButton->setObjectName(u"sendButton"_s);
     _sendButton->setFixedHeight(kBarHeight);
-    _sendButton->setFont(editor_look::uiFont(14, QFont::Bold));
+    _sendButton->setFont(look::uiFont(14, QFont::Bold));
     _sendButton->setCursor(Qt::PointingHandCursor);
     _sendButton->setAutoDefault(false);
     _sendButton->setFocusPolicy(Qt::TabFocus);
@@ -148,7 +150,7 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     _saveButton->setObjectName(u"saveButton"_s);
     _saveButton->setAccessibleName(u"Save"_s);
     _saveButton->setFixedHeight(kBarHeight);
-    _saveButton->setFont(editor_look::uiFont(14, QFont::DemiBold));
+    _saveButton->setFont(look::uiFont(14, QFont::DemiBold));
     _saveButton->setCursor(Qt::PointingHandCursor);
     _saveButton->setAutoDefault(false);
     _saveButton->setFocusPolicy(Qt::TabFocus);
@@ -166,14 +168,13 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     samplesLayout->setContentsMargins(0, 0, 0, 6);
     samplesLayout->setSpacing(8);
     auto* bolt = new QLabel(samplesRow);
-    bolt->setPixmap(
-        editor_look::icon(editor_look::Icon::lightning, QColor::fromRgba(editor_look::kAccent), 16)
-            .pixmap(QSize(16, 16), devicePixelRatioF()));
+    bolt->setPixmap(look::icon(look::Icon::lightning, QColor::fromRgba(look::kAccent), 16)
+                        .pixmap(QSize(16, 16), devicePixelRatioF()));
     bolt->setAccessibleName(u"Quick samples"_s);
     samplesLayout->addWidget(bolt);
     auto* caption = new QLabel(u"Quick Samples:"_s, samplesRow);
-    caption->setFont(editor_look::uiFont(12, QFont::Bold));
-    editor_look::setTextColor(caption, QColor::fromRgba(editor_look::kCaption));
+    caption->setFont(look::uiFont(12, QFont::Bold));
+    setTextColor(caption, QColor::fromRgba(look::kCaption));
     samplesLayout->addWidget(caption);
     samplesLayout->addSpacing(4);
     using samples::Endpoint;
@@ -196,7 +197,7 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
 RequestPanel::~RequestPanel() = default;
 
 QColor RequestPanel::_getMethodColor(const QString& method) {
-    return editor_look::methodColor(method);
+    return look::methodColor(method);
 }
 
 QAbstractButton* RequestPanel::_buildSampleChip(const QString& label, samples::Endpoint endpoint) {
@@ -282,11 +283,11 @@ void RequestPanel::_openSaveDialog() {
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(8);
     auto* title = new QLabel(u"Save Request"_s, dialog);
-    title->setFont(editor_look::uiFont(18, QFont::Medium));
+    title->setFont(look::uiFont(18, QFont::Medium));
     layout->addWidget(title);
     layout->addSpacing(8);
     auto* caption = new QLabel(u"Request Name"_s, dialog);
-    caption->setFont(editor_look::uiFont(12));
+    caption->setFont(look::uiFont(12));
     layout->addWidget(caption);
     auto* nameField = new QLineEdit(_provider.request().url, dialog);
     nameField->setObjectName(u"requestNameField"_s);
@@ -334,9 +335,10 @@ void RequestPanel::_showNotice(const QString& text) {
     notice->setObjectName(kNoticeName);
     notice->setAccessibleName(text);
     notice->setAttribute(Qt::WA_TransparentForMouseEvents);
-    notice->setFont(editor_look::uiFont(14));
+    notice->setFont(look::uiFont(14));
     notice->setStyleSheet(
-        u"QLabel { background: #323232; color: white; padding: 12px 20px; border-radius: 6px; }"_s);
+        u"QLabel { background: %1; color: white; padding: 12px 20px; border-radius: 6px; }"_s.arg(
+            look::css(QColor::fromRgba(look::kNoticeBackground))));
     notice->adjustSize();
     notice->move((host->width() - notice->width()) / 2, host->height() - notice->height() - 24);
     notice->show();
@@ -353,12 +355,12 @@ void RequestPanel::changeEvent(QEvent* event) {
 
 void RequestPanel::_applyStyles() {
     const QPalette& pal = palette();
-    const bool dark = editor_look::isDark(pal);
+    const bool dark = look::isDark(pal);
     const QString border =
-        editor_look::css(dark ? pal.color(QPalette::Mid) : QColor::fromRgba(editor_look::kBorder));
-    const QString base = editor_look::css(pal.color(QPalette::Base));
-    const QString text = editor_look::css(pal.color(QPalette::Text));
-    const QColor accent = QColor::fromRgba(editor_look::kAccent);
+        look::css(dark ? pal.color(QPalette::Mid) : QColor::fromRgba(look::kBorder));
+    const QString base = look::css(pal.color(QPalette::Base));
+    const QString text = look::css(pal.color(QPalette::Text));
+    const QColor accent = QColor::fromRgba(look::kAccent);
 
     _methodFrame->setStyleSheet(
         u"QFrame#methodFrame { background: %1; border: 1px solid %2; border-right: none;"
@@ -366,23 +368,21 @@ void RequestPanel::_applyStyles() {
     _urlField->setStyleSheet(
         u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 0;"
         " padding: 0 12px; }"
-        "QLineEdit:focus { border: 1px solid %4; }"_s.arg(base, text, border,
-                                                          editor_look::css(accent)));
-    const QColor sendColor = _sendCancels ? QColor::fromRgba(editor_look::kCancelRed) : accent;
+        "QLineEdit:focus { border: 1px solid %4; }"_s.arg(base, text, border, look::css(accent)));
+    const QColor sendColor = _sendCancels ? QColor::fromRgba(look::kCancelRed) : accent;
     _sendButton->setStyleSheet(
         u"QPushButton { background: %1; color: white; border: none; border-top-right-radius: 8px;"
         " border-bottom-right-radius: 8px; }"
         "QPushButton:hover { background: %2; }"
         "QPushButton:pressed { background: %3; }"
         "QPushButton:focus { border: 2px solid %4; }"_s.arg(
-            editor_look::css(sendColor), editor_look::css(sendColor.darker(110)),
-            editor_look::css(sendColor.darker(125)), editor_look::css(sendColor.lighter(150))));
+            look::css(sendColor), look::css(sendColor.darker(110)),
+            look::css(sendColor.darker(125)), look::css(sendColor.lighter(150))));
     QColor hover = accent;
     hover.setAlpha(24);
     _saveButton->setStyleSheet(
         u"QPushButton { background: transparent; color: %1; border: 1px solid %1;"
         " border-radius: 8px; padding: 0 20px; }"
         "QPushButton:hover { background: %2; }"
-        "QPushButton:focus { border: 2px solid %1; }"_s.arg(editor_look::css(accent),
-                                                            editor_look::css(hover)));
+        "QPushButton:focus { border: 2px solid %1; }"_s.arg(look::css(accent), look::css(hover)));
 }

@@ -1,9 +1,12 @@
 #include "widgets/request_tab_bar.h"
 
+#include "look/fonts.h"
+#include "look/icons.h"
+#include "look/palette.h"
 #include "models/request_model.h"
 #include "providers/request_provider.h"
-#include "widgets/editor_look.h"
 #include "widgets/side_scroll_area.h"
+#include "widgets/text_color.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -32,7 +35,7 @@ public:
 
         _method = new QLabel(this);
         _method->setObjectName(u"tabMethod"_s);
-        _method->setFont(editor_look::uiFont(10, QFont::Bold));
+        _method->setFont(look::uiFont(10, QFont::Bold));
         _method->setAttribute(Qt::WA_TransparentForMouseEvents);
         layout->addWidget(_method);
 
@@ -44,8 +47,7 @@ public:
 
         _close = new QToolButton(this);
         _close->setObjectName(u"tabClose"_s);
-        _close->setIcon(editor_look::icon(editor_look::Icon::close,
-                                          QColor::fromRgba(editor_look::kCaption), 14));
+        _close->setIcon(look::icon(look::Icon::close, QColor::fromRgba(look::kCaption), 14));
         _close->setIconSize(QSize(14, 14));
         _close->setFixedSize(20, 20);
         _close->setFocusPolicy(Qt::TabFocus);
@@ -66,11 +68,10 @@ public:
                  const QString& label, bool active) {
         _tabId = tabId;
         if (_method->text() != method) _method->setText(method);
-        editor_look::setTextColor(_method, methodColor);
+        setTextColor(_method, methodColor);
 
-        _label->setFont(editor_look::uiFont(12, active ? QFont::Medium : QFont::Normal));
-        editor_look::setTextColor(
-            _label, QColor::fromRgba(active ? editor_look::kNearBlack : editor_look::kCaption));
+        _label->setFont(look::uiFont(12, active ? QFont::Medium : QFont::Normal));
+        setTextColor(_label, QColor::fromRgba(active ? look::kNearBlack : look::kCaption));
         _fullLabel = label;
         _fitLabel();
 
@@ -90,13 +91,13 @@ protected:
         QPainter p(this);
         if (_active) {
             p.fillRect(rect(), Qt::white);
-            p.fillRect(QRect(0, 0, width(), 2), QColor::fromRgba(editor_look::kAccent));
+            p.fillRect(QRect(0, 0, width(), 2), QColor::fromRgba(look::kAccent));
         } else if (underMouse()) {
             p.fillRect(rect(), QColor(255, 255, 255, 110));
         }
-        p.fillRect(QRect(width() - 1, 0, 1, height()), QColor::fromRgba(editor_look::kBorder));
+        p.fillRect(QRect(width() - 1, 0, 1, height()), QColor::fromRgba(look::kBorder));
         if (hasFocus()) {
-            p.setPen(QPen(QColor::fromRgba(editor_look::kAccent), 1, Qt::DotLine));
+            p.setPen(QPen(QColor::fromRgba(look::kAccent), 1, Qt::DotLine));
             p.drawRect(rect().adjusted(2, 4, -3, -3));
         }
     }
@@ -179,13 +180,13 @@ QString RequestTabBar::labelFor(const RequestModel& request) {
 }
 
 QColor RequestTabBar::_getMethodColor(const QString& method) {
-    return editor_look::methodColor(method);
+    return look::methodColor(method);
 }
 
 void RequestTabBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), QColor::fromRgba(editor_look::kStripGrey));
-    p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(editor_look::kBorder));
+    p.fillRect(rect(), QColor::fromRgba(look::kStripGrey));
+    p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(look::kBorder));
 }
 
 void RequestTabBar::_redraw() {

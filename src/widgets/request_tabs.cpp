@@ -1,10 +1,12 @@
 #include "widgets/request_tabs.h"
 
+#include "look/fonts.h"
+#include "look/palette.h"
 #include "providers/request_provider.h"
 #include "widgets/auth_editor.h"
-#include "widgets/editor_look.h"
 #include "widgets/flat_combo_box.h"
 #include "widgets/params_editor.h"
+#include "widgets/text_color.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -92,9 +94,9 @@ protected:
         QPainter p(this);
         if (isChecked())
             p.fillRect(QRect(_title->x(), height() - 2, _title->width(), 2),
-                       QColor::fromRgba(editor_look::kAccent));
+                       QColor::fromRgba(look::kAccent));
         if (hasFocus()) {
-            p.setPen(QPen(QColor::fromRgba(editor_look::kAccent), 1, Qt::DotLine));
+            p.setPen(QPen(QColor::fromRgba(look::kAccent), 1, Qt::DotLine));
             p.drawRect(rect().adjusted(4, 6, -5, -7));
         }
     }
@@ -102,9 +104,8 @@ protected:
 private:
     void _restyle() {
         const bool selected = isChecked();
-        _title->setFont(editor_look::uiFont(13, selected ? QFont::Bold : QFont::Normal));
-        editor_look::setTextColor(
-            _title, QColor::fromRgba(selected ? editor_look::kAccent : editor_look::kCaption));
+        _title->setFont(look::uiFont(13, selected ? QFont::Bold : QFont::Normal));
+        setTextColor(_title, QColor::fromRgba(selected ? look::kAccent : look::kCaption));
         update();
     }
 
@@ -131,8 +132,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     strip->setFixedHeight(kStripHeight + 1);
     strip->setStyleSheet(
         u"QFrame#editorTabStrip { background: white; border: none;"
-        " border-bottom: 1px solid %1; }"_s.arg(
-            editor_look::css(QColor::fromRgba(editor_look::kBorder))));
+        " border-bottom: 1px solid %1; }"_s.arg(look::css(QColor::fromRgba(look::kBorder))));
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(4, 0, 4, 1);
     stripLayout->setSpacing(0);
@@ -145,8 +145,8 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
         if (page == paramsPage) {
             _paramsCount = button->addTrailingLabel();
             _paramsCount->setObjectName(u"paramsCount"_s);
-            _paramsCount->setFont(editor_look::uiFont(11, QFont::Bold));
-            editor_look::setTextColor(_paramsCount, QColor::fromRgba(editor_look::kCountGreen));
+            _paramsCount->setFont(look::uiFont(11, QFont::Bold));
+            setTextColor(_paramsCount, QColor::fromRgba(look::kCountGreen));
         }
     }
     stripLayout->addStretch(1);
@@ -183,13 +183,13 @@ QWidget* RequestTabs::_buildBodyPane() {
     auto* typeLine = new QHBoxLayout;
     typeLine->setSpacing(2);
     auto* caption = new QLabel(u"Content Type: "_s, pane);
-    caption->setFont(editor_look::uiFont(12, QFont::Bold));
+    caption->setFont(look::uiFont(12, QFont::Bold));
     typeLine->addWidget(caption);
     _contentTypeSelector = new FlatComboBox(pane);
     _contentTypeSelector->setObjectName(u"contentTypeSelector"_s);
     _contentTypeSelector->setAccessibleName(u"Content Type"_s);
-    _contentTypeSelector->setFont(editor_look::uiFont(12));
-    _contentTypeSelector->setUnderlineColor(QColor::fromRgba(editor_look::kAccent));
+    _contentTypeSelector->setFont(look::uiFont(12));
+    _contentTypeSelector->setUnderlineColor(QColor::fromRgba(look::kAccent));
     for (const auto& [text, value] : kContentTypes) _contentTypeSelector->addItem(text, value);
     caption->setBuddy(_contentTypeSelector);
     typeLine->addWidget(_contentTypeSelector);
@@ -204,13 +204,13 @@ QWidget* RequestTabs::_buildBodyPane() {
     _bodyField->setObjectName(u"bodyField"_s);
     _bodyField->setAccessibleName(u"Request body"_s);
     _bodyField->setPlaceholderText(u"Enter request body..."_s);
-    _bodyField->setFont(editor_look::monospaceFont(13));
+    _bodyField->setFont(look::monospaceFont(13));
     _bodyField->setTabChangesFocus(true);
     _bodyField->setStyleSheet(
         u"QPlainTextEdit { border: 1px solid palette(mid); border-radius: 6px; padding: 4px;"
         " background: palette(base); }"
         "QPlainTextEdit:focus { border: 1px solid %1; }"_s.arg(
-            editor_look::css(QColor::fromRgba(editor_look::kAccent))));
+            look::css(QColor::fromRgba(look::kAccent))));
     layout->addWidget(_bodyField, 1);
     return pane;
 }

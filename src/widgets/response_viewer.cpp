@@ -1,8 +1,8 @@
 #include "widgets/response_viewer.h"
 
+#include "look/palette.h"
 #include "providers/request_provider.h"
 #include "widgets/busy_spinner.h"
-#include "widgets/editor_look.h"
 #include "widgets/json_body_view.h"
 
 #include <QHBoxLayout>
@@ -36,13 +36,13 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
     : QWidget(parent), _provider(provider), _pages(new QStackedLayout(this)) {
     _loadingPage = new QWidget(this);
     auto* loadingLayout = new QVBoxLayout(_loadingPage);
-    _spinner = new BusySpinner(QColor::fromRgba(editor_look::kAccent), _loadingPage);
+    _spinner = new BusySpinner(QColor::fromRgba(look::kAccent), _loadingPage);
     _spinner->setObjectName(u"responseSpinner"_s);
     loadingLayout->addWidget(_spinner, 0, Qt::AlignCenter);
     _pages->addWidget(_loadingPage);
 
     _errorLabel = centredLabel(u"responseError"_s, this);
-    setTextColor(_errorLabel, QColor::fromRgba(kFailureRed));
+    setTextColor(_errorLabel, QColor::fromRgba(look::kAlertRed));
     _pages->addWidget(_errorLabel);
 
     _promptLabel = centredLabel(u"responsePrompt"_s, this);
@@ -59,7 +59,7 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
 ResponseViewer::~ResponseViewer() = default;
 
 QColor ResponseViewer::statusColor(int statusCode) {
-    return QColor::fromRgba(statusCode >= 200 && statusCode <= 299 ? kSuccessGreen : kFailureRed);
+    return look::statusColor(statusCode);
 }
 
 QWidget* ResponseViewer::_buildResponsePage() {
@@ -73,8 +73,8 @@ QWidget* ResponseViewer::_buildResponsePage() {
     band->setObjectName(u"responseSummary"_s);
     band->setAutoFillBackground(true);
     QPalette bandPalette = band->palette();
-    bandPalette.setColor(QPalette::Window, QColor::fromRgba(kBandBackground));
-    bandPalette.setColor(QPalette::WindowText, QColor::fromRgba(kBandText));
+    bandPalette.setColor(QPalette::Window, QColor::fromRgba(look::kBandBackground));
+    bandPalette.setColor(QPalette::WindowText, QColor::fromRgba(look::kBandText));
     band->setPalette(bandPalette);
     auto* row = new QHBoxLayout(band);
     row->setContentsMargins(16, 8, 16, 8);
@@ -84,7 +84,7 @@ QWidget* ResponseViewer::_buildResponsePage() {
         auto* label = new QLabel(band);
         label->setObjectName(name);
         label->setTextFormat(Qt::PlainText);
-        setTextColor(label, QColor::fromRgba(kBandText));
+        setTextColor(label, QColor::fromRgba(look::kBandText));
         return label;
     };
     _statusLabel = bandLabel(u"responseStatus"_s);
@@ -125,8 +125,7 @@ void ResponseViewer::_redraw() {
     }
     const int status = response->statusCode;
     _statusLabel->setText(u"Status: "_s + QString::number(status));
-    setTextColor(_statusLabel,
-                 QColor::fromRgba(status >= 200 && status <= 299 ? kSuccessGreen : kFailureRed));
+    setTextColor(_statusLabel, statusColor(status));
     _timeLabel->setText(u"Time: "_s + QString::number(response->durationMs) + u" ms"_s);
     _sizeLabel->setText(u"Size: "_s + QString::number(response->sizeBytes) + u" B"_s);
     _body->setBody(response->body);

@@ -20,11 +20,6 @@ class ResponseViewer final : public QWidget {
     Q_DISABLE_COPY_MOVE(ResponseViewer)
 
 public:
-    static constexpr QRgb kBandBackground = 0xFFEEEEEE;
-    static constexpr QRgb kSuccessGreen = 0xFF4CAF50;
-    static constexpr QRgb kFailureRed = 0xFFF44336;
-    static constexpr QRgb kBandText = 0xDD000000;
-
     // The provider is borrowed and must outlive the view.
     explicit ResponseViewer(RequestProvider& provider, QWidget* parent = nullptr);
     ~ResponseViewer() override;

@@ -1,13 +1,15 @@
 #include "widgets/saved_tree_delegate.h"
 
+#include "look/fonts.h"
+#include "look/icons.h"
+#include "look/palette.h"
 #include "widgets/saved_tree_model.h"
 #include "widgets/saved_tree_view.h"
-#include "widgets/sidebar_glyphs.h"
 
 #include <QPainter>
 
 using namespace Qt::StringLiterals;
-using sidebar_glyphs::Glyph;
+using look::Icon;
 
 namespace {
 constexpr int kSideInset = 8;
@@ -15,32 +17,12 @@ constexpr int kLabelPadding = 8;
 constexpr int kFolderIconSize = 16;
 constexpr int kArrowIconSize = 16;
 constexpr qreal kRadius = 6;
-
-constexpr QRgb kAccent = 0xFF5D5FEF;
-constexpr QRgb kActiveBackground = 0xFFEEF2FF;
-constexpr QRgb kNearBlack = 0xFF1F2937;
-constexpr QRgb kArrowGrey = 0xFF9CA3AF;
-constexpr QRgb kCaptionGrey = 0xFF9E9E9E;
-constexpr QRgb kFolderAmber = 0xFFFFC107;
-// The toolkit's blue at 10 % opacity.
-constexpr QRgb kDropHover = 0x1A2196F3;
-
-QFont sized(const QFont& base, int pixelSize, QFont::Weight weight) {
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 }  // namespace
 
 SavedTreeDelegate::SavedTreeDelegate(QObject* parent) : QStyledItemDelegate(parent) {}
 
 QColor SavedTreeDelegate::_getMethodColor(const QString& method) {
-    if (method == u"GET") return QColor::fromRgb(0x4CAF50);
-    if (method == u"POST") return QColor::fromRgb(0xFF9800);
-    if (method == u"PUT") return QColor::fromRgb(0x2196F3);
-    if (method == u"DELETE") return QColor::fromRgb(0xF44336);
-    return QColor::fromRgb(0x9E9E9E);
+    return look::methodColor(method);
 }
 
 QRect SavedTreeDelegate::contentRect(const QRect& rowRect) {
@@ -72,8 +54,8 @@ void SavedTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     if (index.data(SavedTreeModel::IsDropZoneRole).toBool()) {
         if (dropHover) {
-            painter->setFont(sized(option.font, 11, QFont::Normal));
-            painter->setPen(QColor::fromRgba(kCaptionGrey));
+            painter->setFont(look::resized(option.font, 11, QFont::Normal));
+            painter->setPen(QColor::fromRgba(look::kMutedGrey));
             painter->drawText(option.rect, Qt::AlignCenter, u"Move to Root"_s);
         }
         painter->restore();
@@ -89,29 +71,29 @@ void SavedTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     if (dropHover) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor::fromRgba(kDropHover));
+        painter->setBrush(QColor::fromRgba(look::kDropTint));
         painter->drawRoundedRect(QRectF(content), kRadius, kRadius);
     }
     if (folder) {
         const bool expanded = index.data(SavedTreeModel::IsExpandedRole).toBool();
         const QRectF icon(0, 0, kArrowIconSize, kArrowIconSize);
-        sidebar_glyphs::paint(*painter, expanded ? Glyph::arrowDown : Glyph::arrowRight,
-                              icon.translated(QRectF(arrow).center() - icon.center()),
-                              QColor::fromRgba(kArrowGrey));
+        look::paintIcon(*painter, expanded ? Icon::arrowDown : Icon::arrowRight,
+                        icon.translated(QRectF(arrow).center() - icon.center()),
+                        QColor::fromRgba(look::kLightCaption));
     }
     if (active) {
         painter->setPen(Qt::NoPen);
-        painter->setBrush(QColor::fromRgba(kActiveBackground));
+        painter->setBrush(QColor::fromRgba(look::kSelectedBackground));
         painter->drawRoundedRect(QRectF(label), kRadius, kRadius);
     }
     if (view && view->showsKeyboardFocus() && (option.state & QStyle::State_HasFocus)) {
-        painter->setPen(QPen(QColor::fromRgba(kAccent), 1));
+        painter->setPen(QPen(QColor::fromRgba(look::kAccent), 1));
         painter->setBrush(Qt::NoBrush);
         painter->drawRoundedRect(QRectF(label).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
     }
 
     // The method and the name share one baseline, centred for the name's font.
-    const QFont nameFont = sized(option.font, 13, active ? QFont::Medium : QFont::Normal);
+    const QFont nameFont = look::resized(option.font, 13, active ? QFont::Medium : QFont::Normal);
     const QFontMetrics nameMetrics(nameFont);
     const int baseline =
         label.top() + (label.height() + nameMetrics.ascent() - nameMetrics.descent()) / 2;
@@ -121,12 +103,12 @@ void SavedTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     if (folder) {
         const QRectF icon(x, label.center().y() - kFolderIconSize / 2.0 + 0.5, kFolderIconSize,
                           kFolderIconSize);
-        sidebar_glyphs::paint(*painter, Glyph::folder, icon, QColor::fromRgba(kFolderAmber));
+        look::paintIcon(*painter, Icon::folder, icon, QColor::fromRgba(look::kFolderAmber));
         x += kFolderIconSize + kLabelPadding;
     } else {
         const QString method = index.data(SavedTreeModel::MethodRole).toString();
         if (!method.isEmpty()) {
-            const QFont font = sized(option.font, 10, QFont::Bold);
+            const QFont font = look::resized(option.font, 10, QFont::Bold);
             painter->setFont(font);
             painter->setPen(_getMethodColor(method));
             painter->drawText(QPoint(x, baseline), method);
@@ -135,7 +117,7 @@ void SavedTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     }
 
     painter->setFont(nameFont);
-    painter->setPen(QColor::fromRgba(active ? kAccent : kNearBlack));
+    painter->setPen(QColor::fromRgba(active ? look::kAccent : look::kNearBlack));
     const int width = std::max(0, right - x + 1);
     painter->drawText(
         QPoint(x, baseline),

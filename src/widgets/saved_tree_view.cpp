@@ -1,5 +1,6 @@
 #include "widgets/saved_tree_view.h"
 
+#include "look/palette.h"
 #include "widgets/saved_tree_delegate.h"
 #include "widgets/saved_tree_model.h"
 
@@ -15,7 +16,6 @@ namespace {
 constexpr int kCardShadow = 10;
 constexpr qreal kCardRadius = 8;
 constexpr int kCardPadding = 12;
-constexpr QRgb kNearBlack = 0xFF1F2937;
 }  // namespace
 
 SavedTreeView::SavedTreeView(QWidget* parent) : QListView(parent) {
@@ -216,7 +216,7 @@ QPixmap SavedTreeView::dragCard(const QModelIndex& index, QPoint grabPoint, QPoi
     font.setPixelSize(13);
     font.setWeight(QFont::Bold);
     painter.setFont(font);
-    painter.setPen(QColor::fromRgba(kNearBlack));
+    painter.setPen(QColor::fromRgba(look::kNearBlack));
     const QRectF text = card.adjusted(kCardPadding, 0, -kCardPadding, 0);
     painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
                      QFontMetrics(font).elidedText(index.data(Qt::DisplayRole).toString(),

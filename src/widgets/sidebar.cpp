@@ -1,11 +1,15 @@
 #include "widgets/sidebar.h"
 
+#include "look/fonts.h"
+#include "look/icons.h"
+#include "look/logo.h"
+#include "look/palette.h"
+#include "look/theme.h"
 #include "providers/request_provider.h"
 #include "widgets/clear_history_dialog.h"
 #include "widgets/history_list.h"
 #include "widgets/saved_tree_model.h"
 #include "widgets/saved_tree_view.h"
-#include "widgets/sidebar_glyphs.h"
 #include "widgets/sidebar_icon.h"
 #include "widgets/sidebar_menu.h"
 #include "widgets/sidebar_text_dialog.h"
@@ -15,83 +19,21 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
-using sidebar_glyphs::Glyph;
-
-static void initAssets() {
-    Q_INIT_RESOURCE(assets);
-}
+using look::Icon;
 
 namespace {
-constexpr QRgb kRailBackground = 0xFFFFFFFF;
-constexpr QRgb kPaneBackground = 0xFFF8F9FA;
-constexpr QRgb kLine = 0xFFE5E7EB;
-constexpr QRgb kNearBlack = 0xFF1F2937;
-constexpr QRgb kIconGrey = 0xFF6B7280;
-constexpr QRgb kPlaceholder = 0xFF9CA3AF;
-constexpr QRgb kAccent = 0xFF5D5FEF;
 constexpr int kLogoSize = 36;
 constexpr int kRailIconSize = 40;
 constexpr int kHeaderIconSize = 32;
-
-// The panel's own colours, set explicitly for every role it uses so that neither theme
-// reaches in.
-QPalette lightPalette() {
-    QPalette p;
-    p.setColor(QPalette::Window, QColor::fromRgba(kPaneBackground));
-    p.setColor(QPalette::WindowText, QColor::fromRgba(kNearBlack));
-    p.setColor(QPalette::Base, Qt::white);
-    p.setColor(QPalette::AlternateBase, QColor::fromRgb(0xF3F4F6));
-    p.setColor(QPalette::Text, QColor::fromRgba(kNearBlack));
-    p.setColor(QPalette::Button, Qt::white);
-    p.setColor(QPalette::ButtonText, QColor::fromRgba(kNearBlack));
-    p.setColor(QPalette::BrightText, Qt::black);
-    p.setColor(QPalette::PlaceholderText, QColor::fromRgba(kPlaceholder));
-    p.setColor(QPalette::Highlight, QColor::fromRgba(kAccent));
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::Light, Qt::white);
-    p.setColor(QPalette::Midlight, QColor::fromRgb(0xF3F4F6));
-    p.setColor(QPalette::Mid, QColor::fromRgb(0xD1D5DB));
-    p.setColor(QPalette::Dark, QColor::fromRgb(0x9CA3AF));
-    p.setColor(QPalette::Shadow, QColor::fromRgb(0x6B7280));
-    for (const QPalette::ColorRole role :
-         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor::fromRgba(kPlaceholder));
-    return p;
-}
-
-QPixmap roundedLogo(int size, qreal ratio) {
-    const QPixmap source(u":/logo.png"_s);
-    QPixmap result(QSize(size, size) * ratio);
-    result.setDevicePixelRatio(ratio);
-    result.fill(Qt::transparent);
-    if (source.isNull()) return result;
-    QPainter painter(&result);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    QPainterPath clip;
-    clip.addRoundedRect(QRectF(0, 0, size, size), size / 4.5, size / 4.5);
-    painter.setClipPath(clip);
-    painter.drawPixmap(QRectF(0, 0, size, size), source, QRectF(source.rect()));
-    return result;
-}
-
-QFont pixelFont(const QFont& base, int pixelSize, QFont::Weight weight = QFont::Normal) {
-    QFont font = base;
-    font.setPixelSize(pixelSize);
-    font.setWeight(weight);
-    return font;
-}
 }  // namespace
 
 Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
     : QWidget(parent), _provider(provider) {
-    initAssets();
     setFixedWidth(kWidth);
 
     // The icon rail.
@@ -99,16 +41,17 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
     rail->setFixedWidth(kRailWidth);
     auto* logo = new QLabel(rail);
     logo->setFixedSize(kLogoSize, kLogoSize);
-    logo->setPixmap(roundedLogo(kLogoSize, devicePixelRatioF() > 1 ? devicePixelRatioF() : 2.0));
+    logo->setPixmap(look::roundedLogo(kLogoSize, kLogoSize / 4.5,
+                                      devicePixelRatioF() > 1 ? devicePixelRatioF() : 2.0));
     logo->setAccessibleName(u"Brindlewick API Editor"_s);
-    _apiIcon = new SidebarIcon(Glyph::api, u"APIs"_s, kRailIconSize, rail);
+    _apiIcon = new SidebarIcon(Icon::api, u"APIs"_s, kRailIconSize, rail);
     _apiIcon->setObjectName(u"railApis"_s);
-    _historyIcon = new SidebarIcon(Glyph::history, u"History"_s, kRailIconSize, rail);
+    _historyIcon = new SidebarIcon(Icon::history, u"History"_s, kRailIconSize, rail);
     _historyIcon->setObjectName(u"railHistory"_s);
     // These two have no action of their own yet; they are shown as part of the rail.
-    auto* bugReport = new SidebarIcon(Glyph::bugReport, u"Report a bug"_s, kRailIconSize, rail);
+    auto* bugReport = new SidebarIcon(Icon::bugReport, u"Report a bug"_s, kRailIconSize, rail);
     bugReport->setObjectName(u"railBugReport"_s);
-    auto* settings = new SidebarIcon(Glyph::settings, u"Settings"_s, kRailIconSize, rail);
+    auto* settings = new SidebarIcon(Icon::settings, u"Settings"_s, kRailIconSize, rail);
     settings->setObjectName(u"railSettings"_s);
 
     auto* railLayout = new QVBoxLayout(rail);
@@ -126,11 +69,10 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
     auto* column = new QWidget(this);
     _title = new QLabel(column);
     _title->setObjectName(u"paneTitle"_s);
-    _title->setFont(pixelFont(font(), 16, QFont::DemiBold));
-    _addButton = new SidebarIcon(Glyph::add, u"Add"_s, kHeaderIconSize, column);
+    _title->setFont(look::resized(font(), 16, QFont::DemiBold));
+    _addButton = new SidebarIcon(Icon::plus, u"Add"_s, kHeaderIconSize, column);
     _addButton->setObjectName(u"addButton"_s);
-    _clearButton =
-        new SidebarIcon(Glyph::deleteOutline, u"Clear History"_s, kHeaderIconSize, column);
+    _clearButton = new SidebarIcon(Icon::trash, u"Clear History"_s, kHeaderIconSize, column);
     _clearButton->setObjectName(u"clearHistoryButton"_s);
     _clearButton->setToolTip(u"Clear History"_s);
 
@@ -138,15 +80,18 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
     _search->setObjectName(u"searchField"_s);
     _search->setPlaceholderText(u"Search"_s);
     _search->setAccessibleName(u"Search"_s);
-    QAction* searchIcon =
-        _search->addAction(sidebar_glyphs::icon(Glyph::search, QColor::fromRgba(kIconGrey), 16),
-                           QLineEdit::LeadingPosition);
+    QAction* searchIcon = _search->addAction(
+        look::icon(Icon::search, QColor::fromRgba(look::kCaption), 16), QLineEdit::LeadingPosition);
     searchIcon->setText(u"Search"_s);
-    _search->setFont(pixelFont(font(), 13));
+    _search->setFont(look::resized(font(), 13, QFont::Normal));
     _search->setStyleSheet(
-        u"QLineEdit { background-color: #FFFFFF; color: #1F2937; border: 1px solid #E5E7EB;"
+        u"QLineEdit { background-color: %1; color: %2; border: 1px solid %3;"
         " border-radius: 8px; padding: 5px 6px; }"
-        "QLineEdit:focus { border: 1px solid #5D5FEF; }"_s);
+        "QLineEdit:focus { border: 1px solid %4; }"_s.arg(
+            look::css(QColor::fromRgba(look::kWhite)),
+            look::css(QColor::fromRgba(look::kNearBlack)),
+            look::css(QColor::fromRgba(look::kBorder)),
+            look::css(QColor::fromRgba(look::kAccent))));
 
     _treeModel = new SavedTreeModel(_provider, this);
     _tree = new SavedTreeView(column);
@@ -201,7 +146,7 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
 
     // Under an application style sheet children do not inherit a parent's palette, so
     // every part gets the panel's colours itself (scroll bars and labels included).
-    const QPalette light = lightPalette();
+    const QPalette light = theme::fixedLightPalette();
     setPalette(light);
     for (QWidget* child : findChildren<QWidget*>()) child->setPalette(light);
 
@@ -211,11 +156,12 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
 void Sidebar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int h = height();
-    painter.fillRect(QRect(0, 0, kRailWidth, h), QColor::fromRgba(kRailBackground));
-    painter.fillRect(QRect(kRailWidth, 0, 1, h), QColor::fromRgba(kLine));
+    const QColor line = QColor::fromRgba(look::kBorder);
+    painter.fillRect(QRect(0, 0, kRailWidth, h), QColor::fromRgba(look::kWhite));
+    painter.fillRect(QRect(kRailWidth, 0, 1, h), line);
     painter.fillRect(QRect(kRailWidth + 1, 0, width() - kRailWidth - 2, h),
-                     QColor::fromRgba(kPaneBackground));
-    painter.fillRect(QRect(width() - 1, 0, 1, h), QColor::fromRgba(kLine));
+                     QColor::fromRgba(look::kPanelBackground));
+    painter.fillRect(QRect(width() - 1, 0, 1, h), line);
 }
 
 void Sidebar::_setSelectedPane(int pane) {

@@ -1,17 +1,11 @@
 #include "widgets/sidebar_icon.h"
 
+#include "look/palette.h"
+
 #include <QPainter>
 
-namespace {
-constexpr QRgb kSelectedBackground = 0xFFEEF2FF;
-constexpr QRgb kHoverBackground = 0xFFF3F4F6;
-constexpr QRgb kAccent = 0xFF5D5FEF;
-constexpr QRgb kIconGrey = 0xFF6B7280;
-}  // namespace
-
-SidebarIcon::SidebarIcon(sidebar_glyphs::Glyph glyph, const QString& accessibleName, int size,
-                         QWidget* parent)
-    : QAbstractButton(parent), _glyph(glyph), _size(size) {
+SidebarIcon::SidebarIcon(look::Icon icon, const QString& accessibleName, int size, QWidget* parent)
+    : QAbstractButton(parent), _icon(icon), _size(size) {
     setAccessibleName(accessibleName);
     setFixedSize(size, size);
     setCursor(Qt::PointingHandCursor);
@@ -36,22 +30,22 @@ void SidebarIcon::paintEvent(QPaintEvent*) {
     const qreal radius = _size / 4.0;
     painter.setPen(Qt::NoPen);
     if (_selected) {
-        painter.setBrush(QColor::fromRgba(kSelectedBackground));
+        painter.setBrush(QColor::fromRgba(look::kSelectedBackground));
         painter.drawRoundedRect(box, radius, radius);
     } else if (_hovered || isDown()) {
-        painter.setBrush(QColor::fromRgba(kHoverBackground));
+        painter.setBrush(QColor::fromRgba(look::kStripGrey));
         painter.drawRoundedRect(box, radius, radius);
     }
     if (hasFocus() && window()->testAttribute(Qt::WA_KeyboardFocusChange)) {
         painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(QColor::fromRgba(kAccent), 1.5));
+        painter.setPen(QPen(QColor::fromRgba(look::kAccent), 1.5));
         painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
     }
     const qreal glyphSide = _size * 0.55;
     const QRectF glyphRect(QPointF(0, 0), QSizeF(glyphSide, glyphSide));
-    sidebar_glyphs::paint(painter, _glyph,
-                          glyphRect.translated(QRectF(rect()).center() - glyphRect.center()),
-                          QColor::fromRgba(_selected ? kAccent : kIconGrey));
+    look::paintIcon(painter, _icon,
+                    glyphRect.translated(QRectF(rect()).center() - glyphRect.center()),
+                    QColor::fromRgba(_selected ? look::kAccent : look::kCaption));
 }
 
 void SidebarIcon::enterEvent(QEnterEvent* event) {

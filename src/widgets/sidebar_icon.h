@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/sidebar_glyphs.h"
+#include "look/icons.h"
 
 #include <QAbstractButton>
 
@@ -13,7 +13,7 @@ class SidebarIcon final : public QAbstractButton {
     Q_DISABLE_COPY_MOVE(SidebarIcon)
 
 public:
-    SidebarIcon(sidebar_glyphs::Glyph glyph, const QString& accessibleName, int size,
+    SidebarIcon(look::Icon icon, const QString& accessibleName, int size,
                 QWidget* parent = nullptr);
 
     void setSelected(bool selected);
@@ -27,7 +27,7 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    sidebar_glyphs::Glyph _glyph;
+    look::Icon _icon;
     int _size;
     bool _selected = false;
     bool _hovered = false;

@@ -1,10 +1,10 @@
 #include "widgets/sidebar_menu.h"
 
+#include "look/palette.h"
+
 #include <QStyleOptionMenuItem>
 
 namespace {
-constexpr QRgb kDestructiveRed = 0xFFF44336;
-constexpr QRgb kDestructiveHighlight = 0xFFFFEBEE;  // red at its lightest: keeps the label legible
 constexpr char kDestructive[] = "destructive";
 }  // namespace
 
@@ -20,10 +20,11 @@ QAction* SidebarMenu::addEntry(const QString& label, const QString& value, bool 
 void SidebarMenu::initStyleOption(QStyleOptionMenuItem* option, const QAction* action) const {
     QMenu::initStyleOption(option, action);
     if (!action || !action->property(kDestructive).toBool()) return;
-    const QColor red = QColor::fromRgba(kDestructiveRed);
+    const QColor red = QColor::fromRgba(look::kAlertRed);
     for (const QPalette::ColorRole role :
          {QPalette::Text, QPalette::WindowText, QPalette::ButtonText, QPalette::HighlightedText}) {
         option->palette.setColor(role, red);
     }
-    option->palette.setColor(QPalette::Highlight, QColor::fromRgba(kDestructiveHighlight));
+    // Red at its lightest under the entry keeps its label legible.
+    option->palette.setColor(QPalette::Highlight, QColor::fromRgba(look::kAlertHighlight));
 }

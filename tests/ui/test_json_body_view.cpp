@@ -1,111 +1,19 @@
 #include "services/json_lexer.h"
-#include "widgets/body_scanner.h"
-#include "widgets/body_text_index.h"
+#include "support/body_samples.h"
+#include "text/body_text_index.h"
 #include "widgets/json_body_view.h"
-#include "widgets/text_columns.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
-#include <limits>
 #include <memory>
 
 using namespace Qt::StringLiterals;
+using namespace body_samples;
 
-namespace {
-
-constexpr qint64 kAll = std::numeric_limits<qint64>::max();
-
-struct NaiveLine {
-    qint64 start = 0;
-    qint64 length = 0;
-    qint64 columns = 0;
-};
-
-qint64 naiveColumns(const QByteArray& text) {
-    qint64 columns = 0;
-    for (const char32_t cp : QString::fromUtf8(text).toUcs4())
-        columns += cp == U'\t' ? text_columns::kTabColumns : text_columns::width(cp);
-    return columns;
-}
-
-// Lines as a reader counts them: split at "\n", a "\r" before it is part of the break.
-QList<NaiveLine> naiveLines(const QByteArray& body) {
-    QList<NaiveLine> lines;
-    qint64 start = 0;
-    for (;;) {
-        const qint64 nl = body.indexOf('\n', start);
-        qint64 end = nl < 0 ? body.size() : nl;
-        if (nl >= 0 && end > start && body[end - 1] == '\r') --end;
-        lines.append({start, end - start, naiveColumns(body.mid(start, end - start))});
-        if (nl < 0) return lines;
-        start = nl + 1;
-    }
-}
-
-BodyTextIndex indexOf(const QByteArray& body, qint64 budget) {
-    BodyTextIndex index;
-    BodyScanner scanner(body);
-    while (!scanner.atEnd()) {
-        scanner.scan(budget, true);
-        index.append(scanner.takeBatch());
-    }
-    return index;
-}
-
-// The token of every byte of a line, lexed from its start.
-QList<JsonToken> tokensOf(const QByteArray& line) {
-    QList<JsonToken> tokens(line.size());
-    JsonLexer lexer(line.constData(), 0, line.size());
-    JsonToken token;
-    while (lexer.next(token, kAll))
-        for (qint64 i = token.begin; i < token.end; ++i) tokens[i] = token;
-    return tokens;
-}
-
-// A body with every kind of line: short and long, ASCII and not, tabs, "\r\n", empty.
-QByteArray mixedBody() {
-    QByteArray body;
-    body +=
-        "{\"id\":1,\"name\":\"\xC3\x9Cn\xC3\xAF\x63\xC3\xB8\x64\xC3\xA9 "
-        "\xE6\x97\xA5\xE6\x9C\xAC\"}\r\n";
-    body += "\t\"tab\":\t[1,2]\n\n";
-    QByteArray minified = "[";
-    for (int i = 0; i < 700; ++i)
-        minified += "{\"k" + QByteArray::number(i) + "\":\"v\xE2\x82\xAC\t" +
-                    QByteArray::number(i) + "\",\"n\":-1.5e3,\"b\":true},";
-    minified += "null]";
-    body += minified + "\r\n";
-    body += '"' + QByteArray(10000, 's') + "\"\n";
-    body += QByteArray(5000, ' ') + "\xF0\x9F\x98\x80" + "\n";
-    body += "last line without a break";
-    return body;
-}
-
-QByteArray prettyBody(qint64 atLeast) {
-    QByteArray body = "[\n";
-    for (int i = 0; body.size() < atLeast; ++i) {
-        body += "  {\n    \"id\": " + QByteArray::number(i) + ",\n    \"name\": \"item " +
-                QByteArray::number(i) + "\",\n    \"active\": true,\n    \"score\": 12.5\n  },\n";
-    }
-    body += "  null\n]";
-    return body;
-}
-
-QByteArray minifiedBody(qint64 atLeast) {
-    QByteArray body = "[";
-    for (int i = 0; body.size() < atLeast; ++i)
-        body += "{\"id\":" + QByteArray::number(i) + ",\"name\":\"item " + QByteArray::number(i) +
-                "\",\"ok\":false},";
-    body += "null]";
-    return body;
-}
-
-}  // namespace
-
-// The body view over real bytes: how the index cuts and counts lines, what the rows show
-// at the view's width, and large bodies being shown before they are fully indexed.
+// The body view over real bytes: what the rows show at the view's width, their colours,
+// and large bodies being shown before they are fully indexed.
 class TestJsonBodyView : public QObject {
     Q_OBJECT
 
@@ -137,72 +45,6 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(view.get()));
     }
     void cleanup() { view.reset(); }
-
-    void linesAreCutAndCounted_data() {
-        QTest::addColumn<QByteArray>("body");
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("one line") << QByteArray("{}");
-        QTest::newRow("trailing break gives an empty last line") << QByteArray("a\n");
-        QTest::newRow("only breaks") << QByteArray("\n\n");
-        QTest::newRow("crlf") << QByteArray("a\r\nb\r\n");
-        QTest::newRow("lone cr is text") << QByteArray("a\rb");
-        QTest::newRow("tabs and wide characters")
-            << QByteArray("\t\xE6\x97\xA5\n\xF0\x9F\x98\x80x");
-        QTest::newRow("every kind") << mixedBody();
-    }
-    void linesAreCutAndCounted() {
-        QFETCH(QByteArray, body);
-        const QList<NaiveLine> expected = naiveLines(body);
-        const BodyTextIndex index = indexOf(body, kAll);
-        QVERIFY(index.isComplete());
-        QCOMPARE(index.lineCount(), expected.size());
-        for (qsizetype i = 0; i < expected.size(); ++i) {
-            const BodyTextIndex::Line line = index.lineAt(i);
-            QCOMPARE(line.start, expected[i].start);
-            QCOMPARE(line.length, expected[i].length);
-            QCOMPARE(line.columns, expected[i].columns);
-        }
-    }
-
-    void invalidUtf8TakesOneColumnPerByte() {
-        const BodyTextIndex index = indexOf("a\xFF\xC3(\xE2\x82", kAll);
-        QCOMPARE(index.lineAt(0).columns, 6);
-    }
-
-    // A large body is indexed in slices on a thread; slicing must not change the result,
-    // and each checkpoint of a long line must hold the column and the token of its place.
-    void slicedScanMatchesWholeScanAndCheckpointsAreRight() {
-        const QByteArray body = mixedBody();
-        const BodyTextIndex whole = indexOf(body, kAll);
-        for (const qint64 budget : {1, 7, 300, 5000}) {
-            const BodyTextIndex sliced = indexOf(body, budget);
-            QCOMPARE(sliced.lineCount(), whole.lineCount());
-            for (qint64 i = 0; i < whole.lineCount(); ++i) {
-                const auto a = whole.lineAt(i);
-                const auto b = sliced.lineAt(i);
-                QCOMPARE(b.start, a.start);
-                QCOMPARE(b.columns, a.columns);
-                QCOMPARE(b.longLine != nullptr, a.longLine != nullptr);
-            }
-        }
-        int longLines = 0;
-        for (qint64 i = 0; i < whole.lineCount(); ++i) {
-            const BodyTextIndex::Line line = whole.lineAt(i);
-            if (!line.longLine) continue;
-            ++longLines;
-            const QByteArray text = body.mid(line.start, line.length);
-            const QList<JsonToken> tokens = tokensOf(text);
-            QVERIFY(line.longLine->checkpoints.size() >=
-                    size_t(line.length / BodyTextIndex::kCheckpointSpacing));
-            for (const BodyTextIndex::Checkpoint& cp : line.longLine->checkpoints) {
-                const qint64 at = cp.byte - line.start;
-                QCOMPARE(cp.column, naiveColumns(text.left(at)));
-                QCOMPARE(cp.cls, tokens[at].cls);
-                QCOMPARE(cp.tokenEnd - line.start, tokens[at].end);
-            }
-        }
-        QCOMPARE(longLines, 3);
-    }
 
     void rowsAsShown_data() {
         QTest::addColumn<QByteArray>("body");

@@ -1,4 +1,4 @@
-#include "screens/website.h"
+#include "widgets/website.h"
 
 #include <QDesktopServices>
 

@@ -1,6 +1,6 @@
-#include "widgets/body_index_job.h"
+#include "text/body_index_job.h"
 
-#include "widgets/body_scanner.h"
+#include "text/body_scanner.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>

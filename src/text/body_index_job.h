@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/body_text_index.h"
+#include "text/body_text_index.h"
 
 #include <atomic>
 #include <functional>

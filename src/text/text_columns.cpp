@@ -1,4 +1,4 @@
-#include "widgets/text_columns.h"
+#include "text/text_columns.h"
 
 namespace text_columns {
 

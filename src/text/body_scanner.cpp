@@ -1,7 +1,7 @@
-#include "widgets/body_scanner.h"
+#include "text/body_scanner.h"
 
 #include "services/json_lexer.h"
-#include "widgets/text_columns.h"
+#include "text/text_columns.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "widgets/body_text_index.h"
+#include "text/body_text_index.h"
 
 #include <algorithm>
 

@@ -1,20 +1,19 @@
-#include "screens/theme.h"
+#include "look/theme.h"
 
+#include "look/palette.h"
 #include "providers/theme_provider.h"
 
-#include <QApplication>
 #include <QGuiApplication>
-#include <QStyleFactory>
 #include <QStyleHints>
 
 namespace theme {
 
 namespace {
 
-// A colour of the seed's hue and saturation at another lightness: the tonal steps the
+// A colour of the accent's hue and saturation at another lightness: the tonal steps the
 // scheme takes its roles from.
 QColor tone(double lightness, double saturationScale = 1.0) {
-    const QColor seed = QColor::fromRgba(kSeed).toHsl();
+    const QColor seed = QColor::fromRgba(look::kAccent).toHsl();
     return QColor::fromHslF(seed.hslHueF(), seed.hslSaturationF() * saturationScale, lightness);
 }
 
@@ -23,16 +22,7 @@ QColor withAlpha(QColor color, double alpha) {
     return color;
 }
 
-QString css(const QColor& color) {
-    if (color.alpha() == 255) return color.name(QColor::HexRgb);
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
-// Neutral tones keep a trace of the seed's hue, as a scheme derived from it would.
+// Neutral tones keep a trace of the accent's hue, as a scheme derived from it would.
 QColor neutral(double lightness) {
     return tone(lightness, 0.08);
 }
@@ -40,24 +30,24 @@ QColor neutral(double lightness) {
 }  // namespace
 
 QColor primary(bool dark) {
-    return dark ? tone(0.80) : QColor::fromRgba(kSeed);
+    return dark ? tone(0.80) : QColor::fromRgba(look::kAccent);
 }
 
 QColor textButtonColor(bool dark) {
-    return QColor::fromRgba(dark ? kSeedLight : kSeed);
+    return QColor::fromRgba(dark ? look::kAccentLight : look::kAccent);
 }
 
 QColor dividerColor(bool dark) {
-    return QColor::fromRgba(dark ? 0xFF424242 : 0xFFE5E7EB);
+    return QColor::fromRgba(dark ? look::kDarkDivider : look::kBorder);
 }
 
 QColor fieldFillColor(bool dark) {
-    return QColor::fromRgba(dark ? 0xFF2C2C2C : 0xFFF3F4F6);
+    return QColor::fromRgba(dark ? look::kDarkField : look::kStripGrey);
 }
 
 QPalette palette(bool dark) {
-    const QColor window = dark ? QColor::fromRgba(0xFF121212) : QColor(Qt::white);
-    const QColor surface = QColor::fromRgba(dark ? 0xFF1E1E1E : 0xFFF8F9FA);
+    const QColor window = dark ? QColor::fromRgba(look::kDarkWindow) : QColor(Qt::white);
+    const QColor surface = QColor::fromRgba(dark ? look::kDarkSurface : look::kPanelBackground);
     const QColor onSurface = dark ? neutral(0.90) : neutral(0.11);
     const QColor base = dark ? surface : QColor(Qt::white);
     const QColor accent = primary(dark);
@@ -96,7 +86,8 @@ QPalette palette(bool dark) {
 }
 
 QString styleSheet(bool dark) {
-    const QColor accent = QColor::fromRgba(kSeed);
+    using look::css;
+    const QColor accent = QColor::fromRgba(look::kAccent);
     const QColor textButton = textButtonColor(dark);
     const QColor onSurface = palette(dark).color(QPalette::Text);
     return QStringLiteral(
@@ -127,14 +118,29 @@ QString styleSheet(bool dark) {
              css(dividerColor(dark)));
 }
 
-bool isDark(const QPalette& palette) {
-    return palette.color(QPalette::Window).lightness() <
-           palette.color(QPalette::WindowText).lightness();
-}
-
-QColor iconColor(const QPalette& palette) {
-    return isDark(palette) ? withAlpha(QColor(Qt::white), 0.70)
-                           : palette.color(QPalette::WindowText);
+QPalette fixedLightPalette() {
+    const auto c = [](QRgb argb) { return QColor::fromRgba(argb); };
+    QPalette p;
+    p.setColor(QPalette::Window, c(look::kPanelBackground));
+    p.setColor(QPalette::WindowText, c(look::kNearBlack));
+    p.setColor(QPalette::Base, Qt::white);
+    p.setColor(QPalette::AlternateBase, c(look::kStripGrey));
+    p.setColor(QPalette::Text, c(look::kNearBlack));
+    p.setColor(QPalette::Button, Qt::white);
+    p.setColor(QPalette::ButtonText, c(look::kNearBlack));
+    p.setColor(QPalette::BrightText, Qt::black);
+    p.setColor(QPalette::PlaceholderText, c(look::kLightCaption));
+    p.setColor(QPalette::Highlight, c(look::kAccent));
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::Light, Qt::white);
+    p.setColor(QPalette::Midlight, c(look::kStripGrey));
+    p.setColor(QPalette::Mid, c(look::kMidGrey));
+    p.setColor(QPalette::Dark, c(look::kLightCaption));
+    p.setColor(QPalette::Shadow, c(look::kCaption));
+    for (const QPalette::ColorRole role :
+         {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, c(look::kLightCaption));
+    return p;
 }
 
 bool systemPrefersDark(const QPalette& platformPalette) {
@@ -148,7 +154,7 @@ bool systemPrefersDark(const QPalette& platformPalette) {
             break;
     }
 #endif
-    return isDark(platformPalette);
+    return look::isDark(platformPalette);
 }
 
 bool resolvesToDark(ThemeMode mode, const QPalette& platformPalette) {
@@ -161,15 +167,6 @@ bool resolvesToDark(ThemeMode mode, const QPalette& platformPalette) {
             break;
     }
     return systemPrefersDark(platformPalette);
-}
-
-void useFusion() {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
-}
-
-void apply(bool dark) {
-    QApplication::setPalette(palette(dark));
-    qApp->setStyleSheet(styleSheet(dark));
 }
 
 }  // namespace theme

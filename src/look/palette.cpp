@@ -1,0 +1,35 @@
+#include "look/palette.h"
+
+#include <QPalette>
+
+namespace look {
+
+QColor methodColor(const QString& method) {
+    if (method == u"GET") return QColor::fromRgba(0xFF43A047);
+    if (method == u"POST") return QColor::fromRgba(0xFFFB8C00);
+    if (method == u"PUT") return QColor::fromRgba(0xFF1E88E5);
+    if (method == u"DELETE") return QColor::fromRgba(0xFFE53935);
+    return QColor::fromRgba(kMutedGrey);
+}
+
+QColor statusColor(int statusCode) {
+    return QColor::fromRgba(statusCode >= 200 && statusCode <= 299 ? kSuccessGreen : kAlertRed);
+}
+
+bool isDark(const QPalette& palette) {
+    return palette.color(QPalette::Window).lightness() <
+           palette.color(QPalette::WindowText).lightness();
+}
+
+QColor iconColor(const QPalette& palette) {
+    if (!isDark(palette)) return palette.color(QPalette::WindowText);
+    QColor color = QColor::fromRgba(kWhite);
+    color.setAlphaF(0.70F);
+    return color;
+}
+
+QString css(const QColor& color) {
+    return color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+}
+
+}  // namespace look

@@ -1,0 +1,123 @@
+#include "look/fonts.h"
+#include "look/icons.h"
+#include "look/logo.h"
+#include "look/palette.h"
+#include "look/theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+
+using namespace Qt::StringLiterals;
+using look::Icon;
+
+namespace {
+
+constexpr Icon kAllIcons[] = {
+    Icon::api,    Icon::history,   Icon::bugReport,  Icon::settings,      Icon::search,
+    Icon::folder, Icon::arrowDown, Icon::arrowRight, Icon::plus,          Icon::trash,
+    Icon::close,  Icon::lightning, Icon::globe,      Icon::graduationCap, Icon::wrench,
+    Icon::info,   Icon::openInNew};
+
+// The most opaque colour an icon was drawn in.
+QColor inkOf(const QImage& image) {
+    QColor ink = Qt::transparent;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() > ink.alpha()) ink = c;
+        }
+    return ink;
+}
+
+}  // namespace
+
+// The shared look: icons drawn in place or as QIcons, the logo at the size asked for, the
+// brand font found by name.
+class TestLook : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    // Delegates and buttons draw icons straight onto what is already there: an icon must
+    // cover only its own square and never clear what lies beneath it.
+    void iconsPaintOnlyTheirShapeInsideTheirSquare() {
+        const QColor ground = QColor::fromRgba(look::kPanelBackground);
+        const QColor ink = QColor::fromRgba(look::kAccent);
+        const QRect square(20, 10, 24, 24);  // centred in the wider rectangle below
+        for (const Icon icon : kAllIcons) {
+            QImage image(64, 44, QImage::Format_ARGB32_Premultiplied);
+            image.fill(ground);
+            QPainter painter(&image);
+            look::paintIcon(painter, icon, QRectF(0, 10, 64, 24), ink);
+            painter.end();
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor c = image.pixelColor(x, y);
+                    QVERIFY2(c.alpha() == 255, qPrintable(u"hole in icon %1"_s.arg(int(icon))));
+                    if (c == ground) continue;
+                    QVERIFY2(square.contains(x, y),
+                             qPrintable(u"icon %1 outside its square"_s.arg(int(icon))));
+                    ++drawn;
+                }
+            QVERIFY2(drawn > 20, qPrintable(u"icon %1 drew nothing"_s.arg(int(icon))));
+        }
+    }
+
+    // Menu icons are made once and follow a change of theme by themselves; dimmed when
+    // their item is disabled.
+    void themeIconsFollowTheApplicationPalette() {
+        const QIcon icon = look::themeIcon(Icon::info);
+        QApplication::setPalette(theme::palette(false));
+        const QColor light = inkOf(icon.pixmap(24, 24).toImage());
+        QCOMPARE(light.rgb(), look::iconColor(theme::palette(false)).rgb());
+
+        QApplication::setPalette(theme::palette(true));
+        const QColor dark = inkOf(icon.pixmap(24, 24).toImage());
+        QCOMPARE(dark.rgb(), QColor(Qt::white).rgb());
+        QVERIFY(qAbs(dark.alphaF() - 0.70) < 0.02);
+        const QColor disabled = inkOf(icon.pixmap(24, 24, QIcon::Disabled).toImage());
+        QVERIFY(disabled.alpha() < dark.alpha() / 2);
+    }
+
+    void logoIsDecodedAtTheSizeAsked_data() {
+        QTest::addColumn<int>("side");
+        QTest::newRow("below the smallest copy") << 72;
+        QTest::newRow("a stored copy") << 120;
+        QTest::newRow("between copies") << 150;
+        QTest::newRow("high density") << 240;
+        QTest::newRow("above every copy") << 600;
+    }
+    void logoIsDecodedAtTheSizeAsked() {
+        QFETCH(int, side);
+        QCOMPARE(look::logoSize(), QSize(512, 512));
+        const QImage logo = look::logo(QSize(side, side));
+        QCOMPARE(logo.size(), QSize(side, side));
+        QCOMPARE(logo.pixelColor(side / 2, side / 2).alpha(), 255);
+    }
+
+    void roundedLogoHasTransparentCorners() {
+        const QPixmap logo = look::roundedLogo(36, 8, 2.0);
+        QCOMPARE(logo.size(), QSize(72, 72));
+        QCOMPARE(logo.devicePixelRatio(), 2.0);
+        const QImage image = logo.toImage();
+        QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
+        QCOMPARE(image.pixelColor(71, 71).alpha(), 0);
+        QCOMPARE(image.pixelColor(36, 36).alpha(), 255);
+    }
+
+    // Named without asking the font database: it must come out as the face the database
+    // would have picked, "Inter" where installed and the default family elsewhere.
+    void brandFontIsInterWhereInstalled() {
+        const bool installed = QFontDatabase::families().contains(u"Inter"_s);
+        const QFontInfo font(look::brandFont(28, QFont::Bold));
+        QCOMPARE(font.family(), installed ? u"Inter"_s : QFontInfo(QApplication::font()).family());
+        QCOMPARE(font.pixelSize(), 28);
+    }
+};
+
+QTEST_MAIN(TestLook)
+#include "test_look.moc"
