@@ -74,7 +74,7 @@ WorkspaceStore::Loaded WorkspaceStore::load() {
             const QString copy = _prefs.keepAside(key);
             if (!copy.isEmpty()) loaded.keptCopies.append(copy);
             return copy.isEmpty() ? QStringLiteral("the file was left as it is: ") + _prefs.textPath(key)
-                                  : QStringLiteral("a copy of the file was kept in ") + copy;
+                                  : QStringLiteral("a copy was kept in ") + copy;
         };
         try {
             target = readArray<typename std::decay_t<decltype(target)>::value_type>(*text, _sealer,

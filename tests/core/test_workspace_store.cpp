@@ -249,12 +249,12 @@ private Q_SLOTS:
             << QByteArray(R"([{"id":"f","name":"F","children":[{"id":"a","name":"Login","request":{"headers":{"X":1}}},)"
                           R"({"id":"b","name":"B"}]},{"id":"c","name":"C"}])")
             << QStringList{u"f"_s, u"b"_s, u"c"_s}
-            << u"Saved requests: 1 entry could not be read and was left out (a copy of the file was kept in %1):\n"
+            << u"Saved requests: 1 entry could not be read and was left out (a copy was kept in %1):\n"
                "[0].children[0] “Login”: request.headers.X: expected a string"_s;
         QTest::newRow("tree, top entry without a name")
             << WorkspaceStore::kSavedKey << QByteArray(R"([{"id":1},{"id":"c","name":"C"}])")
             << QStringList{u"c"_s}
-            << u"Saved requests: 1 entry could not be read and was left out (a copy of the file was kept in %1):\n"
+            << u"Saved requests: 1 entry could not be read and was left out (a copy was kept in %1):\n"
                "[0]: id: expected a string"_s;
         QTest::newRow("history, two of three")
             << WorkspaceStore::kHistoryKey
@@ -262,7 +262,7 @@ private Q_SLOTS:
                           R"({"id":"2","request":{"name":"Old","url":5},"timestamp":"2024-03-05T10:00:00.000"},)"
                           R"({"id":"3","request":{},"timestamp":"yesterday"}])")
             << QStringList{u"1"_s}
-            << u"History: 2 entries could not be read and were left out (a copy of the file was kept in %1):\n"
+            << u"History: 2 entries could not be read and were left out (a copy was kept in %1):\n"
                "[1]: request.url: expected a string\n[2]: timestamp: expected an ISO 8601 date and time"_s;
     }
 

@@ -69,7 +69,7 @@ private Q_SLOTS:
     void cleanup() { _dir.reset(); }
 
     void workspaceIsMadeOnlyWhenTheMainLayoutIsBuilt() {
-        MyApp app(_dir->path(), _dir->path() + u"/keys"_s);
+        MyApp app(_dir->path(), _dir->filePath(QStringLiteral("keys")));
         QCOMPARE(app.window().windowTitle(), QStringLiteral("Brindlewick API Editor"));
         QVERIFY(splashOf(app));
         QVERIFY(!app.hasRequestProvider());
@@ -85,7 +85,7 @@ private Q_SLOTS:
     // The one real wait: the four-second timer from the splash's creation, then the
     // main-window configuration and the fade.
     void startUpHandsOverToTheMainWindow() {
-        MyApp app(_dir->path(), _dir->path() + u"/keys"_s);
+        MyApp app(_dir->path(), _dir->filePath(QStringLiteral("keys")));
         QWidget& window = app.window();
         window_configuration::applySplash(window);
         QVERIFY(window.isVisible());
@@ -136,7 +136,7 @@ private Q_SLOTS:
     void themeFollowsTheModeAndSurvivesARestart() {
         writeFile(_dir->filePath(QStringLiteral("theme_mode.txt")), "2");
         {
-            MyApp app(_dir->path(), _dir->path() + u"/keys"_s);
+            MyApp app(_dir->path(), _dir->filePath(QStringLiteral("keys")));
             QVERIFY(app.darkThemeInForce());
             QCOMPARE(QApplication::palette().color(QPalette::Window), QColor(0x12, 0x12, 0x12));
 
@@ -146,7 +146,7 @@ private Q_SLOTS:
             QVERIFY(qApp->styleSheet().contains(QStringLiteral("#f3f4f6")));
         }
         QCOMPARE(readFile(_dir->filePath(QStringLiteral("theme_mode.txt"))), QByteArray("1"));
-        MyApp restarted(_dir->path(), _dir->path() + u"/keys"_s);
+        MyApp restarted(_dir->path(), _dir->filePath(QStringLiteral("keys")));
         QCOMPARE(restarted.themeProvider().themeMode(), ThemeMode::light);
         QVERIFY(!restarted.darkThemeInForce());
 
@@ -177,7 +177,7 @@ private Q_SLOTS:
     }
 
     void aThemeChangeCrossFadesTheWindow() {
-        MyApp app(_dir->path(), _dir->path() + u"/keys"_s);
+        MyApp app(_dir->path(), _dir->filePath(QStringLiteral("keys")));
         window_configuration::applySplash(app.window());
         QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
         QPointer<QWidget> screen = app.window().top();
@@ -201,7 +201,7 @@ private Q_SLOTS:
 
     void unreadableStoredDataIsReportedOnce() {
         writeFile(_dir->filePath(QStringLiteral("saved_requests.json")), "{ this is not json");
-        MyApp app(_dir->path(), _dir->path() + u"/keys"_s);
+        MyApp app(_dir->path(), _dir->filePath(QStringLiteral("keys")));
         app.window().show();
         splashOf(app)->handOver();
         QVERIFY(visibleMessageBoxes().isEmpty());  // not before the main window is up
@@ -221,7 +221,7 @@ private Q_SLOTS:
     }
 
     void editorAndResponseShareTheHeightInEqualHalves() {
-        PasswordProtector sealer(_dir->path() + u"/keys"_s);
+        PasswordProtector sealer(_dir->filePath(QStringLiteral("keys")));
         PreferencesStore prefs(_dir->path());
         ThemeProvider themes(prefs);
         RequestProvider requests(prefs, sealer);
