@@ -66,7 +66,10 @@ KeyValueEditor::KeyValueEditor(RequestProvider& provider, Look look, QWidget* pa
         column->addWidget(_emptyLabel, 1);
     }
 
-    connect(&_provider, &RequestProvider::changed, this, &KeyValueEditor::_redraw);
+    connect(&_provider, &RequestProvider::activeTabChanged, this, &KeyValueEditor::_redraw);
+    connect(&_provider, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields fields) {
+        if (fields & _field() && id == _provider.activeTabId()) _redraw();
+    });
 }
 
 KeyValueEditor::~KeyValueEditor() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ordered_map.h"
+#include "models/request_tab.h"
 
 #include <QList>
 #include <QWidget>
@@ -45,6 +46,8 @@ protected:
 
     // The active request's map that this editor shows.
     [[nodiscard]] virtual const OrderedMap& _map() const = 0;
+    // The request field this editor shows, for the change signal.
+    [[nodiscard]] virtual TabField _field() const = 0;
     // Runs after each edit of a row's key or value and after a row was deleted.
     virtual void _rowsEdited() = 0;
     // Runs when the add button is pressed.

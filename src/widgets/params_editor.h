@@ -17,6 +17,7 @@ public:
 
 protected:
     [[nodiscard]] const OrderedMap& _map() const override;
+    [[nodiscard]] TabField _field() const override { return TabField::params; }
     void _rowsEdited() override { _updateParams(); }
     void _addPressed() override { _addParam(); }
 

@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -190,7 +191,13 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     column->addWidget(samplesArea);
 
     _applyStyles();
-    connect(&_provider, &RequestProvider::changed, this, &RequestPanel::_redraw);
+    connect(&_provider, &RequestProvider::activeTabChanged, this, &RequestPanel::_redraw);
+    connect(&_provider, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields fields) {
+        if (id != _provider.activeTabId()) return;
+        if (fields & TabField::url) _syncUrlField();
+        if (fields & TabField::method) _syncMethod();
+        if (fields & TabField::loading) _syncSendButton();
+    });
     _redraw();
 }
 
@@ -211,7 +218,11 @@ QAbstractButton* RequestPanel::_buildSampleChip(const QString& label, samples::E
 
 void RequestPanel::_redraw() {
     _syncUrlField();
+    _syncMethod();
+    _syncSendButton();
+}
 
+void RequestPanel::_syncMethod() {
     const RequestModel& request = _provider.request();
     const qsizetype methodIndex = _methods.indexOf(request.method);
     if (methodIndex >= 0) {
@@ -222,14 +233,20 @@ void RequestPanel::_redraw() {
         _methodSelector->setCurrentIndex(-1);
     }
     _methodSelector->setTextColor(_getMethodColor(request.method));
+}
 
+void RequestPanel::_syncSendButton() {
     const bool loading = _provider.isLoading();
-    if (loading != _sendCancels || _sendButton->text().isEmpty()) {
-        _sendCancels = loading;
-        _sendButton->setText(loading ? u"Cancel"_s : u"Send"_s);
-        _sendButton->setAccessibleName(_sendButton->text());
-        _applyStyles();
-    }
+    if (loading == _sendCancels && !_sendButton->text().isEmpty()) return;
+    _sendCancels = loading;
+    _sendButton->setText(loading ? u"Cancel"_s : u"Send"_s);
+    _sendButton->setAccessibleName(_sendButton->text());
+    // The style sheet, set once, holds both looks; the property picks one, and a repolish
+    // applies it without parsing any style sheet again.
+    _sendButton->setProperty("cancels", loading);
+    _sendButton->style()->unpolish(_sendButton);
+    _sendButton->style()->polish(_sendButton);
+    _sendButton->update();
 }
 
 void RequestPanel::_syncUrlField() {
@@ -369,15 +386,20 @@ void RequestPanel::_applyStyles() {
         u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 0;"
         " padding: 0 12px; }"
         "QLineEdit:focus { border: 1px solid %4; }"_s.arg(base, text, border, look::css(accent)));
-    const QColor sendColor = _sendCancels ? QColor::fromRgba(look::kCancelRed) : accent;
+    const QColor cancel = QColor::fromRgba(look::kCancelRed);
     _sendButton->setStyleSheet(
         u"QPushButton { background: %1; color: white; border: none; border-top-right-radius: 8px;"
         " border-bottom-right-radius: 8px; }"
         "QPushButton:hover { background: %2; }"
         "QPushButton:pressed { background: %3; }"
-        "QPushButton:focus { border: 2px solid %4; }"_s.arg(
-            look::css(sendColor), look::css(sendColor.darker(110)),
-            look::css(sendColor.darker(125)), look::css(sendColor.lighter(150))));
+        "QPushButton:focus { border: 2px solid %4; }"
+        "QPushButton[cancels=\"true\"] { background: %5; }"
+        "QPushButton[cancels=\"true\"]:hover { background: %6; }"
+        "QPushButton[cancels=\"true\"]:pressed { background: %7; }"
+        "QPushButton[cancels=\"true\"]:focus { border: 2px solid %8; }"_s.arg(
+            look::css(accent), look::css(accent.darker(110)), look::css(accent.darker(125)),
+            look::css(accent.lighter(150)), look::css(cancel), look::css(cancel.darker(110)),
+            look::css(cancel.darker(125)), look::css(cancel.lighter(150))));
     QColor hover = accent;
     hover.setAlpha(24);
     _saveButton->setStyleSheet(

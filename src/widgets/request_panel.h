@@ -39,6 +39,8 @@ protected:
 private:
     void _redraw();
     void _syncUrlField();
+    void _syncMethod();
+    void _syncSendButton();
     void _applyStyles();
     void _onUrlChanged();
     void _onSendPressed();

@@ -9,11 +9,14 @@
 #include "widgets/text_color.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QTimer>
 #include <QToolButton>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -41,13 +44,18 @@ public:
 
         _label = new QLabel(this);
         _label->setObjectName(u"tabLabel"_s);
+        _label->setFont(look::uiFont(12, QFont::Normal));
         _label->setAttribute(Qt::WA_TransparentForMouseEvents);
         _label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        // The label is fitted when it gets its real width from the layout, not before.
+        _label->installEventFilter(this);
         layout->addWidget(_label, 1);
 
         _close = new QToolButton(this);
         _close->setObjectName(u"tabClose"_s);
-        _close->setIcon(look::icon(look::Icon::close, QColor::fromRgba(look::kCaption), 14));
+        static const QIcon closeIcon =
+            look::icon(look::Icon::close, QColor::fromRgba(look::kCaption), 14);
+        _close->setIcon(closeIcon);
         _close->setIconSize(QSize(14, 14));
         _close->setFixedSize(20, 20);
         _close->setFocusPolicy(Qt::TabFocus);
@@ -55,10 +63,7 @@ public:
         _close->setCursor(Qt::ArrowCursor);
         _close->setAccessibleName(u"Close tab"_s);
         _close->setToolTip(u"Close tab"_s);
-        _close->setStyleSheet(
-            u"QToolButton { border: none; border-radius: 10px; background: transparent; }"
-            "QToolButton:hover { background: rgba(0, 0, 0, 20); }"_s);
-        layout->addWidget(_close);
+        layout->addWidget(_close);  // its look comes from the bar's one style sheet
     }
 
     [[nodiscard]] QToolButton* closeButton() const { return _close; }
@@ -66,12 +71,20 @@ public:
 
     void display(const QString& tabId, const QString& method, QColor methodColor,
                  const QString& label, bool active) {
+        if (_shown && _tabId == tabId && _method->text() == method && _fullLabel == label &&
+            _active == active)
+            return;
+        _shown = true;
         _tabId = tabId;
-        if (_method->text() != method) _method->setText(method);
-        setTextColor(_method, methodColor);
-
-        _label->setFont(look::uiFont(12, active ? QFont::Medium : QFont::Normal));
-        setTextColor(_label, QColor::fromRgba(active ? look::kNearBlack : look::kCaption));
+        if (_method->text() != method) {
+            _method->setText(method);
+            setTextColor(_method, methodColor);
+        }
+        if (!_shownActive || *_shownActive != active) {
+            _shownActive = active;
+            _label->setFont(look::uiFont(12, active ? QFont::Medium : QFont::Normal));
+            setTextColor(_label, QColor::fromRgba(active ? look::kNearBlack : look::kCaption));
+        }
         _fullLabel = label;
         _fitLabel();
 
@@ -102,9 +115,9 @@ protected:
         }
     }
 
-    void resizeEvent(QResizeEvent* event) override {
-        QAbstractButton::resizeEvent(event);
-        _fitLabel();
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == _label && event->type() == QEvent::Resize) _fitLabel();
+        return false;
     }
 
     void enterEvent(QEnterEvent* event) override {
@@ -120,7 +133,7 @@ protected:
 private:
     // The label keeps its rule text unless the entry is too narrow for it.
     void _fitLabel() {
-        const int available = _label->width() > 0 ? _label->width() : 80;
+        const int available = _label->width();
         const QString fitted =
             QFontMetrics(_label->font()).elidedText(_fullLabel, Qt::ElideRight, available);
         if (_label->text() != fitted) _label->setText(fitted);
@@ -133,6 +146,8 @@ private:
     QString _tabId;
     QString _fullLabel;
     bool _active = false;
+    bool _shown = false;
+    std::optional<bool> _shownActive;
 };
 
 }  // namespace request_tab_bar_detail
@@ -153,15 +168,26 @@ RequestTabBar::RequestTabBar(RequestProvider& provider, QWidget* parent)
     layout->addWidget(_scrollArea);
 
     // The strip keeps its light colours in the dark theme too.
+    // One style sheet for the strip and every entry in it, set once: entries carry none of
+    // their own (each would cost tens of kilobytes and a parse).
     _scrollArea->setStyleSheet(
-        u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"_s);
+        u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
+        "QToolButton#tabClose { border: none; border-radius: 10px; background: transparent; }"
+        "QToolButton#tabClose:hover { background: rgba(0, 0, 0, 20); }"_s);
     _stripLayout = new QHBoxLayout(_strip);
     _stripLayout->setContentsMargins(0, 0, 0, 0);
     _stripLayout->setSpacing(0);
     _stripLayout->addStretch(1);
     _scrollArea->setWidget(_strip);
 
-    connect(&_provider, &RequestProvider::changed, this, &RequestTabBar::_redraw);
+    connect(&_provider, &RequestProvider::tabAdded, this, &RequestTabBar::_onTabAdded);
+    connect(&_provider, &RequestProvider::tabClosed, this, &RequestTabBar::_onTabClosed);
+    connect(&_provider, &RequestProvider::activeTabChanged, this, &RequestTabBar::_onActiveTabChanged);
+    connect(&_provider, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields fields) {
+        // The entry shows the method and the name or URL; an answer or a header changes
+        // nothing on it.
+        if (fields & (TabFields(TabField::name) | TabField::url | TabField::method)) _displayTab(id);
+    });
     _redraw();
 }
 
@@ -189,44 +215,68 @@ void RequestTabBar::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(look::kBorder));
 }
 
-void RequestTabBar::_redraw() {
-    const QList<RequestTab>& tabs = _provider.tabs();
+Entry* RequestTabBar::_makeEntry(qsizetype index) {
+    auto* entry = new Entry(_strip);
+    _stripLayout->insertWidget(static_cast<int>(index), entry);
+    entry->show();  // at once, not when the layout gets round to it
+    // Each entry reads its tab id at the moment of the click.
+    connect(entry, &QAbstractButton::clicked, this,
+            [this, entry] { _provider.setActiveTab(entry->tabId()); });
+    connect(entry->closeButton(), &QToolButton::clicked, this,
+            [this, entry] { _provider.closeTab(entry->tabId()); });
+    _entries.insert(index, entry);
+    return entry;
+}
+
+void RequestTabBar::_display(qsizetype index) {
+    const RequestTab& tab = _provider.tabs().at(index);
+    _entries.at(index)->display(tab.id, tab.request.method, _getMethodColor(tab.request.method),
+                                labelFor(tab.request), tab.id == _provider.activeTabId());
+}
+
+void RequestTabBar::_displayTab(const QString& id) {
+    const qsizetype index = _provider.tabIndex(id);
+    if (index >= 0 && index < _entries.size()) _display(index);
+}
+
+void RequestTabBar::_onTabAdded(const QString&, qsizetype index) {
+    _makeEntry(index);
+    _display(index);
+}
+
+void RequestTabBar::_onTabClosed(const QString&, qsizetype index) {
+    if (index < 0 || index >= _entries.size()) return;
+    // The entry may be the one whose close button is still delivering its click.
+    Entry* entry = _entries.takeAt(index);
+    _stripLayout->removeWidget(entry);
+    entry->hide();
+    entry->deleteLater();
+}
+
+void RequestTabBar::_onActiveTabChanged(const QString& id) {
+    for (Entry* entry : std::as_const(_entries))
+        if (entry->isActive()) _displayTab(entry->tabId());
+    _displayTab(id);
+    _scrollToActive();
+}
+
+void RequestTabBar::_scrollToActive() {
     const QString& activeId = _provider.activeTabId();
+    if (activeId == _shownActiveId) return;
+    _shownActiveId = activeId;
+    // After the strip's layout has placed a new entry.
+    QTimer::singleShot(0, this, [this] {
+        const qsizetype index = _provider.tabIndex(_provider.activeTabId());
+        if (index >= 0 && index < _entries.size())
+            _scrollArea->ensureWidgetVisible(_entries.at(index), 0, 0);
+    });
+}
 
-    // A surplus entry may be the one whose close button is still delivering its click.
-    while (_entries.size() > tabs.size()) {
-        Entry* entry = _entries.takeLast();
-        _stripLayout->removeWidget(entry);
-        entry->hide();
-        entry->deleteLater();
+void RequestTabBar::_redraw() {
+    while (!_entries.isEmpty()) _onTabClosed(QString(), _entries.size() - 1);
+    for (qsizetype i = 0; i < _provider.tabs().size(); ++i) {
+        _makeEntry(i);
+        _display(i);
     }
-    while (_entries.size() < tabs.size()) {
-        auto* entry = new Entry(_strip);
-        _stripLayout->insertWidget(static_cast<int>(_entries.size()), entry);
-        entry->show();  // at once, not when the layout gets round to it
-        // Each entry reads its tab id at the moment of the click, since entries are reused.
-        connect(entry, &QAbstractButton::clicked, this,
-                [this, entry] { _provider.setActiveTab(entry->tabId()); });
-        connect(entry->closeButton(), &QToolButton::clicked, this,
-                [this, entry] { _provider.closeTab(entry->tabId()); });
-        _entries.append(entry);
-    }
-
-    Entry* activeEntry = nullptr;
-    for (qsizetype i = 0; i < tabs.size(); ++i) {
-        const RequestTab& tab = tabs.at(i);
-        const bool active = tab.id == activeId;
-        _entries.at(i)->display(tab.id, tab.request.method, _getMethodColor(tab.request.method),
-                                labelFor(tab.request), active);
-        if (active) activeEntry = _entries.at(i);
-    }
-
-    if (activeEntry && activeId != _shownActiveId) {
-        _shownActiveId = activeId;
-        // After the strip's layout has placed a new entry.
-        QTimer::singleShot(0, this, [this] {
-            for (Entry* entry : std::as_const(_entries))
-                if (entry->isActive()) _scrollArea->ensureWidgetVisible(entry, 0, 0);
-        });
-    }
+    _scrollToActive();
 }

@@ -14,8 +14,8 @@ class Entry;
 
 // The strip of open request tabs above the request panel: one fixed-width entry per tab
 // in the order of `tabs`, the active one marked. A click on an entry activates its tab,
-// its cross closes it. Drawn from RequestProvider on every change; the entry widgets are
-// reused from one drawing to the next so that nothing flickers while the user types.
+// its cross closes it. Each change of the workspace touches only the entries it concerns:
+// a new tab adds one, a closed tab removes one, a keystroke redraws one label.
 class RequestTabBar final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RequestTabBar)
@@ -37,7 +37,15 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // Builds every entry anew; used once, at construction. Later changes go entry by entry.
     void _redraw();
+    request_tab_bar_detail::Entry* _makeEntry(qsizetype index);
+    void _display(qsizetype index);
+    void _displayTab(const QString& id);
+    void _onTabAdded(const QString& id, qsizetype index);
+    void _onTabClosed(const QString& id, qsizetype index);
+    void _onActiveTabChanged(const QString& id);
+    void _scrollToActive();
     [[nodiscard]] static QColor _getMethodColor(const QString& method);
 
     RequestProvider& _provider;

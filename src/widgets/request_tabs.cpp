@@ -167,7 +167,13 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     connect(_bodyField, &QPlainTextEdit::textChanged, this, [this] {
         if (!_isUpdating) _provider.updateBody(_bodyField->toPlainText());
     });
-    connect(&_provider, &RequestProvider::changed, this, &RequestTabs::_redraw);
+    connect(&_provider, &RequestProvider::activeTabChanged, this, &RequestTabs::_redraw);
+    connect(&_provider, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields fields) {
+        // A URL keystroke, a header or an answer never reaches the body editor.
+        if (id != _provider.activeTabId()) return;
+        if (fields & (TabFields(TabField::params) | TabField::bodyContentType)) _redrawCountAndType();
+        if (fields & TabField::body) _redrawBody();
+    });
     _redraw();
 }
 
@@ -225,6 +231,11 @@ void RequestTabs::_select(int page) {
 }
 
 void RequestTabs::_redraw() {
+    _redrawCountAndType();
+    _redrawBody();
+}
+
+void RequestTabs::_redrawCountAndType() {
     const RequestModel& request = _provider.request();
 
     const qsizetype count = request.params.size();
@@ -240,9 +251,11 @@ void RequestTabs::_redraw() {
         _contentTypeSelector->setPlaceholderText(request.bodyContentType);
     }
     _contentTypeSelector->setCurrentIndex(typeIndex);
+}
 
+void RequestTabs::_redrawBody() {
     if (_lastTabId != _provider.activeTabId() ||
-        _bodyField->toPlainText() != request.body.value_or(QString()))
+        _bodyField->toPlainText() != _provider.request().body.value_or(QString()))
         _updateBodyController();
 }
 

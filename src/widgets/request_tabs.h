@@ -30,6 +30,7 @@ public:
 
 protected:
     [[nodiscard]] const OrderedMap& _map() const override;
+    [[nodiscard]] TabField _field() const override { return TabField::headers; }
     void _rowsEdited() override { _updateHeaders(); }
     void _addPressed() override { _addHeader(); }
 
@@ -58,6 +59,8 @@ public:
 
 private:
     void _redraw();
+    void _redrawCountAndType();
+    void _redrawBody();
     void _select(int page);
     void _updateBodyController();
     [[nodiscard]] QWidget* _buildBodyPane();

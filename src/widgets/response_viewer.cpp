@@ -4,6 +4,7 @@
 #include "providers/request_provider.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/json_body_view.h"
+#include "widgets/text_color.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,12 +23,6 @@ QLabel* centredLabel(const QString& objectName, QWidget* parent) {
     label->setWordWrap(true);
     label->setContentsMargins(16, 16, 16, 16);
     return label;
-}
-
-void setTextColor(QWidget* widget, QColor color) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
 }
 
 }  // namespace
@@ -52,7 +47,12 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
     _responsePage = _buildResponsePage();
     _pages->addWidget(_responsePage);
 
-    connect(&_provider, &RequestProvider::changed, this, &ResponseViewer::_redraw);
+    // Only the active tab's exchange is shown: a keystroke, the tree or the history never
+    // reach this view.
+    connect(&_provider, &RequestProvider::activeTabChanged, this, &ResponseViewer::_redraw);
+    connect(&_provider, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields fields) {
+        if (fields & tab_fields::kExchange && id == _provider.activeTabId()) _redraw();
+    });
     _redraw();
 }
 
