@@ -7,12 +7,16 @@
 #include "screens/splash_screen.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleHints>
 #include <QTimer>
+#include <QUrl>
 #include <QVariantAnimation>
 
 namespace {
@@ -93,6 +97,7 @@ RequestProvider& MyApp::requestProvider() {
 QWidget* MyApp::_buildHome() {
     auto* home = new HomeScreen(requestProvider(), _themeProvider);
     _loadWarnings = requestProvider().takeLoadWarnings();
+    _keptCopies = requestProvider().keptCopies();
     return home;
 }
 
@@ -103,6 +108,13 @@ void MyApp::_showLoadWarnings() {
         new QMessageBox(QMessageBox::Warning, QStringView(kTitle).toString(),
                         warnings.join(QStringLiteral("\n\n")), QMessageBox::Ok, _window.get());
     box->setAttribute(Qt::WA_DeleteOnClose);
+    if (!_keptCopies.isEmpty()) {
+        // The copies are the user's data: one click shows where they are.
+        QPushButton* show = box->addButton(QStringLiteral("Show Folder"), QMessageBox::ActionRole);
+        show->setObjectName(QStringLiteral("showKeptCopiesFolder"));
+        const QUrl folder = QUrl::fromLocalFile(QFileInfo(_keptCopies.first()).absolutePath());
+        connect(show, &QPushButton::clicked, box, [folder] { QDesktopServices::openUrl(folder); });
+    }
     box->open();
 }
 

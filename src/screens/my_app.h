@@ -65,4 +65,5 @@ private:
     std::unique_ptr<ScreenStack> _window;
     QPointer<QWidget> _crossFade;  // the overlay of a theme change still fading, if any
     QStringList _loadWarnings;
+    QStringList _keptCopies;  // where unreadable stored files were copied at start
 };

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QTemporaryDir>
@@ -214,6 +215,10 @@ private Q_SLOTS:
             box->text().section(QStringLiteral("a copy was kept in "), 1).trimmed();
         QVERIFY2(QFileInfo::exists(kept), qPrintable(kept));
         QCOMPARE(readFile(kept), QByteArray("{ this is not json"));
+        // The box offers to show the folder that holds the copy.
+        auto* showFolder = box->findChild<QPushButton*>(QStringLiteral("showKeptCopiesFolder"));
+        QVERIFY(showFolder && showFolder->isVisible());
+        QCOMPARE(showFolder->text(), QStringLiteral("Show Folder"));
 
         box->accept();
         QTest::qWait(200);
