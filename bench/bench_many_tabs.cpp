@@ -105,6 +105,8 @@ struct Round {
     double sendsMs = 0;         // until the last send had been started
     double slowestMs = 0;       // the longest from one tab's send to its answer in the tab
     double perChangeCpuMs = 0;  // UI-thread CPU of one workspace change with 100 tabs open
+    double perSendCpuMs = 0;    // UI-thread CPU of one send (the call and what the views do)
+    double perAnswerCpuMs = 0;  // UI-thread CPU of one answer landing, idle ticks taken out
 };
 
 double threadCpuMs() {
@@ -144,41 +146,65 @@ Round ours(const ServerThread& server) {
     QEventLoop loop;
     int next = 0;
     QHash<QString, double> sentAt;
+    double sendCpu = 0;
+    double answersFromCpu = 0;
+    double answersFromMs = 0;
     std::function<void()> sendNext = [&] {
         if (next == kTabs) {
             round.sendsMs = double(clock.nsecsElapsed()) / 1e6;
+            answersFromCpu = threadCpuMs();
+            answersFromMs = round.sendsMs;
             return;
         }
         provider.setActiveTab(ids.at(next));
         sentAt.insert(ids.at(next), double(clock.nsecsElapsed()) / 1e6);
+        const double before = threadCpuMs();
         provider.sendRequest();
+        sendCpu += threadCpuMs() - before;
         ++next;
         QTimer::singleShot(0, sendNext);
     };
-    const auto allLanded = [&] {
-        for (const RequestTab& tab : provider.tabs())
-            if (tab.isLoading || !tab.response) return false;
-        return next == kTabs;
-    };
-    const QMetaObject::Connection watch =
-        QObject::connect(&provider, &RequestProvider::changed, [&] {
+    int landed = 0;
+    // Watches each tab's own change, so the watching costs the same for every answer.
+    const QMetaObject::Connection watch = QObject::connect(
+        &provider, &RequestProvider::tabChanged, [&](const QString& id, TabFields fields) {
+            if (!(fields & TabField::response)) return;
+            const auto sent = sentAt.find(id);
+            if (sent == sentAt.end()) return;
             const double now = double(clock.nsecsElapsed()) / 1e6;
-            for (const RequestTab& tab : provider.tabs()) {
-                if (tab.response && !tab.isLoading && sentAt.contains(tab.id))
-                    round.slowestMs = std::max(round.slowestMs, now - sentAt.take(tab.id));
-            }
-            if (allLanded() && loop.isRunning()) {
-                round.allLandedMs = double(clock.nsecsElapsed()) / 1e6;
-                loop.quit();
+            round.slowestMs = std::max(round.slowestMs, now - sent.value());
+            sentAt.erase(sent);
+            if (++landed == kTabs && loop.isRunning()) {
+                // After the history of this last answer, too.
+                QTimer::singleShot(0, &loop, [&] {
+                    round.allLandedMs = double(clock.nsecsElapsed()) / 1e6;
+                    round.perAnswerCpuMs = threadCpuMs() - answersFromCpu;
+                    loop.quit();
+                });
             }
         });
     QTimer::singleShot(30'000, &loop, [&] { loop.quit(); });
+    // What the 1 ms stall timer alone costs the thread, to take out of the answers' share.
+    stalls.start();
+    const double idleCpu0 = threadCpuMs();
+    QElapsedTimer idle;
+    idle.start();
+    {
+        QEventLoop quiet;
+        QTimer::singleShot(500, &quiet, &QEventLoop::quit);
+        quiet.exec();
+    }
+    const double idleCpuPerMs = (threadCpuMs() - idleCpu0) / double(idle.elapsed());
+    (void)stalls.stop();
     stalls.start();
     clock.start();
     QTimer::singleShot(0, sendNext);
     loop.exec();
     round.stallMs = stalls.stop();
     QObject::disconnect(watch);
+    round.perSendCpuMs = sendCpu / kTabs;
+    round.perAnswerCpuMs =
+        std::max(0.0, round.perAnswerCpuMs - idleCpuPerMs * (round.allLandedMs - answersFromMs)) / kTabs;
     if (round.allLandedMs == 0) qFatal("not every tab got its answer within 30 s");
     for (const RequestTab& tab : provider.tabs()) {
         if (tab.response->statusCode != 200 ||
@@ -214,7 +240,7 @@ int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
     ServerThread server;
 
-    std::vector<double> landed, stall, sends, slowest, perChange, peer;
+    std::vector<double> landed, stall, sends, slowest, perChange, perSend, perAnswer, peer;
     for (int i = 0; i < rounds; ++i) {
         const Round round = ours(server);
         landed.push_back(round.allLandedMs);
@@ -222,6 +248,8 @@ int main(int argc, char** argv) {
         sends.push_back(round.sendsMs);
         slowest.push_back(round.slowestMs);
         perChange.push_back(round.perChangeCpuMs);
+        perSend.push_back(round.perSendCpuMs);
+        perAnswer.push_back(round.perAnswerCpuMs);
         peer.push_back(curlParallel(server));
     }
     std::printf("100 tabs to a loopback endpoint answering after %d ms, median of %d rounds\n",
@@ -230,7 +258,11 @@ int main(int argc, char** argv) {
         "(machine shared with other builds: stalls include time the scheduler gave to others)\n\n");
     bench::printHeader();
     bench::printRow("100 tabs: all answers in their tabs", bench::median(landed),
-                    bench::median(peer), "ms", 1200, "curl --parallel");
+                    bench::median(peer), "ms", 1100, "curl --parallel");
+    bench::printRow("100 tabs: UI-thread CPU per send", bench::median(perSend), std::nullopt, "ms",
+                    0.5);
+    bench::printRow("100 tabs: UI-thread CPU per answer", bench::median(perAnswer), std::nullopt,
+                    "ms", 0.3);
     // The sends are 100 user actions one after the other, so the span above includes the
     // time the window takes to take them; this is the exchanges' own share.
     bench::printRow("100 tabs: slowest send-to-answer in its tab", bench::median(slowest),

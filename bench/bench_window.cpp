@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -38,6 +39,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <tuple>
 
 using namespace Qt::StringLiterals;
 
@@ -179,10 +181,45 @@ private:
     xcb_window_t _root = XCB_NONE;
 };
 
+// Where a process's resident memory is, from /proc/<pid>/smaps, in MB.
+struct Breakdown {
+    double heap = 0;       // [heap] and anonymous mappings
+    double fonts = 0;      // font files mapped by the font engine
+    double libraries = 0;  // shared objects
+    double other = 0;      // everything else (shared memory, stacks, data files)
+};
+
+Breakdown residentBreakdown(qint64 pid) {
+    Breakdown out;
+    QFile smaps(u"/proc/%1/smaps"_s.arg(pid));
+    if (!smaps.open(QIODevice::ReadOnly)) return out;
+    double* bucket = &out.other;
+    for (const QByteArray& line : smaps.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() >= 5 && fields[0].contains('-') && !line.endsWith(':')) {
+            // A mapping's header: address range, perms, offset, device, inode[, path].
+            const QByteArray path = fields.size() >= 6 ? fields[5] : QByteArray();
+            if (path.isEmpty() || path == "[heap]" || path.startsWith("[anon"))
+                bucket = &out.heap;
+            else if (path.contains("/fonts/") || path.endsWith(".ttf") || path.endsWith(".otf") ||
+                     path.endsWith(".ttc"))
+                bucket = &out.fonts;
+            else if (path.contains(".so"))
+                bucket = &out.libraries;
+            else
+                bucket = &out.other;
+        } else if (line.startsWith("Rss:")) {
+            *bucket += fields.value(1).toDouble() / 1024.0;
+        }
+    }
+    return out;
+}
+
 struct LaunchRun {
     double mappedMs = 0;
     double paintedMs = 0;
     double peakMb = 0;
+    Breakdown atRest;
     QSize windowAtEnd;
 };
 
@@ -226,6 +263,7 @@ std::optional<LaunchRun> launch(Watch& watch, const QByteArray& display, const Q
         while (until >= 0 && clock.elapsed() < until && process.state() == QProcess::Running)
             process.waitForFinished(int(std::max<qint64>(1, until - clock.elapsed())));
         run.peakMb = until >= 0 ? bench::peakMemoryMb(process.processId()) : 0;
+        if (until >= 0) run.atRest = residentBreakdown(process.processId());
         run.windowAtEnd = watch.largestWindow();
     }
     process.terminate();
@@ -345,6 +383,7 @@ int main(int argc, char** argv) {
         qFatal("build brindlewick-api-editor and bare_window first");
 
     std::vector<double> oursLaunch, bareLaunch, oursIdle, bareIdle, oursMapped, bareMapped;
+    Breakdown oursRest, bareRest;
     QSize handedOver;
     {
         VirtualScreen screen;
@@ -358,14 +397,17 @@ int main(int argc, char** argv) {
                 oursLaunch.push_back(run->paintedMs);
                 oursMapped.push_back(run->mappedMs);
                 oursIdle.push_back(run->peakMb);
+                oursRest = run->atRest;
                 handedOver = run->windowAtEnd;
             }
             if (const auto run = launch(watch, screen.display(), bare, {}, 1000)) {
                 bareLaunch.push_back(run->paintedMs);
                 bareMapped.push_back(run->mappedMs);
             }
-            if (const auto run = launch(watch, screen.display(), bare, {u"1280"_s, u"800"_s}, 3000))
+            if (const auto run = launch(watch, screen.display(), bare, {u"1280"_s, u"800"_s}, 3000)) {
                 bareIdle.push_back(run->peakMb);
+                bareRest = run->atRest;
+            }
         }
     }
 
@@ -403,10 +445,17 @@ int main(int argc, char** argv) {
         "(machine shared with other builds: launch times include time the scheduler gave to "
         "others)\n\n");
     bench::printHeader();
-    bench::printMedians("launch: start to first painted frame", oursLaunch, bareLaunch, "ms", 150,
-                        "bare window");
-    bench::printMedians("memory: main window shown, idle", oursIdle, bareIdle, "MB", 60,
-                        "bare window");
+    // Both goals are ratios to the bare window measured in the same run.
+    bench::printMedians("launch: start to first painted frame", oursLaunch, bareLaunch, "ms",
+                        1.25 * bench::median(bareLaunch), "bare window");
+    bench::printMedians("memory: main window shown, idle", oursIdle, bareIdle, "MB",
+                        1.5 * bench::median(bareIdle), "bare window");
+    for (const auto& [name, ours, bare] :
+         {std::tuple{"memory at rest: heap", oursRest.heap, bareRest.heap},
+          std::tuple{"memory at rest: fonts", oursRest.fonts, bareRest.fonts},
+          std::tuple{"memory at rest: libraries", oursRest.libraries, bareRest.libraries},
+          std::tuple{"memory at rest: other", oursRest.other, bareRest.other}})
+        bench::printRow(name, ours, bare, "MB", std::nullopt, "bare window");
     // No goal was set for this one; the one for large responses (1.5 x the bodies + 40 MB)
     // on top of the idle window's own goal is the yardstick.
     bench::printMedians("memory: 20 tabs x 1 MB response (offscreen)", tabsPeak, tabsIdle, "MB",
