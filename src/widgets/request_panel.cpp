@@ -17,9 +17,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -29,6 +29,53 @@ namespace {
 
 constexpr int kBarHeight = 40;
 constexpr int kChipHeight = 28;
+
+// Send, or Cancel while the tab's exchange runs: filled accent or red, rounded on the
+// right where it closes the URL bar. Painted here rather than by a style sheet, because
+// every send and every answer switches it, and re-resolving a style sheet costs about a
+// millisecond each time.
+class SendButton final : public QPushButton {
+public:
+    explicit SendButton(QWidget* parent) : QPushButton(parent) { setAttribute(Qt::WA_Hover); }
+
+    void setCancels(bool cancels) {
+        _cancels = cancels;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QColor base = _cancels ? QColor::fromRgba(look::kCancelRed) : QColor::fromRgba(look::kAccent);
+        QColor fill = base;
+        if (isDown())
+            fill = base.darker(125);
+        else if (underMouse())
+            fill = base.darker(110);
+        QPainterPath shape;
+        const QRectF r = QRectF(rect());
+        constexpr qreal radius = 8;
+        shape.moveTo(r.topLeft());
+        shape.lineTo(r.right() - radius, r.top());
+        shape.quadTo(r.topRight(), QPointF(r.right(), r.top() + radius));
+        shape.lineTo(r.right(), r.bottom() - radius);
+        shape.quadTo(r.bottomRight(), QPointF(r.right() - radius, r.bottom()));
+        shape.lineTo(r.bottomLeft());
+        shape.closeSubpath();
+        p.fillPath(shape, fill);
+        if (hasFocus()) {
+            p.setPen(QPen(base.lighter(150), 2));
+            p.drawPath(shape.translated(0, 0));
+        }
+        p.setPen(Qt::white);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text());
+    }
+
+private:
+    bool _cancels = false;
+};
 
 // A pill holding a "GET" badge and the sample's label.
 class SampleChip final : public QAbstractButton {
@@ -93,7 +140,7 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
       _methodFrame(new QFrame(this)),
       _methodSelector(new FlatComboBox(_methodFrame)),
       _urlField(new QLineEdit(this)),
-      _sendButton(new QPushButton(this)),
+      _sendButton(new SendButton(this)),
       _saveButton(new QPushButton(u"Save"_s, this)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(16, 12, 16, 8);
@@ -241,12 +288,7 @@ void RequestPanel::_syncSendButton() {
     _sendCancels = loading;
     _sendButton->setText(loading ? u"Cancel"_s : u"Send"_s);
     _sendButton->setAccessibleName(_sendButton->text());
-    // The style sheet, set once, holds both looks; the property picks one, and a repolish
-    // applies it without parsing any style sheet again.
-    _sendButton->setProperty("cancels", loading);
-    _sendButton->style()->unpolish(_sendButton);
-    _sendButton->style()->polish(_sendButton);
-    _sendButton->update();
+    static_cast<SendButton*>(_sendButton)->setCancels(loading);
 }
 
 void RequestPanel::_syncUrlField() {
@@ -386,20 +428,6 @@ void RequestPanel::_applyStyles() {
         u"QLineEdit { background: %1; color: %2; border: 1px solid %3; border-radius: 0;"
         " padding: 0 12px; }"
         "QLineEdit:focus { border: 1px solid %4; }"_s.arg(base, text, border, look::css(accent)));
-    const QColor cancel = QColor::fromRgba(look::kCancelRed);
-    _sendButton->setStyleSheet(
-        u"QPushButton { background: %1; color: white; border: none; border-top-right-radius: 8px;"
-        " border-bottom-right-radius: 8px; }"
-        "QPushButton:hover { background: %2; }"
-        "QPushButton:pressed { background: %3; }"
-        "QPushButton:focus { border: 2px solid %4; }"
-        "QPushButton[cancels=\"true\"] { background: %5; }"
-        "QPushButton[cancels=\"true\"]:hover { background: %6; }"
-        "QPushButton[cancels=\"true\"]:pressed { background: %7; }"
-        "QPushButton[cancels=\"true\"]:focus { border: 2px solid %8; }"_s.arg(
-            look::css(accent), look::css(accent.darker(110)), look::css(accent.darker(125)),
-            look::css(accent.lighter(150)), look::css(cancel), look::css(cancel.darker(110)),
-            look::css(cancel.darker(125)), look::css(cancel.lighter(150))));
     QColor hover = accent;
     hover.setAlpha(24);
     _saveButton->setStyleSheet(
