@@ -5,6 +5,7 @@
 #include <QMimeData>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -13,7 +14,32 @@ SavedTreeModel::SavedTreeModel(RequestProvider& provider, QObject* parent)
     _activeItemId = _provider.activeItemId();
     _shownItems = _provider.savedItems();
     for (const SidebarItem& item : std::as_const(_shownItems)) _buildTreeItem(item, 0, _rows);
-    connect(&_provider, &RequestProvider::changed, this, &SavedTreeModel::_refresh);
+    connect(&_provider, &RequestProvider::savedItemsChanged, this,
+            &SavedTreeModel::_scheduleRefresh);
+    connect(&_provider, &RequestProvider::activeTabChanged, this,
+            &SavedTreeModel::_scheduleRefresh);
+    connect(&_provider, &RequestProvider::tabChanged, this, &SavedTreeModel::_onTabChanged);
+}
+
+void SavedTreeModel::_onTabChanged(const QString& tabId, TabFields fields) {
+    // Another tab's link shows only once that tab is made active, which says so itself.
+    if (fields.testFlag(TabField::savedItem) && tabId == _provider.activeTabId())
+        _scheduleRefresh();
+}
+
+void SavedTreeModel::_scheduleRefresh() {
+    if (std::exchange(_refreshPending, true)) return;
+    QMetaObject::invokeMethod(this, &SavedTreeModel::_flushRefresh, Qt::QueuedConnection);
+}
+
+void SavedTreeModel::_flushRefresh() {
+    if (_refreshPending) _refresh();
+}
+
+void SavedTreeModel::_emitRowChanged(const std::optional<QString>& id, int role) {
+    if (!id) return;
+    const int row = rowOf(*id);
+    if (row >= 0) Q_EMIT dataChanged(index(row), index(row), {role});
 }
 
 void SavedTreeModel::_buildTreeItem(const SidebarItem& item, int depth, QList<Row>& rows) {
@@ -36,8 +62,16 @@ bool SavedTreeModel::_looksSame(const Row& a, bool aActive, const Row& b, bool b
 }
 
 void SavedTreeModel::_refresh() {
+    _refreshPending = false;
     const std::optional<QString> active = _provider.activeItemId();
-    if (_provider.savedItems().isSharedWith(_shownItems) && active == _activeItemId) return;
+    if (_provider.savedItems().isSharedWith(_shownItems)) {
+        // The same tree: at most the highlight moved (another tab, a link made or dropped).
+        if (active == _activeItemId) return;
+        const std::optional<QString> previous = std::exchange(_activeItemId, active);
+        _emitRowChanged(previous, IsActiveRole);
+        _emitRowChanged(active, IsActiveRole);
+        return;
+    }
 
     // Held until the end: the old rows point into it.
     const QList<SidebarItem> previousItems = std::exchange(_shownItems, _provider.savedItems());
@@ -214,6 +248,9 @@ bool SavedTreeModel::dropMimeData(const QMimeData* data, Qt::DropAction action, 
         const QString target = itemAt(parent.row())->id;
         _provider.moveItem(id, target);
     }
+    // The drop is this model's own doing: the view that handed it over sees the result
+    // when the drop returns, not a turn later.
+    _flushRefresh();
     return true;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/request_tab.h"
 #include "models/sidebar_item.h"
 
 #include <QAbstractListModel>
@@ -12,10 +13,19 @@ class RequestProvider;
 
 // The saved tree as the side panel shows it: one flat row per visible entry (a folder's
 // rows follow it only while it is expanded), then one last row, the "Move to Root" drop
-// zone. Rebuilt from `savedItems` on every change of the provider; a flat list is cheap
-// to rebuild even for ten thousand entries, and a change that only folds, adds or
-// removes one run of rows is passed on as that insertion or removal, so the view keeps
-// its scroll position.
+// zone, with the entry open in the active tab marked.
+//
+// It follows only what it shows: `savedItemsChanged`, `activeTabChanged`, and
+// `tabChanged` of the active tab when its saved-entry link changed; a keystroke in the
+// editors or an answer arriving never reaches it. Notifications are gathered and the rows
+// brought up to date once, at the end of the event-loop turn, so an operation that sends
+// several signals (saving: the tab's link, then the tree) costs one pass, and until then
+// the model keeps answering from its own snapshot of the tree. A drop, the model's own
+// call, is shown when it returns. A change of the active
+// entry alone repaints its old and new rows. Otherwise the flat list is rebuilt (cheap
+// even for ten thousand entries) and a change that only folds, adds or removes one run
+// of rows is passed on as that insertion or removal, so the view keeps its scroll
+// position.
 //
 // Drag and drop lives here: a row's datum is the entry's id under kMimeType; folder rows
 // take any id but their own, the drop zone takes any id, and a drop is one `moveItem`
@@ -72,7 +82,13 @@ private:
         int depth = 0;
     };
 
+    void _onTabChanged(const QString& tabId, TabFields fields);
+    // Asks for one _refresh at the end of the current event-loop turn.
+    void _scheduleRefresh();
+    // Runs the refresh asked for, if no refresh ran since.
+    void _flushRefresh();
     void _refresh();
+    void _emitRowChanged(const std::optional<QString>& id, int role);
     static void _buildTreeItem(const SidebarItem& item, int depth, QList<Row>& rows);
     [[nodiscard]] static QString _methodOf(const SidebarItem& item);
     [[nodiscard]] static bool _looksSame(const Row& a, bool aActive, const Row& b, bool bActive);
@@ -83,4 +99,5 @@ private:
     QList<SidebarItem> _shownItems;
     QList<Row> _rows;
     std::optional<QString> _activeItemId;
+    bool _refreshPending = false;
 };

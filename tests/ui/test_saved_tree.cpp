@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
+using fixture::endOfTurn;
 using fixture::Panel;
 
 class TestSavedTree final : public QObject {
@@ -31,14 +32,23 @@ void TestSavedTree::modelKeepsItsContractThroughEveryOperation() {
     QAbstractItemModelTester tester(panel.model(),
                                     QAbstractItemModelTester::FailureReportingMode::QtTest);
     RequestProvider& p = *panel.provider;
-    p.toggleExpansion(u"beta"_s);     // rows inserted in the middle
-    p.toggleExpansion(u"alpha"_s);    // rows removed
-    p.addFolder(u"Delta"_s);          // a row appended before the zone
+    // Each operation in a turn of its own, so each kind of change reaches the model.
+    p.toggleExpansion(u"beta"_s);  // rows inserted in the middle
+    endOfTurn();
+    p.toggleExpansion(u"alpha"_s);  // rows removed
+    endOfTurn();
+    p.addFolder(u"Delta"_s);  // a row appended before the zone
+    endOfTurn();
     p.moveItem(u"r1"_s, u"alpha"_s);  // a run moved: reset
+    endOfTurn();
     p.renameItem(u"alpha"_s, u"Alpha 2"_s);
+    endOfTurn();
     p.deleteItem(u"alpha"_s);
+    endOfTurn();
+    // Two in one turn arrive as one change; two runs of new rows apart make it a reset.
     p.duplicateItem(u"sample_collection"_s);
     p.saveRequest(u"saved"_s);
+    endOfTurn();
     QCOMPARE(panel.rows(),
              (QStringList{u"Samples"_s, u"Samples Copy"_s, u"Delta"_s, u"saved"_s, u"[root]"_s}));
 }
@@ -49,6 +59,7 @@ void TestSavedTree::rowsFollowFoldsAtEveryDepth() {
     QCOMPARE(panel.rows(),
              (QStringList{u"Alpha"_s, u"  a1"_s, u"  Beta"_s, u"r1"_s, u"Samples"_s, u"[root]"_s}));
     panel.provider->toggleExpansion(u"beta"_s);
+    endOfTurn();
     QCOMPARE(panel.rows(),
              (QStringList{u"Alpha"_s, u"  a1"_s, u"  Beta"_s, u"    b1"_s, u"    Gamma"_s,
                           u"      c1"_s, u"r1"_s, u"Samples"_s, u"[root]"_s}));
@@ -66,6 +77,7 @@ void TestSavedTree::emptyTreeShowsOnlyTheDropZone() {
     Panel panel;
     for (const QString& id : {u"alpha"_s, u"r1"_s, u"sample_collection"_s})
         panel.provider->deleteItem(id);
+    endOfTurn();
     QCOMPARE(panel.rows(), QStringList{u"[root]"_s});
     // A request stored without its request record still shows "GET".
     SidebarItem bare = fixture::request(u"bare"_s, u"bare"_s);
@@ -87,12 +99,15 @@ void TestSavedTree::highlightFollowsTheActiveTabAndHidesInCollapsedFolders() {
 
     // Folded away, the highlight is on no row: the folder does not take it.
     QTest::mouseClick(panel.viewport(), Qt::LeftButton, {}, panel.arrowPoint(u"Alpha"_s));
+    endOfTurn();
     QCOMPARE(panel.activeRows(), QStringList());
     QTest::mouseClick(panel.viewport(), Qt::LeftButton, {}, panel.arrowPoint(u"Alpha"_s));
+    endOfTurn();
     QCOMPARE(panel.activeRows(), QStringList{u"a1"_s});
 
     // A new tab is unlinked; opening a1 again switches back to the tab that shows it.
     p.addNewTab();
+    endOfTurn();
     QCOMPARE(panel.activeRows(), QStringList());
     p.updateUrl(u"https://edited.test"_s);
     p.setActiveTab(firstTab);
@@ -110,6 +125,7 @@ void TestSavedTree::highlightFollowsTheActiveTabAndHidesInCollapsedFolders() {
     QCOMPARE(panel.activeRows(), QStringList{u"r1"_s});
     p.addNewTab();
     p.saveRequest(u"fresh"_s);
+    endOfTurn();
     QCOMPARE(panel.rows().mid(panel.rows().size() - 2), (QStringList{u"fresh"_s, u"[root]"_s}));
     QCOMPARE(panel.activeRows(), QStringList{u"fresh"_s});
 }
@@ -121,9 +137,11 @@ void TestSavedTree::arrowFoldsAtOnceAndLabelAfterTheDoubleClickInterval() {
         return panel.indexOf(name).data(SavedTreeModel::IsExpandedRole).toBool();
     };
     QTest::mouseClick(panel.viewport(), Qt::LeftButton, {}, panel.arrowPoint(u"Beta"_s));
+    endOfTurn();
     QVERIFY(expanded(u"Beta"_s));
 
     QTest::mouseClick(panel.viewport(), Qt::LeftButton, {}, panel.labelPoint(u"Beta"_s));
+    endOfTurn();
     QVERIFY(expanded(u"Beta"_s));  // held back: it may still become a double click
     QTRY_VERIFY(!expanded(u"Beta"_s));
 
@@ -138,6 +156,7 @@ void TestSavedTree::arrowFoldsAtOnceAndLabelAfterTheDoubleClickInterval() {
     // A click on another label settles the waiting one first.
     QTest::mouseClick(panel.viewport(), Qt::LeftButton, {}, panel.labelPoint(u"Samples"_s));
     QTest::mouseClick(panel.viewport(), Qt::LeftButton, {}, panel.labelPoint(u"a1"_s));
+    endOfTurn();
     QVERIFY(!expanded(u"Samples"_s));
     QTRY_COMPARE(p.activeItemId(), std::optional(u"a1"_s));
 }
@@ -183,6 +202,7 @@ void TestSavedTree::keyboardOpensRowsAndTheMenu() {
     QCOMPARE(panel.provider->activeItemId(), std::optional(u"r1"_s));
     QTest::keyClick(tree, Qt::Key_Up);
     QTest::keyClick(tree, Qt::Key_Space);
+    endOfTurn();
     QVERIFY(panel.indexOf(u"Beta"_s).data(SavedTreeModel::IsExpandedRole).toBool());
     QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(), QPoint());
     QApplication::sendEvent(tree, &menuKey);
@@ -234,7 +254,7 @@ void TestSavedTree::dragAndDrop() {
     QCOMPARE(result.acceptedOver, accepted);
     QCOMPARE(result.hoverRow, accepted ? targetRow : -1);
     QCOMPARE(panel.tree()->dropHoverRow(), -1);
-    QCOMPARE(panel.rows(), rowsAfter);
+    QCOMPARE(panel.rows(), rowsAfter);  // shown when the drop returns
 
     // Whatever happened, every entry is still in the tree, and the store holds the same.
     panel.provider->waitForStores();
@@ -273,6 +293,7 @@ void TestSavedTree::tenThousandEntries() {
     QCOMPARE(panel.model()->rowCount(), 10 * 1001 + 2);
     panel.tree()->scrollToBottom();
     panel.provider->toggleExpansion(u"f9"_s);
+    endOfTurn();
     QCOMPARE(panel.model()->rowCount(), 9 * 1001 + 1 + 2);
     panel.provider->updateUrl(u"https://typing.test"_s);  // a notification that leaves the tree
     panel.tree()->viewport()->repaint();

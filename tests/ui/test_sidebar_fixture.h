@@ -63,6 +63,12 @@ inline QList<SidebarItem> standardTree() {
     };
 }
 
+// Lets the views catch up: they follow the provider once, at the end of the event-loop
+// turn in which it changed.
+inline void endOfTurn() {
+    QCoreApplication::processEvents();
+}
+
 template <typename Item>
 QByteArray encode(const QList<Item>& items, const SecretSealer& sealer) {
     nlohmann::ordered_json array = nlohmann::ordered_json::array();
