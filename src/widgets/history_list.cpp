@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -57,46 +58,99 @@ HistoryList::HistoryList(RequestProvider& provider, QWidget* parent)
     _stack->setContentsMargins(0, 0, 0, 0);
     _stack->addWidget(_emptyState);
     _stack->addWidget(_view);
+    _midnight.setSingleShot(true);
+    // It fires at most once an hour; a coarse one could wake just before midnight.
+    _midnight.setTimerType(Qt::PreciseTimer);
+    connect(&_midnight, &QTimer::timeout, this, &HistoryList::_refresh);
     connect(_view, &HistoryListView::tileClicked, this, &HistoryList::_onTileClicked);
-    connect(&_provider, &RequestProvider::changed, this, &HistoryList::_refresh);
+    connect(&_provider, &RequestProvider::historyChanged, this, &HistoryList::_scheduleRefresh);
     _refresh();
 }
 
 void HistoryList::setClock(std::function<QDateTime()> now) {
     _now = std::move(now);
+    _today = {};  // labels made under the old clock go
     _refresh();
 }
 
 void HistoryList::showEvent(QShowEvent* event) {
+    // Costs one clock reading when nothing changed; catches a midnight slept through.
     _refresh();
     QWidget::showEvent(event);
 }
 
-QString HistoryList::_getDateLabel(const Timestamp& timestamp) const {
-    const QDate today = _now().date();
-    const QDate day = timestamp.toLocalDateTime().date();
-    if (day == today) return u"Today"_s;
-    if (day == today.addDays(-1)) return u"Yesterday"_s;
-    return QLocale(QLocale::English, QLocale::UnitedStates).toString(day, u"MMMM d, yyyy"_s);
+void HistoryList::_scheduleRefresh() {
+    if (std::exchange(_refreshPending, true)) return;
+    QMetaObject::invokeMethod(this, &HistoryList::_flushRefresh, Qt::QueuedConnection);
 }
 
-HistoryList::Groups HistoryList::_groupByDate(const QList<HistoryItem>& history) const {
+void HistoryList::_flushRefresh() {
+    if (_refreshPending) _refresh();  // a refresh since the request already did the work
+}
+
+void HistoryList::_wakeAtMidnight(const QDateTime& now) {
+    constexpr qint64 kHourMs = 60 * 60 * 1000;
+    const qint64 untilMidnight = now.msecsTo(now.date().addDays(1).startOfDay());
+    _midnight.start(static_cast<int>(std::clamp<qint64>(untilMidnight, 1, kHourMs)));
+}
+
+QDate HistoryList::_localDate(const HistoryItem& item,
+                              const QHash<QString, EntryDay>& known) const {
+    const auto found = known.constFind(item.id);
+    if (found != known.cend() && found->timestamp == item.timestamp) return found->date;
+    return item.timestamp.toLocalDateTime().date();
+}
+
+QString HistoryList::_getDateLabel(QDate day) {
+    const auto found = _dayLabels.constFind(day);
+    if (found != _dayLabels.cend()) return *found;
+    QString label;
+    if (day == _today) {
+        label = u"Today"_s;
+    } else if (day == _today.addDays(-1)) {
+        label = u"Yesterday"_s;
+    } else {
+        static const QLocale english(QLocale::English, QLocale::UnitedStates);
+        label = english.toString(day, u"MMMM d, yyyy"_s);
+    }
+    _dayLabels.insert(day, label);
+    return label;
+}
+
+HistoryList::Groups HistoryList::_groupByDate(const QList<HistoryItem>& history) {
+    // The cache is rebuilt from the entries shown, so entries that left the history
+    // leave it too.
+    QHash<QString, EntryDay> entryDays;
+    entryDays.reserve(history.size());
+    QHash<QDate, qsizetype> groupOfDay;
     Groups groups;
     for (const HistoryItem& item : history) {
-        const QString label = _getDateLabel(item.timestamp);
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const auto& entry) { return entry.first == label; });
-        if (group == groups.end()) {
-            groups.append({label, {}});
-            group = std::prev(groups.end());
+        const QDate day = _localDate(item, _entryDays);
+        entryDays.insert(item.id, {item.timestamp, day});
+        auto group = groupOfDay.constFind(day);
+        if (group == groupOfDay.cend()) {
+            group = groupOfDay.insert(day, groups.size());
+            groups.append({_getDateLabel(day), {}});
         }
-        group->second.append(item);
+        groups[*group].second.append(item);
     }
+    _entryDays = std::move(entryDays);
     return groups;
 }
 
 void HistoryList::_refresh() {
+    _refreshPending = false;
+    const QDateTime now = _now();
+    _wakeAtMidnight(now);
     const QList<HistoryItem>& history = _provider.history();
+    if (now.date() == _today) {
+        if (history.isSharedWith(_shownHistory)) return;
+    } else {
+        _today = now.date();
+        _dayLabels.clear();
+    }
+    _shownHistory = history;
+
     QList<HistoryListModel::Row> rows;
     for (const auto& [label, items] : _groupByDate(history)) {
         rows.append({.isHeading = true, .label = label, .item = {}});
@@ -110,6 +164,6 @@ void HistoryList::_refresh() {
 void HistoryList::_onTileClicked(int row) {
     const HistoryItem* item = _model->itemAt(row);
     if (!item) return;
-    const RequestModel request = item->request;  // the model is rebuilt by the call below
+    const RequestModel request = item->request;  // copied: the rows may change under the call
     _provider.loadRequest(request);
 }

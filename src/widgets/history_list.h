@@ -2,8 +2,11 @@
 
 #include "models/history_item.h"
 
+#include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -16,9 +19,15 @@ class RequestProvider;
 
 // The content of the side panel's "History" pane: every entry of `history`, newest
 // first, under day headings ("Today", "Yesterday" or "March 5, 2024"), or the empty
-// state. Labels and groups are worked out from the history and the clock at every
-// redraw, so "Today" becomes "Yesterday" at the first redraw after midnight. A click on
-// an entry loads its request into the active tab, without a saved-entry id.
+// state. A click on an entry loads its request into the active tab, without a saved-entry
+// id.
+//
+// It regroups only when the history changes (`historyChanged`, gathered into one pass at
+// the end of the event-loop turn) or the day turns: a timer wakes it at the next local
+// midnight (at the latest an hour on, so a suspended machine catches up soon after it
+// wakes), and a pass that finds another date drops the day labels. Entries never change,
+// so each entry's local date is worked out once and kept by id; each day's label once a
+// day. A pass reads the clock once.
 class HistoryList final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HistoryList)
@@ -29,20 +38,41 @@ public:
     // The provider is borrowed and must outlive the view.
     explicit HistoryList(RequestProvider& provider, QWidget* parent = nullptr);
 
-    // Replaces the clock that tells today's date (local time). For tests.
+    // Replaces the clock that tells today's date (local time) and regroups at once. For
+    // tests.
     void setClock(std::function<QDateTime()> now);
 
 protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // An entry's local date, with the instant it was worked out from: an id met again
+    // with another time (a hand-edited file) is worked out anew.
+    struct EntryDay {
+        Timestamp timestamp;
+        QDate date;
+    };
+
+    void _scheduleRefresh();
+    void _flushRefresh();
     void _refresh();
+    void _wakeAtMidnight(const QDateTime& now);
     void _onTileClicked(int row);
-    [[nodiscard]] Groups _groupByDate(const QList<HistoryItem>& history) const;
-    [[nodiscard]] QString _getDateLabel(const Timestamp& timestamp) const;
+    [[nodiscard]] Groups _groupByDate(const QList<HistoryItem>& history);
+    [[nodiscard]] QDate _localDate(const HistoryItem& item,
+                                   const QHash<QString, EntryDay>& known) const;
+    [[nodiscard]] QString _getDateLabel(QDate day);
 
     RequestProvider& _provider;
     std::function<QDateTime()> _now;
+    bool _refreshPending = false;
+    QTimer _midnight;
+    // What the rows show: the provider's list (shared, so an unchanged history is
+    // recognised without comparing) and the day it was grouped on.
+    QList<HistoryItem> _shownHistory;
+    QDate _today;
+    QHash<QString, EntryDay> _entryDays;
+    QHash<QDate, QString> _dayLabels;  // for `_today`
     HistoryListModel* _model;
     HistoryListView* _view;
     QWidget* _emptyState;

@@ -64,14 +64,14 @@ class TestHistoryList final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void groupsByDayAtEveryRedraw();
+    void groupsByDayAndRelabelsAtMidnight();
     void statusColours_data();
     void statusColours();
     void emptyStateComesAndGoes();
     void clickLoadsTheRequestAndKeepsTheLink();
 };
 
-void TestHistoryList::groupsByDayAtEveryRedraw() {
+void TestHistoryList::groupsByDayAndRelabelsAtMidnight() {
     // Newest first, but with a clock that was set back once: an entry dated tomorrow, and
     // a second entry of today that is not next to the first.
     Pane pane({entry(u"today1"_s, at(3, 7, 11)), entry(u"yesterday"_s, at(3, 6, 23)),
@@ -84,12 +84,14 @@ void TestHistoryList::groupsByDayAtEveryRedraw() {
                           u"# March 5, 2024"_s, u"twoDaysAgo"_s, u"# March 8, 2024"_s, u"future"_s,
                           u"# January 31, 2024"_s, u"january"_s}));
 
-    // The clock moves past midnight; the next redraw (any notification) relabels.
+    // At midnight the list wakes by itself and relabels. The clock is set just before
+    // midnight (setClock plans the wake-up from it), then runs on past it.
+    pane.now = QDateTime(QDate(2024, 3, 7), QTime(23, 59, 59, 500));
+    pane.list->setClock([&pane] { return pane.now; });
     pane.now = at(3, 8, 0).addSecs(5);
-    pane.provider->addNewTab();
-    QCOMPARE(pane.rows().mid(0, 6),
-             (QStringList{u"# Yesterday"_s, u"today1"_s, u"today2"_s, u"# March 6, 2024"_s,
-                          u"yesterday"_s, u"# March 5, 2024"_s}));
+    QTRY_COMPARE(pane.rows().mid(0, 6),
+                 (QStringList{u"# Yesterday"_s, u"today1"_s, u"today2"_s, u"# March 6, 2024"_s,
+                              u"yesterday"_s, u"# March 5, 2024"_s}));
     QVERIFY(pane.rows().contains(u"# Today"_s));  // the entry dated the 8th is today now
 }
 
@@ -126,10 +128,10 @@ void TestHistoryList::emptyStateComesAndGoes() {
     QVERIFY(pane.showsEmptyState());
     QCOMPARE(pane.list->findChild<QLabel*>(u"emptyHistoryText"_s)->text(), u"No history yet"_s);
     pane.provider->addToHistory(pane.provider->request(), 0);
-    QVERIFY(!pane.showsEmptyState());
+    QTRY_VERIFY(!pane.showsEmptyState());
     QCOMPARE(pane.rows().size(), 2);  // a heading and the tile
     pane.provider->clearHistory();
-    QVERIFY(pane.showsEmptyState());
+    QTRY_VERIFY(pane.showsEmptyState());
 }
 
 void TestHistoryList::clickLoadsTheRequestAndKeepsTheLink() {
