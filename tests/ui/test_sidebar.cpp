@@ -1,23 +1,60 @@
 // The side panel: panes, the add menu, the context menu and the three dialogs, driven
-// with real clicks and keys over a real RequestProvider.
+// with real clicks and keys over a real RequestProvider; and which of the provider's
+// changes reach the tree and the history, and how often.
 #include "test_sidebar_fixture.h"
 
+#include "support/loopback_server.h"
 #include "widgets/clear_history_dialog.h"
 #include "widgets/history_list.h"
+#include "widgets/history_list_model.h"
 #include "widgets/sidebar_icon.h"
 #include "widgets/sidebar_text_dialog.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSignalSpy>
+
+#include <functional>
 
 using namespace Qt::StringLiterals;
 using fixture::Panel;
 
 namespace {
+
+// One user action or exchange, done on a panel whose active tab is open on the saved
+// entry r1; `server` answers every path with 200.
+using Operation = std::function<void(Panel& panel, LoopbackServer& server)>;
+
+// Every change a model announced: each reset, insertion, removal, move, layout change
+// or data change counts once.
+class ModelChanges final {
+public:
+    explicit ModelChanges(const QAbstractItemModel* model)
+        : _reset(model, &QAbstractItemModel::modelReset),
+          _inserted(model, &QAbstractItemModel::rowsInserted),
+          _removed(model, &QAbstractItemModel::rowsRemoved),
+          _moved(model, &QAbstractItemModel::rowsMoved),
+          _layout(model, &QAbstractItemModel::layoutChanged),
+          _data(model, &QAbstractItemModel::dataChanged) {}
+
+    [[nodiscard]] qsizetype count() const {
+        return _reset.size() + _inserted.size() + _removed.size() + _moved.size() + _layout.size() +
+               _data.size();
+    }
+
+private:
+    QSignalSpy _reset;
+    QSignalSpy _inserted;
+    QSignalSpy _removed;
+    QSignalSpy _moved;
+    QSignalSpy _layout;
+    QSignalSpy _data;
+};
 
 QPushButton* button(const QWidget* dialog, const QString& text) {
     for (QPushButton* b : dialog->findChildren<QPushButton*>())
@@ -57,6 +94,8 @@ QStringList unnamedControls(const QWidget* root) {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Operation)
+
 class TestSidebar final : public QObject {
     Q_OBJECT
 
@@ -71,6 +110,8 @@ private Q_SLOTS:
     void renameDialog();
     void clearHistoryDialog();
     void everyControlHasAnAccessibleName();
+    void viewsFollowOnlyWhatTheyShow_data();
+    void viewsFollowOnlyWhatTheyShow();
 };
 
 void TestSidebar::railSwitchesPanesAndTheHeader() {
@@ -333,6 +374,86 @@ void TestSidebar::everyControlHasAnAccessibleName() {
     QVERIFY(rename);
     QCOMPARE(unnamedControls(rename), QStringList());
     rename->reject();
+}
+
+void TestSidebar::viewsFollowOnlyWhatTheyShow_data() {
+    QTest::addColumn<Operation>("operation");
+    QTest::addColumn<int>("treeChanges");
+    QTest::addColumn<int>("historyChanges");
+    // The history list reads its clock once per pass over the history, and only then.
+    QTest::addColumn<int>("historyPasses");
+
+    QTest::newRow("URL keystroke in the saved entry's tab")
+        << Operation([](Panel& panel, LoopbackServer&) {
+               panel.provider->updateUrl(u"https://typing.test/a"_s);
+           })
+        << 0 << 0 << 0;
+    QTest::newRow("an answer lands in the saved entry's tab")
+        << Operation([](Panel& panel, LoopbackServer& server) {
+               RequestProvider& p = *panel.provider;
+               p.updateUrl(server.url("/answer"));
+               p.sendRequest();
+               QVERIFY(QTest::qWaitFor([&] { return !p.isLoading() && !p.history().isEmpty(); }));
+           })
+        << 0 << 1 << 1;
+    QTest::newRow("addToHistory") << Operation([](Panel& panel, LoopbackServer&) {
+        panel.provider->addToHistory(panel.provider->request(), 200);
+    }) << 0 << 1 << 1;
+    QTest::newRow("five addToHistory in one turn") << Operation([](Panel& panel, LoopbackServer&) {
+        for (int i = 0; i < 5; ++i)
+            panel.provider->addToHistory(panel.provider->request(), 200 + i);
+    }) << 0 << 1 << 1;
+    // The tab linked to r1 takes the name as well: two signals, one row repainted.
+    QTest::newRow("renameItem of the open entry") << Operation([](Panel& panel, LoopbackServer&) {
+        panel.provider->renameItem(u"r1"_s, u"r1 renamed"_s);
+    }) << 1 << 0 << 0;
+    QTest::newRow("a new tab leaves the entry: its highlight goes")
+        << Operation([](Panel& panel, LoopbackServer&) { panel.provider->addNewTab(); }) << 1 << 0
+        << 0;
+    // One fold is an insertion and the folder's arrow repainted; three in a turn, too.
+    QTest::newRow("three folds in one turn") << Operation([](Panel& panel, LoopbackServer&) {
+        for (int i = 0; i < 3; ++i) panel.provider->toggleExpansion(u"beta"_s);
+    }) << 2 << 0 << 0;
+}
+
+void TestSidebar::viewsFollowOnlyWhatTheyShow() {
+    QFETCH(Operation, operation);
+    QFETCH(int, treeChanges);
+    QFETCH(int, historyChanges);
+    QFETCH(int, historyPasses);
+
+    LoopbackServer server;
+    server.setDefaultHandler([](const RecordedRequest&) { return Reply::text(200, "ok"); });
+    int clockReads = 0;
+    Panel panel;
+    RequestProvider& p = *panel.provider;
+    const SidebarItem r1 = fixture::standardTree().at(1);
+    p.loadRequest(*r1.request, r1.id);
+    auto* historyList = panel.part<HistoryList>(u"historyList"_s);
+    historyList->setClock([&clockReads] {
+        ++clockReads;
+        return QDateTime::currentDateTime();
+    });
+    fixture::endOfTurn();
+    auto* history = historyList->findChild<HistoryListModel*>();
+    QVERIFY(history);
+    QAbstractItemModelTester treeTester(panel.model(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QAbstractItemModelTester historyTester(history,
+                                           QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const ModelChanges tree(panel.model());
+    const ModelChanges list(history);
+    clockReads = 0;
+
+    operation(panel, server);
+    if (QTest::currentTestFailed()) return;
+    fixture::endOfTurn();
+    fixture::endOfTurn();  // nothing is left for a later turn either
+    QCOMPARE(tree.count(), treeChanges);
+    QCOMPARE(list.count(), historyChanges);
+    QCOMPARE(clockReads, historyPasses);
+    // What was refreshed shows the state: a heading and a tile per entry.
+    QCOMPARE(history->rowCount(), p.history().isEmpty() ? 0 : int(p.history().size()) + 1);
 }
 
 QTEST_MAIN(TestSidebar)
