@@ -81,7 +81,8 @@ public:
             Qt::BlockingQueuedConnection);
     }
     ~ServerThread() {
-        QMetaObject::invokeMethod(&_context, [this] { delete _server; }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            &_context, [this] { delete _server; }, Qt::BlockingQueuedConnection);
         _thread.quit();
         _thread.wait();
     }

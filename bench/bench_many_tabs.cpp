@@ -204,7 +204,8 @@ Round ours(const ServerThread& server) {
     QObject::disconnect(watch);
     round.perSendCpuMs = sendCpu / kTabs;
     round.perAnswerCpuMs =
-        std::max(0.0, round.perAnswerCpuMs - idleCpuPerMs * (round.allLandedMs - answersFromMs)) / kTabs;
+        std::max(0.0, round.perAnswerCpuMs - idleCpuPerMs * (round.allLandedMs - answersFromMs)) /
+        kTabs;
     if (round.allLandedMs == 0) qFatal("not every tab got its answer within 30 s");
     for (const RequestTab& tab : provider.tabs()) {
         if (tab.response->statusCode != 200 ||

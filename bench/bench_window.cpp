@@ -404,7 +404,8 @@ int main(int argc, char** argv) {
                 bareLaunch.push_back(run->paintedMs);
                 bareMapped.push_back(run->mappedMs);
             }
-            if (const auto run = launch(watch, screen.display(), bare, {u"1280"_s, u"800"_s}, 3000)) {
+            if (const auto run =
+                    launch(watch, screen.display(), bare, {u"1280"_s, u"800"_s}, 3000)) {
                 bareIdle.push_back(run->peakMb);
                 bareRest = run->atRest;
             }

@@ -18,15 +18,18 @@ inline SidebarItem makeRequest(int n) {
     request.name = name;
     request.method = QString::fromLatin1(kMethods[n % 5]);
     request.url =
-        QStringLiteral("https://api.example.com/v2/customers/%1/orders?page=%2&sort=created").arg(n).arg(n % 7);
+        QStringLiteral("https://api.example.com/v2/customers/%1/orders?page=%2&sort=created")
+            .arg(n)
+            .arg(n % 7);
     request.headers.set(QStringLiteral("Accept"), QStringLiteral("application/json"));
     request.headers.set(QStringLiteral("X-Request-Source"), QStringLiteral("bench"));
     request.params.set(QStringLiteral("page"), QString::number(n % 7));
     request.params.set(QStringLiteral("sort"), QStringLiteral("created"));
     if (request.method != QStringLiteral("GET")) {
         request.body =
-            QStringLiteral("{\n  \"customer\": %1,\n  \"items\": [{\"sku\": \"A-%1\", \"qty\": 2}, {\"sku\": "
-            "\"B-%1\", \"qty\": 1}],\n  \"note\": \"deliver to the side door, ring twice\"\n}")
+            QStringLiteral(
+                "{\n  \"customer\": %1,\n  \"items\": [{\"sku\": \"A-%1\", \"qty\": 2}, {\"sku\": "
+                "\"B-%1\", \"qty\": 1}],\n  \"note\": \"deliver to the side door, ring twice\"\n}")
                 .arg(n);
     }
     SidebarItem item;
@@ -58,13 +61,15 @@ inline QList<SidebarItem> makeTree(int entries, QStringList& requestIds, QString
     for (int a = 0; a < 8; ++a) {
         SidebarItem fa = makeFolder(QStringLiteral("f%1").arg(a), QStringLiteral("Team %1").arg(a));
         for (int b = 0; b < 5; ++b) {
-            SidebarItem fb = makeFolder(QStringLiteral("f%1.%2").arg(a).arg(b), QStringLiteral("Service %1").arg(b));
+            SidebarItem fb = makeFolder(QStringLiteral("f%1.%2").arg(a).arg(b),
+                                        QStringLiteral("Service %1").arg(b));
             for (int c = 0; c < 4; ++c) {
-                SidebarItem fc =
-                    makeFolder(QStringLiteral("f%1.%2.%3").arg(a).arg(b).arg(c), QStringLiteral("Area %1").arg(c));
+                SidebarItem fc = makeFolder(QStringLiteral("f%1.%2.%3").arg(a).arg(b).arg(c),
+                                            QStringLiteral("Area %1").arg(c));
                 for (int d = 0; d < 3; ++d) {
-                    SidebarItem fd = makeFolder(QStringLiteral("f%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d),
-                                                QStringLiteral("Case %1").arg(d));
+                    SidebarItem fd =
+                        makeFolder(QStringLiteral("f%1.%2.%3.%4").arg(a).arg(b).arg(c).arg(d),
+                                   QStringLiteral("Case %1").arg(d));
                     const int leaf = ((a * 5 + b) * 4 + c) * 3 + d;
                     const int count = requests / deepest + (leaf < requests % deepest ? 1 : 0);
                     for (int i = 0; i < count; ++i) {

@@ -57,8 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             // Within one run a value is sealed once; another run seals it afresh.
             if (keys.sealer.protect(clear) != sealed)
                 fuzzFail(u"an unchanged value was sealed again"_s);
-            if (!clear.isEmpty() && PasswordProtector(keys.dir.filePath(u"data"_s))
-                                            .protect(clear) == sealed)
+            if (!clear.isEmpty() &&
+                PasswordProtector(keys.dir.filePath(u"data"_s)).protect(clear) == sealed)
                 fuzzFail(u"two runs sealed alike (nonce reused)"_s);
             break;
         }

@@ -18,7 +18,8 @@ Json HistoryItem::toJson(const SecretSealer& sealer) const {
     return j;
 }
 
-HistoryItem HistoryItem::fromJson(const Json& json, const SecretSealer& sealer, const QString& path) {
+HistoryItem HistoryItem::fromJson(const Json& json, const SecretSealer& sealer,
+                                  const QString& path) {
     json_read::requireObject(json, path);
     HistoryItem h;
     h.id = json_read::string(json, "id", path);
@@ -26,7 +27,8 @@ HistoryItem HistoryItem::fromJson(const Json& json, const SecretSealer& sealer, 
     if (req == json.end() || !req->is_object())
         throw JsonReadError(json_read::join(path, QStringLiteral("request")),
                             QStringLiteral("expected an object"));
-    h.request = RequestModel::fromJson(*req, sealer, json_read::join(path, QStringLiteral("request")));
+    h.request =
+        RequestModel::fromJson(*req, sealer, json_read::join(path, QStringLiteral("request")));
     const QString stamp = json_read::string(json, "timestamp", path);
     auto parsed = Timestamp::parseIso(stamp);
     if (!parsed)

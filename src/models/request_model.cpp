@@ -77,7 +77,7 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
 }
 
 RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer,
-                                   const QString& path) {
+                                    const QString& path) {
     json_read::requireObject(json, path);
     RequestModel r;
     r.name = json_read::optString(json, "name", path);

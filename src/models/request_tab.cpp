@@ -13,7 +13,9 @@ RequestTab RequestTab::copyWith(const Changes& c) const {
 
 namespace {
 
-bool same(const QString& a, const QString& b) { return a.isSharedWith(b) || a == b; }
+bool same(const QString& a, const QString& b) {
+    return a.isSharedWith(b) || a == b;
+}
 
 bool same(const std::optional<QString>& a, const std::optional<QString>& b) {
     if (a.has_value() != b.has_value()) return false;

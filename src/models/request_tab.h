@@ -32,10 +32,10 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TabFields)
 
 namespace tab_fields {
 inline constexpr TabFields kRequest{0x3FFu};
-inline constexpr TabFields kAuth = TabFields(TabField::authType) | TabField::authUsername |
-                                   TabField::authPassword;
-inline constexpr TabFields kExchange = TabFields(TabField::loading) | TabField::response |
-                                       TabField::error;
+inline constexpr TabFields kAuth =
+    TabFields(TabField::authType) | TabField::authUsername | TabField::authPassword;
+inline constexpr TabFields kExchange =
+    TabFields(TabField::loading) | TabField::response | TabField::error;
 }  // namespace tab_fields
 
 // One open editor tab: its request, the latest outcome and the exchange state.

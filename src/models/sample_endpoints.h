@@ -18,7 +18,9 @@ inline constexpr char16_t kOpenMeteoHost[] = u"api.open-meteo.com";
 inline constexpr char16_t kIpGeolocationHost[] = u"ip-api.com";
 
 [[nodiscard]] QString url(Endpoint endpoint);
-[[nodiscard]] inline QString catFactHost() { return QStringView(kCatFactHost).toString(); }
+[[nodiscard]] inline QString catFactHost() {
+    return QStringView(kCatFactHost).toString();
+}
 
 // A GET (or, for `posts`, POST with `body`) request for the endpoint, as the menus and
 // quick samples load it: empty maps, JSON content type, no auth, no name.

@@ -93,7 +93,9 @@ Tree update(const Tree& items, const QString& id, const ItemUpdate& change) {
     return updateWalk(items, id, change).value_or(items);
 }
 
-Tree remove(const Tree& items, const QString& id) { return removeWalk(items, id).value_or(items); }
+Tree remove(const Tree& items, const QString& id) {
+    return removeWalk(items, id).value_or(items);
+}
 
 Tree duplicate(const Tree& items, const QString& id) {
     Tree out;
@@ -103,7 +105,8 @@ Tree duplicate(const Tree& items, const QString& id) {
         if (item.id == id) {
             const QString copyName = item.name + QStringLiteral(" Copy");
             SidebarItem copy = copyWithFreshIds(item).copyWith({.name = copyName});
-            if (item.request) copy = copy.copyWith({.request = item.request->copyWith({.name = copyName})});
+            if (item.request)
+                copy = copy.copyWith({.request = item.request->copyWith({.name = copyName})});
             out.append(copy);
         } else if (item.children) {
             out.last() = item.copyWith({.children = duplicate(*item.children, id)});

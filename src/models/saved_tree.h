@@ -47,7 +47,8 @@ using ItemUpdate = std::function<SidebarItem(const SidebarItem&)>;
 [[nodiscard]] Tree toggleExpansion(const Tree& items, const QString& id);
 
 // The entry's request replaced by `request`, named after the entry.
-[[nodiscard]] Tree replaceRequest(const Tree& items, const QString& id, const RequestModel& request);
+[[nodiscard]] Tree replaceRequest(const Tree& items, const QString& id,
+                                  const RequestModel& request);
 
 // A copy of a subtree in which every entry has a fresh identifier of its own.
 [[nodiscard]] SidebarItem copyWithFreshIds(const SidebarItem& item);

@@ -40,13 +40,13 @@ Json SidebarItem::toJson(const SecretSealer& sealer) const {
 }
 
 QString SidebarItem::describeUnreadable(const Json& json, const QString& problem,
-                                       const QString& path) {
+                                        const QString& path) {
     QString where = path;
     if (json.is_object()) {
         auto name = json.find("name");
         if (name != json.end() && name->is_string())
-            where += QStringLiteral(" “") + json_read::fromStd(name->get_ref<const std::string&>()) +
-                     QStringLiteral("”");
+            where += QStringLiteral(" “") +
+                     json_read::fromStd(name->get_ref<const std::string&>()) + QStringLiteral("”");
     }
     // The problem names its own path from the top; keep only what lies below the entry.
     QString detail = problem;
@@ -63,8 +63,8 @@ SidebarItem SidebarItem::fromJson(const Json& json, const SecretSealer& sealer, 
     if (depth > kMaxDepth) {
         // The path down there is thousands of characters of "children[0]"; its two ends
         // say where it is.
-        const QString where = path.size() > 120 ? path.left(50) + QStringLiteral("…") + path.right(50)
-                                                : path;
+        const QString where =
+            path.size() > 120 ? path.left(50) + QStringLiteral("…") + path.right(50) : path;
         throw JsonReadError(where, QStringLiteral("nested deeper than %1 levels").arg(kMaxDepth));
     }
     json_read::requireObject(json, path);
@@ -79,7 +79,8 @@ SidebarItem SidebarItem::fromJson(const Json& json, const SecretSealer& sealer, 
                  : SidebarItemType::request;
     auto req = json.find("request");
     if (req != json.end() && !req->is_null())
-        s.request = RequestModel::fromJson(*req, sealer, json_read::join(path, QStringLiteral("request")));
+        s.request =
+            RequestModel::fromJson(*req, sealer, json_read::join(path, QStringLiteral("request")));
     auto kids = json.find("children");
     if (kids != json.end() && !kids->is_null()) {
         const QString here = json_read::join(path, QStringLiteral("children"));

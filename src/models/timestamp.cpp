@@ -59,8 +59,8 @@ std::optional<Timestamp> Timestamp::parseIso(const QString& text) {
             // is still in force, as no zone changes its offset twice within a day.
             const QDateTime wall(date, time, Qt::UTC);
             if (!wall.isValid()) return std::nullopt;
-            const int before = QDateTime(wall.addDays(-1).date(), wall.time(), Qt::LocalTime)
-                                   .offsetFromUtc();
+            const int before =
+                QDateTime(wall.addDays(-1).date(), wall.time(), Qt::LocalTime).offsetFromUtc();
             dt = wall.addSecs(-before);
         }
     } else if (zone == u"Z" || zone == u"z") {

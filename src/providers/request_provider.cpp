@@ -11,11 +11,14 @@ namespace {
 
 const QString kCancelledMessage = QStringLiteral("Request cancelled by user");
 
-RequestModel defaultRequest() { return samples::request(samples::Endpoint::postsItem); }
+RequestModel defaultRequest() {
+    return samples::request(samples::Endpoint::postsItem);
+}
 
 }  // namespace
 
-RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& sealer, QObject* parent)
+RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& sealer,
+                                 QObject* parent)
     : QObject(parent), _store(prefs, sealer) {
     addNewTab();
     WorkspaceStore::Loaded loaded = _store.load();
@@ -47,15 +50,20 @@ qsizetype RequestProvider::tabIndex(const QString& id) const {
     return -1;
 }
 
-QStringList RequestProvider::takeLoadWarnings() { return std::exchange(_loadWarnings, {}); }
+QStringList RequestProvider::takeLoadWarnings() {
+    return std::exchange(_loadWarnings, {});
+}
 
-void RequestProvider::_notify() { Q_EMIT changed(); }
+void RequestProvider::_notify() {
+    Q_EMIT changed();
+}
 
 void RequestProvider::_updateActiveTab(const Transform& transform, TabFields known) {
     _updateTabById(_activeTabId, transform, known);
 }
 
-void RequestProvider::_updateTabById(const QString& id, const Transform& transform, TabFields known) {
+void RequestProvider::_updateTabById(const QString& id, const Transform& transform,
+                                     TabFields known) {
     const qsizetype index = tabIndex(id);
     if (index < 0) return;
     RequestTab next = transform(_tabs.at(index));
@@ -114,7 +122,7 @@ void RequestProvider::loadSample(RequestModel request) {
 // A setter names its own field, so a keystroke costs no comparison of the request's other
 // fields (a 4 MB body included).
 
-#define BWK_SETTER(NAME, FIELD, TYPE)                                                      \
+#define BWK_SETTER(NAME, FIELD, TYPE)                                                     \
     void RequestProvider::NAME(const TYPE& value) {                                       \
         _updateActiveTab(                                                                 \
             [&](const RequestTab& tab) {                                                  \
@@ -159,7 +167,8 @@ void RequestProvider::sendRequest() {
 }
 
 void RequestProvider::_finishSend(const QString& tabId, const RequestModel& sent,
-                                  const SendRegistry::Ticket& ticket, const ResponseModel& response) {
+                                  const SendRegistry::Ticket& ticket,
+                                  const ResponseModel& response) {
     if (_sends.takeIfNewest(tabId, ticket)) {
         _updateTabById(tabId, [&](const RequestTab& tab) {
             return tab.copyWith({.response = response, .isLoading = false});
@@ -180,8 +189,8 @@ void RequestProvider::cancelRequest() {
 
 void RequestProvider::addToHistory(const RequestModel& request, int statusCode) {
     const QString id = identifiers::newId();
-    _history.prepend(HistoryItem{.id = id, .request = request, .timestamp = Timestamp::now(),
-                                 .responseStatus = statusCode});
+    _history.prepend(HistoryItem{
+        .id = id, .request = request, .timestamp = Timestamp::now(), .responseStatus = statusCode});
     if (_history.size() > kHistoryLimit) _history.removeLast();
     _store.storeHistory(_history);
     Q_EMIT historyChanged();
@@ -195,14 +204,17 @@ void RequestProvider::clearHistory() {
     _notify();
 }
 
-void RequestProvider::waitForStores() { _store.waitForWrites(); }
+void RequestProvider::waitForStores() {
+    _store.waitForWrites();
+}
 
 // ---- saved tree ------------------------------------------------------------------------
 
 void RequestProvider::saveRequest(QString name) {
     const QString id = identifiers::newId();
     const RequestModel request = activeTab().request.copyWith({.name = name});
-    _savedItems.append(SidebarItem{.id = id, .name = name, .type = SidebarItemType::request, .request = request});
+    _savedItems.append(
+        SidebarItem{.id = id, .name = name, .type = SidebarItemType::request, .request = request});
     _updateActiveTab([&](const RequestTab& tab) {
         return tab.copyWith({.request = tab.request.copyWith({.name = name}), .savedItemId = id});
     });

@@ -66,10 +66,14 @@ public:
     // Getters, all reading the active tab.
     [[nodiscard]] const RequestTab& activeTab() const;
     [[nodiscard]] const RequestModel& request() const { return activeTab().request; }
-    [[nodiscard]] const std::optional<ResponseModel>& response() const { return activeTab().response; }
+    [[nodiscard]] const std::optional<ResponseModel>& response() const {
+        return activeTab().response;
+    }
     [[nodiscard]] bool isLoading() const { return activeTab().isLoading; }
     [[nodiscard]] const std::optional<QString>& error() const { return activeTab().error; }
-    [[nodiscard]] const std::optional<QString>& activeItemId() const { return activeTab().savedItemId; }
+    [[nodiscard]] const std::optional<QString>& activeItemId() const {
+        return activeTab().savedItemId;
+    }
 
     // The tab with `id`, or null.
     [[nodiscard]] const RequestTab* tab(const QString& id) const;
@@ -149,8 +153,8 @@ private:
     void _setActiveTabId(const QString& id);
     void _setSavedItems(QList<SidebarItem> items);
     void _notify();
-    void _finishSend(const QString& tabId, const RequestModel& sent, const SendRegistry::Ticket& ticket,
-                     const ResponseModel& response);
+    void _finishSend(const QString& tabId, const RequestModel& sent,
+                     const SendRegistry::Ticket& ticket, const ResponseModel& response);
 
     HttpService _httpService;
     QList<RequestTab> _tabs;

@@ -23,7 +23,8 @@ bool SendRegistry::takeIfNewest(const QString& tabId, const Ticket& ticket) {
 
 void SendRegistry::release(const QString& tabId, const Ticket& ticket) {
     auto registered = _clients.find(tabId);
-    if (registered != _clients.end() && registered.value() == ticket.client) _clients.erase(registered);
+    if (registered != _clients.end() && registered.value() == ticket.client)
+        _clients.erase(registered);
     ticket.client->close();
 }
 

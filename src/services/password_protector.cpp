@@ -47,7 +47,8 @@ QString PasswordProtector::defaultKeyDirectory() {
            QStringLiteral("/brindlewick-api-editor");
 }
 
-PasswordProtector::PasswordProtector(QString keyDirectory) : _keyDirectory(std::move(keyDirectory)) {}
+PasswordProtector::PasswordProtector(QString keyDirectory)
+    : _keyDirectory(std::move(keyDirectory)) {}
 
 PasswordProtector::~PasswordProtector() {
 #ifndef Q_OS_WIN
@@ -77,7 +78,9 @@ namespace {
 constexpr char16_t kScheme[] = u"dpapi1:";
 }
 
-bool PasswordProtector::_ensureKeyLocked(bool) const { return true; }
+bool PasswordProtector::_ensureKeyLocked(bool) const {
+    return true;
+}
 
 QString PasswordProtector::_sealLocked(const QString& clearPassword) const {
     QByteArray plain = clearPassword.toUtf8();
@@ -111,7 +114,9 @@ std::optional<QString> PasswordProtector::open(const QString& stored) const {
     return clear;
 }
 
-QString PasswordProtector::keyFilePath() const { return {}; }
+QString PasswordProtector::keyFilePath() const {
+    return {};
+}
 
 #else
 

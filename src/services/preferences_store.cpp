@@ -82,8 +82,9 @@ QString PreferencesStore::keepAside(const QString& key) const {
     if (!QFile::exists(source)) return {};
     // Each start with the same unreadable file would otherwise add another copy of it.
     const qint64 size = QFileInfo(source).size();
-    const QStringList kept = QDir(_directory).entryList(
-        {key + QStringLiteral(".unreadable-*.json")}, QDir::Files, QDir::Name);
+    const QStringList kept =
+        QDir(_directory)
+            .entryList({key + QStringLiteral(".unreadable-*.json")}, QDir::Files, QDir::Name);
     std::optional<QByteArray> sourceBytes;
     for (const QString& name : kept) {
         const QString path = _directory + u'/' + name;

@@ -15,7 +15,14 @@ using Json = nlohmann::ordered_json;
 enum class Kind { list, item, request, map, skip };
 
 // Known keys of an item and of a request, as bits, so a repeated key is seen at once.
-enum ItemKey : unsigned { kId = 1, kName = 2, kType = 4, kRequest = 8, kChildren = 16, kExpanded = 32 };
+enum ItemKey : unsigned {
+    kId = 1,
+    kName = 2,
+    kType = 4,
+    kRequest = 8,
+    kChildren = 16,
+    kExpanded = 32
+};
 enum RequestKey : unsigned {
     kRName = 1,
     kUrl = 2,
@@ -56,13 +63,13 @@ unsigned requestKey(const std::string& k) {
 struct Frame {
     Kind kind;
     unsigned seen = 0;
-    unsigned key = 0;       // the known key whose value comes next (0: unknown, ignored)
+    unsigned key = 0;  // the known key whose value comes next (0: unknown, ignored)
     QList<SidebarItem> list;
     SidebarItem item;
     RequestModel request;
     OrderedMap map;
     QString mapKey;
-    int depth = 0;          // for skip: containers still open
+    int depth = 0;  // for skip: containers still open
 };
 
 class Reader final : public nlohmann::json_sax<Json> {
@@ -110,33 +117,55 @@ public:
         switch (f.kind) {
             case Kind::item:
                 switch (f.key) {
-                    case 0: return true;
-                    case kId: f.item.id = _text(value, false); return true;
-                    case kName: f.item.name = _text(value, false); return true;
+                    case 0:
+                        return true;
+                    case kId:
+                        f.item.id = _text(value, false);
+                        return true;
+                    case kName:
+                        f.item.name = _text(value, false);
+                        return true;
                     case kType:
                         f.item.type = value == "SidebarItemType.folder" ? SidebarItemType::folder
-                                                                         : SidebarItemType::request;
+                                                                        : SidebarItemType::request;
                         return true;
-                    default: return false;
+                    default:
+                        return false;
                 }
             case Kind::request: {
                 RequestModel& r = f.request;
                 switch (f.key) {
-                    case 0: return true;
-                    case kRName: r.name = _text(value, false); return true;
-                    case kUrl: r.url = _text(value, false); return true;
-                    case kMethod: r.method = _text(value, true); return true;
-                    case kBody: r.body = _text(value, false); return true;
-                    case kContentType: r.bodyContentType = _text(value, true); return true;
-                    case kAuthType: r.authType = _text(value, true); return true;
-                    case kUsername: r.authUsername = _text(value, true); return true;
+                    case 0:
+                        return true;
+                    case kRName:
+                        r.name = _text(value, false);
+                        return true;
+                    case kUrl:
+                        r.url = _text(value, false);
+                        return true;
+                    case kMethod:
+                        r.method = _text(value, true);
+                        return true;
+                    case kBody:
+                        r.body = _text(value, false);
+                        return true;
+                    case kContentType:
+                        r.bodyContentType = _text(value, true);
+                        return true;
+                    case kAuthType:
+                        r.authType = _text(value, true);
+                        return true;
+                    case kUsername:
+                        r.authUsername = _text(value, true);
+                        return true;
                     case kPassword: {
                         const QString stored = _text(value, false);
                         r.authPassword = _sealer.open(stored);
                         if (!r.authPassword) r.lockedPassword = stored;
                         return true;
                     }
-                    default: return false;
+                    default:
+                        return false;
                 }
             }
             case Kind::map:
@@ -155,7 +184,8 @@ public:
         if (f.kind == Kind::item && f.key == kRequest) return _push(Kind::request), true;
         if (f.kind == Kind::request && (f.key == kHeaders || f.key == kParams))
             return _push(Kind::map), true;
-        if ((f.kind == Kind::item || f.kind == Kind::request) && (f.key == 0 || (f.kind == Kind::item && f.key == kType)))
+        if ((f.kind == Kind::item || f.kind == Kind::request) &&
+            (f.key == 0 || (f.kind == Kind::item && f.key == kType)))
             return _push(Kind::skip), true;
         return false;
     }
@@ -195,7 +225,8 @@ public:
             if (_stack.size() >= 2 * std::size_t(SidebarItem::kMaxDepth)) return false;
             return _push(Kind::list), true;
         }
-        if ((f.kind == Kind::item || f.kind == Kind::request) && (f.key == 0 || (f.kind == Kind::item && f.key == kType)))
+        if ((f.kind == Kind::item || f.kind == Kind::request) &&
+            (f.key == 0 || (f.kind == Kind::item && f.key == kType)))
             return _push(Kind::skip), true;
         return false;
     }
@@ -239,7 +270,8 @@ private:
         if (_skipping()) return true;
         const Frame& f = _stack.back();
         // Numbers are never a known field's kind; a type that is not text means a request.
-        return (f.kind == Kind::item || f.kind == Kind::request) && (f.key == 0 || (f.kind == Kind::item && f.key == kType));
+        return (f.kind == Kind::item || f.kind == Kind::request) &&
+               (f.key == 0 || (f.kind == Kind::item && f.key == kType));
     }
     bool _skipping() const { return !_stack.empty() && _stack.back().kind == Kind::skip; }
     void _push(Kind kind) { _stack.push_back(Frame{.kind = kind}); }
@@ -264,7 +296,8 @@ private:
 
 }  // namespace
 
-std::optional<QList<SidebarItem>> readSavedTreeFast(const QByteArray& text, const SecretSealer& sealer) {
+std::optional<QList<SidebarItem>> readSavedTreeFast(const QByteArray& text,
+                                                    const SecretSealer& sealer) {
     Reader reader(sealer);
     bool ok = false;
     try {

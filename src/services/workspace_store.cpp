@@ -73,27 +73,30 @@ WorkspaceStore::Loaded WorkspaceStore::load() {
         auto keptIn = [&]() -> QString {
             const QString copy = _prefs.keepAside(key);
             if (!copy.isEmpty()) loaded.keptCopies.append(copy);
-            return copy.isEmpty() ? QStringLiteral("the file was left as it is: ") + _prefs.textPath(key)
-                                  : QStringLiteral("a copy was kept in ") + copy;
+            return copy.isEmpty()
+                       ? QStringLiteral("the file was left as it is: ") + _prefs.textPath(key)
+                       : QStringLiteral("a copy was kept in ") + copy;
         };
         try {
             target = readArray<typename std::decay_t<decltype(target)>::value_type>(*text, _sealer,
-                                                                                     skipped);
+                                                                                    skipped);
         } catch (const JsonReadError& e) {
             loaded.warnings.append(what + QStringLiteral(" could not be read (") + e.message() +
                                    QStringLiteral("); ") + keptIn());
             return false;
         }
         if (!skipped.isEmpty()) {
-            const QString count = skipped.size() == 1
-                                      ? QStringLiteral("1 entry could not be read and was left out")
-                                      : QStringLiteral("%1 entries could not be read and were left out")
-                                            .arg(skipped.size());
+            const QString count =
+                skipped.size() == 1
+                    ? QStringLiteral("1 entry could not be read and was left out")
+                    : QStringLiteral("%1 entries could not be read and were left out")
+                          .arg(skipped.size());
             // A screenful of names is enough to find them; the copy holds them all.
             QStringList shown = skipped.mid(0, 10);
-            if (skipped.size() > 10) shown.append(QStringLiteral("and %1 more").arg(skipped.size() - 10));
-            loaded.warnings.append(what + QStringLiteral(": ") + count + QStringLiteral(" (") + keptIn() +
-                                   QStringLiteral("):\n") + shown.join(u'\n'));
+            if (skipped.size() > 10)
+                shown.append(QStringLiteral("and %1 more").arg(skipped.size() - 10));
+            loaded.warnings.append(what + QStringLiteral(": ") + count + QStringLiteral(" (") +
+                                   keptIn() + QStringLiteral("):\n") + shown.join(u'\n'));
         }
         return true;
     };
@@ -105,7 +108,8 @@ WorkspaceStore::Loaded WorkspaceStore::load() {
     }
     read(kHistoryKey, QStringLiteral("History"), loaded.history);
     if (hasLockedPasswords(loaded.savedItems, loaded.history))
-        loaded.warnings.append(QStringLiteral("Saved passwords could not be unlocked; they are kept unchanged"));
+        loaded.warnings.append(
+            QStringLiteral("Saved passwords could not be unlocked; they are kept unchanged"));
 #ifdef __GLIBC__
     // Reading freed many small blocks; hand the pages back rather than keep them for
     // allocations that a finished load will not make.
@@ -152,13 +156,13 @@ SidebarItem WorkspaceStore::sampleFolder(const QList<SidebarItem>& existing) {
     QList<SidebarItem> children;
     for (int i = 0; i < 6; ++i) {
         const Sample& s = table[i];
-        const QString name = s.name ? QString::fromUtf8(s.name)
-                                    : QStringLiteral("GET Cat Fact (") + samples::catFactHost() +
-                                          u')';
-        RequestModel request = samples::request(
-            s.endpoint, QString::fromLatin1(s.method),
-            s.endpoint == samples::Endpoint::posts ? std::optional(samples::seededPostBody())
-                                                   : std::nullopt);
+        const QString name = s.name
+                                 ? QString::fromUtf8(s.name)
+                                 : QStringLiteral("GET Cat Fact (") + samples::catFactHost() + u')';
+        RequestModel request = samples::request(s.endpoint, QString::fromLatin1(s.method),
+                                                s.endpoint == samples::Endpoint::posts
+                                                    ? std::optional(samples::seededPostBody())
+                                                    : std::nullopt);
         request.name = name;
         children.append(SidebarItem{.id = freshIds ? identifiers::newId() : fixedIds.at(i + 1),
                                     .name = name,
@@ -172,13 +176,15 @@ SidebarItem WorkspaceStore::sampleFolder(const QList<SidebarItem>& existing) {
                        .isExpanded = true};
 }
 
-QByteArray WorkspaceStore::encodeSavedItems(const QList<SidebarItem>& items, const SecretSealer& sealer) {
+QByteArray WorkspaceStore::encodeSavedItems(const QList<SidebarItem>& items,
+                                            const SecretSealer& sealer) {
     Json array = Json::array();
     for (const SidebarItem& item : items) array.push_back(item.toJson(sealer));
     return encodeArray(array);
 }
 
-QByteArray WorkspaceStore::encodeHistory(const QList<HistoryItem>& items, const SecretSealer& sealer) {
+QByteArray WorkspaceStore::encodeHistory(const QList<HistoryItem>& items,
+                                         const SecretSealer& sealer) {
     Json array = Json::array();
     for (const HistoryItem& item : items) array.push_back(item.toJson(sealer));
     return encodeArray(array);
@@ -194,4 +200,6 @@ void WorkspaceStore::storeHistory(const QList<HistoryItem>& items) {
     _prefs.writeText(kHistoryKey, [items, sealer] { return encodeHistory(items, *sealer); });
 }
 
-void WorkspaceStore::waitForWrites() { _prefs.waitForWrites(); }
+void WorkspaceStore::waitForWrites() {
+    _prefs.waitForWrites();
+}

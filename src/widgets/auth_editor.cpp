@@ -98,9 +98,10 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
         if (!_isUpdating) _provider.updateAuthPassword(text);
     });
     connect(&_provider, &RequestProvider::activeTabChanged, this, &AuthEditor::_redraw);
-    connect(&_provider, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields fields) {
-        if (fields & tab_fields::kAuth && id == _provider.activeTabId()) _redraw();
-    });
+    connect(&_provider, &RequestProvider::tabChanged, this,
+            [this](const QString& id, TabFields fields) {
+                if (fields & tab_fields::kAuth && id == _provider.activeTabId()) _redraw();
+            });
     _redraw();
 }
 

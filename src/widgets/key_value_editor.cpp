@@ -67,9 +67,10 @@ KeyValueEditor::KeyValueEditor(RequestProvider& provider, Look look, QWidget* pa
     }
 
     connect(&_provider, &RequestProvider::activeTabChanged, this, &KeyValueEditor::_redraw);
-    connect(&_provider, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields fields) {
-        if (fields & _field() && id == _provider.activeTabId()) _redraw();
-    });
+    connect(&_provider, &RequestProvider::tabChanged, this,
+            [this](const QString& id, TabFields fields) {
+                if (fields & _field() && id == _provider.activeTabId()) _redraw();
+            });
 }
 
 KeyValueEditor::~KeyValueEditor() = default;

@@ -47,7 +47,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
-        const QColor base = _cancels ? QColor::fromRgba(look::kCancelRed) : QColor::fromRgba(look::kAccent);
+        const QColor base =
+            _cancels ? QColor::fromRgba(look::kCancelRed) : QColor::fromRgba(look::kAccent);
         QColor fill = base;
         if (isDown())
             fill = base.darker(125);
@@ -239,12 +240,13 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
 
     _applyStyles();
     connect(&_provider, &RequestProvider::activeTabChanged, this, &RequestPanel::_redraw);
-    connect(&_provider, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields fields) {
-        if (id != _provider.activeTabId()) return;
-        if (fields & TabField::url) _syncUrlField();
-        if (fields & TabField::method) _syncMethod();
-        if (fields & TabField::loading) _syncSendButton();
-    });
+    connect(&_provider, &RequestProvider::tabChanged, this,
+            [this](const QString& id, TabFields fields) {
+                if (id != _provider.activeTabId()) return;
+                if (fields & TabField::url) _syncUrlField();
+                if (fields & TabField::method) _syncMethod();
+                if (fields & TabField::loading) _syncSendButton();
+            });
     _redraw();
 }
 

@@ -182,12 +182,15 @@ RequestTabBar::RequestTabBar(RequestProvider& provider, QWidget* parent)
 
     connect(&_provider, &RequestProvider::tabAdded, this, &RequestTabBar::_onTabAdded);
     connect(&_provider, &RequestProvider::tabClosed, this, &RequestTabBar::_onTabClosed);
-    connect(&_provider, &RequestProvider::activeTabChanged, this, &RequestTabBar::_onActiveTabChanged);
-    connect(&_provider, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields fields) {
-        // The entry shows the method and the name or URL; an answer or a header changes
-        // nothing on it.
-        if (fields & (TabFields(TabField::name) | TabField::url | TabField::method)) _displayTab(id);
-    });
+    connect(&_provider, &RequestProvider::activeTabChanged, this,
+            &RequestTabBar::_onActiveTabChanged);
+    connect(&_provider, &RequestProvider::tabChanged, this,
+            [this](const QString& id, TabFields fields) {
+                // The entry shows the method and the name or URL; an answer or a header changes
+                // nothing on it.
+                if (fields & (TabFields(TabField::name) | TabField::url | TabField::method))
+                    _displayTab(id);
+            });
     _redraw();
 }
 

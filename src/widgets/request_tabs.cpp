@@ -168,12 +168,14 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
         if (!_isUpdating) _provider.updateBody(_bodyField->toPlainText());
     });
     connect(&_provider, &RequestProvider::activeTabChanged, this, &RequestTabs::_redraw);
-    connect(&_provider, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields fields) {
-        // A URL keystroke, a header or an answer never reaches the body editor.
-        if (id != _provider.activeTabId()) return;
-        if (fields & (TabFields(TabField::params) | TabField::bodyContentType)) _redrawCountAndType();
-        if (fields & TabField::body) _redrawBody();
-    });
+    connect(&_provider, &RequestProvider::tabChanged, this,
+            [this](const QString& id, TabFields fields) {
+                // A URL keystroke, a header or an answer never reaches the body editor.
+                if (id != _provider.activeTabId()) return;
+                if (fields & (TabFields(TabField::params) | TabField::bodyContentType))
+                    _redrawCountAndType();
+                if (fields & TabField::body) _redrawBody();
+            });
     _redraw();
 }
 

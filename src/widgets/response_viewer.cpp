@@ -50,9 +50,10 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
     // Only the active tab's exchange is shown: a keystroke, the tree or the history never
     // reach this view.
     connect(&_provider, &RequestProvider::activeTabChanged, this, &ResponseViewer::_redraw);
-    connect(&_provider, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields fields) {
-        if (fields & tab_fields::kExchange && id == _provider.activeTabId()) _redraw();
-    });
+    connect(&_provider, &RequestProvider::tabChanged, this,
+            [this](const QString& id, TabFields fields) {
+                if (fields & tab_fields::kExchange && id == _provider.activeTabId()) _redraw();
+            });
     _redraw();
 }
 

@@ -93,14 +93,15 @@ private:
         return p;
     }
     static QString idOf(const RequestProvider& p, const QString& name) {
-        std::function<QString(const QList<SidebarItem>&)> walk = [&](const QList<SidebarItem>& items) {
-            for (const SidebarItem& i : items) {
-                if (i.name == name) return i.id;
-                if (i.children)
-                    if (QString found = walk(*i.children); !found.isEmpty()) return found;
-            }
-            return QString();
-        };
+        std::function<QString(const QList<SidebarItem>&)> walk =
+            [&](const QList<SidebarItem>& items) {
+                for (const SidebarItem& i : items) {
+                    if (i.name == name) return i.id;
+                    if (i.children)
+                        if (QString found = walk(*i.children); !found.isEmpty()) return found;
+                }
+                return QString();
+            };
         return walk(p.savedItems());
     }
 
@@ -123,72 +124,120 @@ private Q_SLOTS:
         auto row = [](const char* name, Step step, const char* expected) {
             QTest::newRow(name) << step << QString::fromLatin1(expected);
         };
-        row("addNewTab", [](RequestProvider& p) { p.addNewTab(); }, "added@2 active@2 changed");
-        row("setActiveTab other", [](RequestProvider& p) { p.setActiveTab(p.tabs().at(0).id); },
+        row(
+            "addNewTab", [](RequestProvider& p) { p.addNewTab(); }, "added@2 active@2 changed");
+        row(
+            "setActiveTab other", [](RequestProvider& p) { p.setActiveTab(p.tabs().at(0).id); },
             "active@0 changed");
-        row("setActiveTab same", [](RequestProvider& p) { p.setActiveTab(p.activeTabId()); },
+        row(
+            "setActiveTab same", [](RequestProvider& p) { p.setActiveTab(p.activeTabId()); },
             "changed");
-        row("setActiveTab unknown", [](RequestProvider& p) { p.setActiveTab(u"x"_s); }, "");
-        row("closeTab active", [](RequestProvider& p) { p.closeTab(p.activeTabId()); },
+        row(
+            "setActiveTab unknown", [](RequestProvider& p) { p.setActiveTab(u"x"_s); }, "");
+        row(
+            "closeTab active", [](RequestProvider& p) { p.closeTab(p.activeTabId()); },
             "closed@1 active@0 changed");
-        row("closeTab background", [](RequestProvider& p) { p.closeTab(p.tabs().at(0).id); },
+        row(
+            "closeTab background", [](RequestProvider& p) { p.closeTab(p.tabs().at(0).id); },
             "closed@0 changed");
-        row("closeTab unknown", [](RequestProvider& p) { p.closeTab(u"x"_s); }, "");
-        row("updateUrl", [](RequestProvider& p) { p.updateUrl(u"u"_s); }, "tab@1:url changed");
-        row("updateMethod", [](RequestProvider& p) { p.updateMethod(u"PUT"_s); },
+        row(
+            "closeTab unknown", [](RequestProvider& p) { p.closeTab(u"x"_s); }, "");
+        row(
+            "updateUrl", [](RequestProvider& p) { p.updateUrl(u"u"_s); }, "tab@1:url changed");
+        row(
+            "updateMethod", [](RequestProvider& p) { p.updateMethod(u"PUT"_s); },
             "tab@1:method changed");
-        row("updateHeaders", [](RequestProvider& p) { p.updateHeaders({{u"A"_s, u"1"_s}}); },
+        row(
+            "updateHeaders",
+            [](RequestProvider& p) {
+                p.updateHeaders({{u"A"_s, u"1"_s}});
+            },
             "tab@1:headers changed");
-        row("updateParams", [](RequestProvider& p) { p.updateParams({{u"q"_s, u"1"_s}}); },
+        row(
+            "updateParams",
+            [](RequestProvider& p) {
+                p.updateParams({{u"q"_s, u"1"_s}});
+            },
             "tab@1:params changed");
-        row("updateBody", [](RequestProvider& p) { p.updateBody(u"{}"_s); },
-            "tab@1:body changed");
-        row("updateBodyContentType", [](RequestProvider& p) { p.updateBodyContentType(u"text/plain"_s); },
+        row(
+            "updateBody", [](RequestProvider& p) { p.updateBody(u"{}"_s); }, "tab@1:body changed");
+        row(
+            "updateBodyContentType",
+            [](RequestProvider& p) { p.updateBodyContentType(u"text/plain"_s); },
             "tab@1:contentType changed");
-        row("updateAuthType", [](RequestProvider& p) { p.updateAuthType(u"Basic Auth"_s); },
+        row(
+            "updateAuthType", [](RequestProvider& p) { p.updateAuthType(u"Basic Auth"_s); },
             "tab@1:authType changed");
-        row("updateAuthUsername", [](RequestProvider& p) { p.updateAuthUsername(u"me"_s); },
+        row(
+            "updateAuthUsername", [](RequestProvider& p) { p.updateAuthUsername(u"me"_s); },
             "tab@1:username changed");
-        row("updateAuthPassword", [](RequestProvider& p) { p.updateAuthPassword(u"pw"_s); },
+        row(
+            "updateAuthPassword", [](RequestProvider& p) { p.updateAuthPassword(u"pw"_s); },
             "tab@1:password changed");
-        row("loadSample", [](RequestProvider& p) { p.loadSample(samples::request(samples::Endpoint::catFact)); },
+        row(
+            "loadSample",
+            [](RequestProvider& p) { p.loadSample(samples::request(samples::Endpoint::catFact)); },
             "tab@1:name+url+link changed");
-        row("loadRequest new", [](RequestProvider& p) {
+        row(
+            "loadRequest new",
+            [](RequestProvider& p) {
                 p.loadRequest(RequestModel{.url = u"other"_s, .method = u"DELETE"_s});
-            }, "tab@1:name+url+method changed");
-        row("loadRequest already open", [](RequestProvider& p) {
+            },
+            "tab@1:name+url+method changed");
+        row(
+            "loadRequest already open",
+            [](RequestProvider& p) {
                 p.setActiveTab(p.tabs().at(0).id);
                 p.loadRequest(RequestModel{}, p.tabs().at(1).savedItemId);
-            }, "active@0 changed active@1 changed");
-        row("saveRequest", [](RequestProvider& p) { p.saveRequest(u"Again"_s); },
+            },
+            "active@0 changed active@1 changed");
+        row(
+            "saveRequest", [](RequestProvider& p) { p.saveRequest(u"Again"_s); },
             "tab@1:name+link changed tree changed");
-        row("updateSavedRequest", [](RequestProvider& p) { p.updateSavedRequest(); },
+        row(
+            "updateSavedRequest", [](RequestProvider& p) { p.updateSavedRequest(); },
             "tree changed");
-        row("updateSavedRequest unlinked", [](RequestProvider& p) {
+        row(
+            "updateSavedRequest unlinked",
+            [](RequestProvider& p) {
                 p.setActiveTab(p.tabs().at(0).id);
                 p.updateSavedRequest();
-            }, "active@0 changed");
-        row("addFolder", [](RequestProvider& p) { p.addFolder(u"H"_s); }, "tree changed");
-        row("renameItem linked", [](RequestProvider& p) { p.renameItem(idOf(p, u"R1"_s), u"R2"_s); },
+            },
+            "active@0 changed");
+        row(
+            "addFolder", [](RequestProvider& p) { p.addFolder(u"H"_s); }, "tree changed");
+        row(
+            "renameItem linked",
+            [](RequestProvider& p) { p.renameItem(idOf(p, u"R1"_s), u"R2"_s); },
             "tab@1:name tree changed");
-        row("renameItem folder", [](RequestProvider& p) { p.renameItem(idOf(p, u"G"_s), u"H"_s); },
+        row(
+            "renameItem folder", [](RequestProvider& p) { p.renameItem(idOf(p, u"G"_s), u"H"_s); },
             "tree changed");
-        row("duplicateItem", [](RequestProvider& p) { p.duplicateItem(idOf(p, u"F"_s)); },
+        row(
+            "duplicateItem", [](RequestProvider& p) { p.duplicateItem(idOf(p, u"F"_s)); },
             "tree changed");
-        row("deleteItem linked", [](RequestProvider& p) { p.deleteItem(idOf(p, u"R1"_s)); },
+        row(
+            "deleteItem linked", [](RequestProvider& p) { p.deleteItem(idOf(p, u"R1"_s)); },
             "tab@1:link tree changed");
-        row("deleteItem folder", [](RequestProvider& p) { p.deleteItem(idOf(p, u"G"_s)); },
+        row(
+            "deleteItem folder", [](RequestProvider& p) { p.deleteItem(idOf(p, u"G"_s)); },
             "tree changed");
-        row("moveItem", [](RequestProvider& p) { p.moveItem(idOf(p, u"R1"_s), idOf(p, u"G"_s)); },
+        row(
+            "moveItem", [](RequestProvider& p) { p.moveItem(idOf(p, u"R1"_s), idOf(p, u"G"_s)); },
             "tree changed");
-        row("moveItem refused", [](RequestProvider& p) { p.moveItem(idOf(p, u"F"_s), idOf(p, u"R1"_s)); },
-            "");
-        row("toggleExpansion", [](RequestProvider& p) { p.toggleExpansion(idOf(p, u"F"_s)); },
+        row(
+            "moveItem refused",
+            [](RequestProvider& p) { p.moveItem(idOf(p, u"F"_s), idOf(p, u"R1"_s)); }, "");
+        row(
+            "toggleExpansion", [](RequestProvider& p) { p.toggleExpansion(idOf(p, u"F"_s)); },
             "tree changed");
-        row("addToHistory", [](RequestProvider& p) { p.addToHistory(RequestModel{}, 200); },
+        row(
+            "addToHistory", [](RequestProvider& p) { p.addToHistory(RequestModel{}, 200); },
             "history changed");
-        row("clearHistory", [](RequestProvider& p) { p.clearHistory(); }, "history changed");
-        row("cancelRequest idle", [](RequestProvider& p) { p.cancelRequest(); }, "");
+        row(
+            "clearHistory", [](RequestProvider& p) { p.clearHistory(); }, "history changed");
+        row(
+            "cancelRequest idle", [](RequestProvider& p) { p.cancelRequest(); }, "");
     }
 
     void eachOperation() {

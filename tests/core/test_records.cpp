@@ -8,9 +8,9 @@
 
 #include <QDateTime>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <ctime>
@@ -131,7 +131,8 @@ private Q_SLOTS:
 
     void requestKeepsAnyMethodAndAuthType() {
         const RequestModel r = RequestModel::fromJson(
-            parse(R"({"method":"PROPFIND","authType":"Digest","extra":[1,2],"url":"u"})"), *_sealer);
+            parse(R"({"method":"PROPFIND","authType":"Digest","extra":[1,2],"url":"u"})"),
+            *_sealer);
         QCOMPARE(r.method, u"PROPFIND"_s);
         QCOMPARE(r.authType, u"Digest"_s);
         const Json back = r.toJson(*_sealer);
@@ -365,16 +366,21 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("utc");
         QTest::addColumn<QString>("written");
-        QTest::newRow("Berlin, middle of the gap") << QByteArray("Europe/Berlin") << u"2024-03-31T02:30:00.000"_s
-                                                   << u"2024-03-31T01:30:00.000Z"_s << u"2024-03-31T03:30:00.000"_s;
-        QTest::newRow("Berlin, gap start") << QByteArray("Europe/Berlin") << u"2024-03-31T02:00:00.000"_s
-                                           << u"2024-03-31T01:00:00.000Z"_s << u"2024-03-31T03:00:00.000"_s;
-        QTest::newRow("Berlin, last microsecond") << QByteArray("Europe/Berlin") << u"2024-03-31T02:59:59.999999"_s
-                                                  << u"2024-03-31T01:59:59.999Z"_s << u"2024-03-31T03:59:59.999999"_s;
-        QTest::newRow("Berlin, summer") << QByteArray("Europe/Berlin") << u"2024-07-01T12:00:00.000"_s
-                                        << u"2024-07-01T10:00:00.000Z"_s << u"2024-07-01T12:00:00.000"_s;
-        QTest::newRow("New York gap") << QByteArray("America/New_York") << u"2024-03-10T02:30:00.000"_s
-                                      << u"2024-03-10T07:30:00.000Z"_s << u"2024-03-10T03:30:00.000"_s;
+        QTest::newRow("Berlin, middle of the gap")
+            << QByteArray("Europe/Berlin") << u"2024-03-31T02:30:00.000"_s
+            << u"2024-03-31T01:30:00.000Z"_s << u"2024-03-31T03:30:00.000"_s;
+        QTest::newRow("Berlin, gap start")
+            << QByteArray("Europe/Berlin") << u"2024-03-31T02:00:00.000"_s
+            << u"2024-03-31T01:00:00.000Z"_s << u"2024-03-31T03:00:00.000"_s;
+        QTest::newRow("Berlin, last microsecond")
+            << QByteArray("Europe/Berlin") << u"2024-03-31T02:59:59.999999"_s
+            << u"2024-03-31T01:59:59.999Z"_s << u"2024-03-31T03:59:59.999999"_s;
+        QTest::newRow("Berlin, summer")
+            << QByteArray("Europe/Berlin") << u"2024-07-01T12:00:00.000"_s
+            << u"2024-07-01T10:00:00.000Z"_s << u"2024-07-01T12:00:00.000"_s;
+        QTest::newRow("New York gap")
+            << QByteArray("America/New_York") << u"2024-03-10T02:30:00.000"_s
+            << u"2024-03-10T07:30:00.000Z"_s << u"2024-03-10T03:30:00.000"_s;
     }
 
     void localTimesInTheSpringGap() {

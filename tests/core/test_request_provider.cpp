@@ -25,7 +25,9 @@ private:
     std::unique_ptr<PasswordProtector> sealer;
     std::unique_ptr<PreferencesStore> prefs;
 
-    std::unique_ptr<RequestProvider> make() { return std::make_unique<RequestProvider>(*prefs, *sealer); }
+    std::unique_ptr<RequestProvider> make() {
+        return std::make_unique<RequestProvider>(*prefs, *sealer);
+    }
     std::unique_ptr<RequestProvider> restart(std::unique_ptr<RequestProvider>& p) {
         p->waitForStores();
         p.reset();
@@ -184,10 +186,11 @@ private Q_SLOTS:
             QCOMPARE(child.request->method, i == 1 ? u"POST"_s : u"GET"_s);
             QVERIFY(!child.children);
         }
-        QCOMPARE(folder.children->at(1).request->body,
-                 std::optional(u"{\n  \"title\": \"Brindlewick Test\",\n  \"body\": \"API Client Verification\",\n  \"userId\": 1\n}"_s));
-        QCOMPARE(folder.children->at(4).request->url,
-                 samples::url(samples::Endpoint::cryptoPrice));
+        QCOMPARE(
+            folder.children->at(1).request->body,
+            std::optional(
+                u"{\n  \"title\": \"Brindlewick Test\",\n  \"body\": \"API Client Verification\",\n  \"userId\": 1\n}"_s));
+        QCOMPARE(folder.children->at(4).request->url, samples::url(samples::Endpoint::cryptoPrice));
         QVERIFY(p->history().isEmpty());
         // Stored at once as compact JSON; no history until the first exchange.
         const QByteArray text = stored(RequestProvider::kSavedKey);
@@ -202,18 +205,22 @@ private Q_SLOTS:
         QTest::addColumn<int>("expectedTopLevel");
         QTest::addColumn<bool>("freshIds");
         QTest::newRow("deleted: seeded again") << QByteArray("[]") << 1 << false;
-        QTest::newRow("renamed sample folder kept") << QByteArray(
-            R"([{"id":"sample_collection","name":"Mine","type":"SidebarItemType.folder","children":[]}])")
-                                                    << 1 << false;
-        QTest::newRow("user folder with Sample") << QByteArray(
-            R"([{"id":"1","name":"My Sample things","type":"SidebarItemType.folder","children":[]}])")
-                                                 << 1 << false;
-        QTest::newRow("lower-case sample does not count") << QByteArray(
-            R"([{"id":"1","name":"my sample things","type":"SidebarItemType.folder","children":[]}])")
-                                                          << 2 << false;
-        QTest::newRow("moved into a folder: fresh ids") << QByteArray(
-            R"([{"id":"1","name":"Box","type":"SidebarItemType.folder","children":[{"id":"sample_collection","name":"Old","type":"SidebarItemType.folder","children":[{"id":"sample_3","name":"x","type":"SidebarItemType.request"}]}]}])")
-                                                        << 2 << true;
+        QTest::newRow("renamed sample folder kept")
+            << QByteArray(
+                   R"([{"id":"sample_collection","name":"Mine","type":"SidebarItemType.folder","children":[]}])")
+            << 1 << false;
+        QTest::newRow("user folder with Sample")
+            << QByteArray(
+                   R"([{"id":"1","name":"My Sample things","type":"SidebarItemType.folder","children":[]}])")
+            << 1 << false;
+        QTest::newRow("lower-case sample does not count")
+            << QByteArray(
+                   R"([{"id":"1","name":"my sample things","type":"SidebarItemType.folder","children":[]}])")
+            << 2 << false;
+        QTest::newRow("moved into a folder: fresh ids")
+            << QByteArray(
+                   R"([{"id":"1","name":"Box","type":"SidebarItemType.folder","children":[{"id":"sample_collection","name":"Old","type":"SidebarItemType.folder","children":[{"id":"sample_3","name":"x","type":"SidebarItemType.request"}]}]}])")
+            << 2 << true;
     }
     void seedingRule() {
         QFETCH(QByteArray, storedTree);
@@ -238,7 +245,8 @@ private Q_SLOTS:
         QTest::newRow("tree not JSON") << RequestProvider::kSavedKey << QByteArray("{oops");
         QTest::newRow("tree not an array") << RequestProvider::kSavedKey << QByteArray("{}");
         QTest::newRow("tree bad element")
-            << RequestProvider::kSavedKey << QByteArray(R"([{"id":"1","name":"a","isExpanded":"true"}])");
+            << RequestProvider::kSavedKey
+            << QByteArray(R"([{"id":"1","name":"a","isExpanded":"true"}])");
         QTest::newRow("history bad element")
             << RequestProvider::kHistoryKey << QByteArray(R"([{"id":"1","request":{}}])");
     }
@@ -274,7 +282,8 @@ private Q_SLOTS:
     void historyBoundAndOrder() {
         auto p = make();
         QSignalSpy spy(p.get(), &RequestProvider::changed);
-        for (int i = 0; i < 51; ++i) p->addToHistory(p->request().copyWith({.url = QString::number(i)}), 200 + i);
+        for (int i = 0; i < 51; ++i)
+            p->addToHistory(p->request().copyWith({.url = QString::number(i)}), 200 + i);
         QCOMPARE(spy.count(), 51);
         QCOMPARE(p->history().size(), 50);
         QCOMPARE(p->history().first().request.url, u"50"_s);
@@ -294,7 +303,8 @@ private Q_SLOTS:
         for (int i = 0; i < 52; ++i) {
             if (i) text += ',';
             text += "{\"id\":\"" + QByteArray::number(i) +
-                    "\",\"request\":{},\"timestamp\":\"2024-03-05T10:00:00.000\",\"responseStatus\":200}";
+                    "\",\"request\":{},\"timestamp\":\"2024-03-05T10:00:00.000\","
+                    "\"responseStatus\":200}";
         }
         text += ']';
         QVERIFY(QDir().mkpath(prefs->directory()));
@@ -316,7 +326,8 @@ private Q_SLOTS:
         p->saveRequest(u"Second"_s);
         const QString secondId = *p->activeItemId();
         QVERIFY(firstId != secondId);
-        QCOMPARE(topNames(*p), (QStringList{u"🌟 Public Sample APIs"_s, u"  First  "_s, u"Second"_s}));
+        QCOMPARE(topNames(*p),
+                 (QStringList{u"🌟 Public Sample APIs"_s, u"  First  "_s, u"Second"_s}));
         QCOMPARE(p->savedItems().at(1).request->name, std::optional(u"  First  "_s));
         QCOMPARE(p->savedItems().at(1).request->url, u"a.example"_s);
 
@@ -403,8 +414,8 @@ private Q_SLOTS:
 
         QSignalSpy spy(p.get(), &RequestProvider::changed);
         const QList<SidebarItem> before = p->savedItems();
-        p->moveItem(b, a);               // into its own descendant
-        p->moveItem(b, b);               // into itself
+        p->moveItem(b, a);                          // into its own descendant
+        p->moveItem(b, b);                          // into itself
         p->moveItem(u"sample_1"_s, u"sample_2"_s);  // onto a request
         p->moveItem(u"missing"_s, b);
         p->moveItem(u"sample_1"_s, u"missing"_s);

@@ -43,7 +43,8 @@ QString show(const QList<SidebarItem>& items) {
     for (const SidebarItem& item : items) {
         QString part = item.name;
         if (item.isFolder())
-            part += (item.isExpanded ? u"["_s : u"-["_s) + show(item.children.value_or(QList<SidebarItem>())) + u']';
+            part += (item.isExpanded ? u"["_s : u"-["_s) +
+                    show(item.children.value_or(QList<SidebarItem>())) + u']';
         parts << part;
     }
     return parts.join(u',');
@@ -62,23 +63,91 @@ private Q_SLOTS:
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("after");  // "refused" when move gives nullopt
 
-        QTest::newRow("rename deep") << "F[G[a]],b" << "rename" << "a" << "z" << "F[G[z]],b";
-        QTest::newRow("rename folder") << "F[a]" << "rename" << "F" << "H" << "H[a]";
-        QTest::newRow("rename unknown") << "F[a]" << "rename" << "x" << "z" << "F[a]";
-        QTest::newRow("toggle") << "F[a],G-[b]" << "toggle" << "G" << "" << "F[a],G[b]";
-        QTest::newRow("remove deep") << "F[G[a,b]],c" << "remove" << "a" << "" << "F[G[b]],c";
-        QTest::newRow("remove folder") << "F[a],b" << "remove" << "F" << "" << "b";
-        QTest::newRow("remove unknown") << "F[a]" << "remove" << "x" << "" << "F[a]";
-        QTest::newRow("duplicate request") << "F[a,b]" << "duplicate" << "a" << "" << "F[a,a Copy,b]";
-        QTest::newRow("duplicate folder") << "F[a],b" << "duplicate" << "F" << "" << "F[a],F Copy[a],b";
-        QTest::newRow("move to top") << "F[a],b" << "move" << "a" << "" << "F[],b,a";
-        QTest::newRow("move into folded") << "a,G-[b]" << "move" << "a" << "G" << "G[b,a]";
-        QTest::newRow("move folder into other") << "F[a],G[]" << "move" << "F" << "G" << "G[F[a]]";
-        QTest::newRow("move into itself") << "F[a]" << "move" << "F" << "F" << "refused";
-        QTest::newRow("move into own child") << "F[G[]]" << "move" << "F" << "G" << "refused";
-        QTest::newRow("move into a request") << "a,b" << "move" << "a" << "b" << "refused";
-        QTest::newRow("move to gone target") << "a" << "move" << "a" << "x" << "refused";
-        QTest::newRow("move unknown") << "a" << "move" << "x" << "" << "refused";
+        QTest::newRow("rename deep") << "F[G[a]],b"
+                                     << "rename"
+                                     << "a"
+                                     << "z"
+                                     << "F[G[z]],b";
+        QTest::newRow("rename folder") << "F[a]"
+                                       << "rename"
+                                       << "F"
+                                       << "H"
+                                       << "H[a]";
+        QTest::newRow("rename unknown") << "F[a]"
+                                        << "rename"
+                                        << "x"
+                                        << "z"
+                                        << "F[a]";
+        QTest::newRow("toggle") << "F[a],G-[b]"
+                                << "toggle"
+                                << "G"
+                                << ""
+                                << "F[a],G[b]";
+        QTest::newRow("remove deep") << "F[G[a,b]],c"
+                                     << "remove"
+                                     << "a"
+                                     << ""
+                                     << "F[G[b]],c";
+        QTest::newRow("remove folder") << "F[a],b"
+                                       << "remove"
+                                       << "F"
+                                       << ""
+                                       << "b";
+        QTest::newRow("remove unknown") << "F[a]"
+                                        << "remove"
+                                        << "x"
+                                        << ""
+                                        << "F[a]";
+        QTest::newRow("duplicate request") << "F[a,b]"
+                                           << "duplicate"
+                                           << "a"
+                                           << ""
+                                           << "F[a,a Copy,b]";
+        QTest::newRow("duplicate folder") << "F[a],b"
+                                          << "duplicate"
+                                          << "F"
+                                          << ""
+                                          << "F[a],F Copy[a],b";
+        QTest::newRow("move to top") << "F[a],b"
+                                     << "move"
+                                     << "a"
+                                     << ""
+                                     << "F[],b,a";
+        QTest::newRow("move into folded") << "a,G-[b]"
+                                          << "move"
+                                          << "a"
+                                          << "G"
+                                          << "G[b,a]";
+        QTest::newRow("move folder into other") << "F[a],G[]"
+                                                << "move"
+                                                << "F"
+                                                << "G"
+                                                << "G[F[a]]";
+        QTest::newRow("move into itself") << "F[a]"
+                                          << "move"
+                                          << "F"
+                                          << "F"
+                                          << "refused";
+        QTest::newRow("move into own child") << "F[G[]]"
+                                             << "move"
+                                             << "F"
+                                             << "G"
+                                             << "refused";
+        QTest::newRow("move into a request") << "a,b"
+                                             << "move"
+                                             << "a"
+                                             << "b"
+                                             << "refused";
+        QTest::newRow("move to gone target") << "a"
+                                             << "move"
+                                             << "a"
+                                             << "x"
+                                             << "refused";
+        QTest::newRow("move unknown") << "a"
+                                      << "move"
+                                      << "x"
+                                      << ""
+                                      << "refused";
     }
 
     void operations() {
@@ -96,7 +165,8 @@ private Q_SLOTS:
         if (operation == u"remove") result = saved_tree::remove(items, id);
         if (operation == u"duplicate") result = saved_tree::duplicate(items, id);
         if (operation == u"move")
-            result = saved_tree::move(items, id, argument.isEmpty() ? std::nullopt : std::optional(argument));
+            result = saved_tree::move(items, id,
+                                      argument.isEmpty() ? std::nullopt : std::optional(argument));
         QCOMPARE(result ? show(*result) : u"refused"_s, after);
     }
 
@@ -115,7 +185,8 @@ private Q_SLOTS:
             QVERIFY(fresh.endsWith(u"_copy"_s));
             QCOMPARE(ids.count(fresh), 1);
         }
-        QCOMPARE(copy.children->at(0).children->at(0).request->name, u"a"_s);  // only the top is renamed
+        QCOMPARE(copy.children->at(0).children->at(0).request->name,
+                 u"a"_s);  // only the top is renamed
     }
 
     // What a change did not touch is the very same list, not a copy: a change in a large

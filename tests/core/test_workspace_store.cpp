@@ -68,13 +68,16 @@ private Q_SLOTS:
         QTest::addColumn<bool>("fixedIds");
         QTest::newRow("empty array") << QByteArray("[]") << 1 << true;
         QTest::newRow("sample folder by id")
-            << QByteArray(R"([{"id":"sample_collection","name":"Mine","type":"SidebarItemType.folder","children":[]}])")
+            << QByteArray(
+                   R"([{"id":"sample_collection","name":"Mine","type":"SidebarItemType.folder","children":[]}])")
             << 1 << true;
         QTest::newRow("sample folder by name")
-            << QByteArray(R"([{"id":"x","name":"My Samples","type":"SidebarItemType.folder","children":[]}])")
+            << QByteArray(
+                   R"([{"id":"x","name":"My Samples","type":"SidebarItemType.folder","children":[]}])")
             << 1 << true;
         QTest::newRow("a fixed id taken")
-            << QByteArray(R"([{"id":"sample_3","name":"Mine","request":{"url":"u"}}])") << 2 << false;
+            << QByteArray(R"([{"id":"sample_3","name":"Mine","request":{"url":"u"}}])") << 2
+            << false;
     }
 
     void seedingRules() {
@@ -143,11 +146,15 @@ private Q_SLOTS:
             R"("bodyContentType":"text/plain","authType":"Basic Auth","authUsername":"me",)"
             R"("authPassword":"plain"},"children":null,"isExpanded":false}],"isExpanded":true}])",
             true);
-        row("nulls and absent keys", R"([{"id":"a","name":"A","request":{"url":null,"method":null}}])", true);
-        row("unknown keys of any kind", R"([{"id":"a","name":"A","x":[1,{"y":2}],"z":3,"request":{"w":{}}}])", true);
+        row("nulls and absent keys",
+            R"([{"id":"a","name":"A","request":{"url":null,"method":null}}])", true);
+        row("unknown keys of any kind",
+            R"([{"id":"a","name":"A","x":[1,{"y":2}],"z":3,"request":{"w":{}}}])", true);
         row("type not text reads as a request", R"([{"id":"a","name":"A","type":5}])", true);
-        row("type an object", R"([{"id":"a","name":"A","type":{"k":"SidebarItemType.folder"}}])", true);
-        row("repeated header keeps first place", R"([{"id":"a","name":"A","request":{"headers":{"A":"1","B":"2","A":"3"}}}])", true);
+        row("type an object", R"([{"id":"a","name":"A","type":{"k":"SidebarItemType.folder"}}])",
+            true);
+        row("repeated header keeps first place",
+            R"([{"id":"a","name":"A","request":{"headers":{"A":"1","B":"2","A":"3"}}}])", true);
         row("repeated item key", R"([{"id":"a","id":"b","name":"A"}])", false);
         row("id missing", R"([{"name":"A"}])", false);
         row("id a number", R"([{"id":1,"name":"A"}])", false);
@@ -168,7 +175,8 @@ private Q_SLOTS:
         if (!read) return;
         QList<SidebarItem> thorough;
         const auto doc = nlohmann::ordered_json::parse(text.constBegin(), text.constEnd());
-        for (std::size_t i = 0; i < doc.size(); ++i) thorough.append(SidebarItem::fromJson(doc[i], *_sealer));
+        for (std::size_t i = 0; i < doc.size(); ++i)
+            thorough.append(SidebarItem::fromJson(doc[i], *_sealer));
         QCOMPARE(*read, thorough);
     }
 
@@ -204,7 +212,9 @@ private Q_SLOTS:
     // Passwords sealed under a key this run does not have (the settings restored without
     // the key) stay as they were through every store, and come back with the key.
     void lockedPasswordsAreKeptAndReported() {
-        const RequestModel login{.url = u"u"_s, .authType = u"Basic Auth"_s, .authUsername = u"me"_s,
+        const RequestModel login{.url = u"u"_s,
+                                 .authType = u"Basic Auth"_s,
+                                 .authUsername = u"me"_s,
                                  .authPassword = u"Zebra-42"_s};
         {
             WorkspaceStore store(*_prefs, *_sealer);
@@ -219,7 +229,8 @@ private Q_SLOTS:
         PasswordProtector keyless(_dir->filePath(u"no-key-here"_s));
         WorkspaceStore without(*_prefs, keyless);
         auto loaded = without.load();
-        QCOMPARE(loaded.warnings, QStringList{u"Saved passwords could not be unlocked; they are kept unchanged"_s});
+        QCOMPARE(loaded.warnings,
+                 QStringList{u"Saved passwords could not be unlocked; they are kept unchanged"_s});
         const SidebarItem* entry = saved_tree::find(loaded.savedItems, u"r"_s);
         QCOMPARE(entry->request->authPassword, std::nullopt);
         QVERIFY(entry->request->lockedPassword);
@@ -246,21 +257,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("message");
         QTest::newRow("tree, deep entry")
             << WorkspaceStore::kSavedKey
-            << QByteArray(R"([{"id":"f","name":"F","children":[{"id":"a","name":"Login","request":{"headers":{"X":1}}},)"
-                          R"({"id":"b","name":"B"}]},{"id":"c","name":"C"}])")
+            << QByteArray(
+                   R"([{"id":"f","name":"F","children":[{"id":"a","name":"Login","request":{"headers":{"X":1}}},)"
+                   R"({"id":"b","name":"B"}]},{"id":"c","name":"C"}])")
             << QStringList{u"f"_s, u"b"_s, u"c"_s}
-            << u"Saved requests: 1 entry could not be read and was left out (a copy was kept in %1):\n"
+            << u"Saved requests: 1 entry could not be read and was left out (a copy was kept in "
+               u"%1):\n"
                "[0].children[0] “Login”: request.headers.X: expected a string"_s;
         QTest::newRow("tree, top entry without a name")
             << WorkspaceStore::kSavedKey << QByteArray(R"([{"id":1},{"id":"c","name":"C"}])")
             << QStringList{u"c"_s}
-            << u"Saved requests: 1 entry could not be read and was left out (a copy was kept in %1):\n"
+            << u"Saved requests: 1 entry could not be read and was left out (a copy was kept in "
+               u"%1):\n"
                "[0]: id: expected a string"_s;
         QTest::newRow("history, two of three")
             << WorkspaceStore::kHistoryKey
-            << QByteArray(R"([{"id":"1","request":{},"timestamp":"2024-03-05T10:00:00.000"},)"
-                          R"({"id":"2","request":{"name":"Old","url":5},"timestamp":"2024-03-05T10:00:00.000"},)"
-                          R"({"id":"3","request":{},"timestamp":"yesterday"}])")
+            << QByteArray(
+                   R"([{"id":"1","request":{},"timestamp":"2024-03-05T10:00:00.000"},)"
+                   R"({"id":"2","request":{"name":"Old","url":5},"timestamp":"2024-03-05T10:00:00.000"},)"
+                   R"({"id":"3","request":{},"timestamp":"yesterday"}])")
             << QStringList{u"1"_s}
             << u"History: 2 entries could not be read and were left out (a copy was kept in %1):\n"
                "[1]: request.url: expected a string\n[2]: timestamp: expected an ISO 8601 date and time"_s;
@@ -277,12 +292,13 @@ private Q_SLOTS:
             const auto loaded = store.load();
             QStringList ids;
             if (key == WorkspaceStore::kSavedKey) {
-                std::function<void(const QList<SidebarItem>&)> walk = [&](const QList<SidebarItem>& items) {
-                    for (const SidebarItem& i : items) {
-                        if (i.id != u"sample_collection"_s) ids << i.id;
-                        if (i.children && i.id != u"sample_collection"_s) walk(*i.children);
-                    }
-                };
+                std::function<void(const QList<SidebarItem>&)> walk =
+                    [&](const QList<SidebarItem>& items) {
+                        for (const SidebarItem& i : items) {
+                            if (i.id != u"sample_collection"_s) ids << i.id;
+                            if (i.children && i.id != u"sample_collection"_s) walk(*i.children);
+                        }
+                    };
                 walk(loaded.savedItems);
             } else {
                 for (const HistoryItem& h : loaded.history) ids << h.id;
@@ -305,8 +321,10 @@ private Q_SLOTS:
                                                         .authType = u"Basic Auth"_s,
                                                         .authUsername = u"me"_s,
                                                         .authPassword = u"Zebra-42"_s}});
-        const QList<HistoryItem> history{
-            {.id = u"h"_s, .request = tree.last().request.value(), .timestamp = Timestamp::now(), .responseStatus = 201}};
+        const QList<HistoryItem> history{{.id = u"h"_s,
+                                          .request = tree.last().request.value(),
+                                          .timestamp = Timestamp::now(),
+                                          .responseStatus = 201}};
         store.storeSavedItems(tree);
         store.storeHistory(history);
         store.waitForWrites();

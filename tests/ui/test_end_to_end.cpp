@@ -411,7 +411,7 @@ void TestEndToEnd::savedEntryIsOpenedRenamedAndMoved() {
     QDropEvent drop(to, Qt::MoveAction, data.get(), Qt::LeftButton, {});
     QApplication::sendEvent(viewport, &drop);
     QTRY_COMPARE(_treeRows().size(), 8);
-    QCOMPARE(_treeRows().value(7), u"  "_s + kRenamed);
+    QTRY_COMPARE(_treeRows().value(7), u"  "_s + kRenamed);
 
     // Fold the folder with its arrow, so the restart has a fold state to keep.
     const QModelIndex folder = _treeRow(kSampleFolder);
