@@ -16,6 +16,7 @@
 #include "screens/splash_screen.h"
 #include "support/loopback_server.h"
 
+#include "bench_support.h"
 #include "bench_table.h"
 
 #include <QAbstractButton>
@@ -35,12 +36,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 void settle(int ms = 0) {
     QElapsedTimer wait;
@@ -65,42 +60,15 @@ protected:
     }
 };
 
-class ServerThread final {
-public:
-    ServerThread() {
-        _thread.start();
-        _context.moveToThread(&_thread);
-        QMetaObject::invokeMethod(
-            &_context,
-            [this] {
-                _server = new LoopbackServer;
-                _server->route("/small", [](const RecordedRequest&) {
-                    return Reply::json(200, "{\"ok\":true}");
-                });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(
-            &_context, [this] { delete _server; }, Qt::BlockingQueuedConnection);
-        _thread.quit();
-        _thread.wait();
-    }
-    [[nodiscard]] QString url(const QByteArray& path) const { return _server->url(path); }
-
-private:
-    QThread _thread;
-    QObject _context;
-    LoopbackServer* _server = nullptr;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int repeats = argc > 1 ? std::max(5, QByteArray(argv[1]).toInt()) : 30;
-    ServerThread server;
+    bench::ServerThread server([](LoopbackServer& s) {
+        s.route("/small", [](const RecordedRequest&) { return Reply::json(200, "{\"ok\":true}"); });
+    });
 
     QTemporaryDir dir;
     MyApp root(dir.filePath(u"config"_s), dir.filePath(u"keys"_s));
@@ -122,10 +90,10 @@ int main(int argc, char** argv) {
         url->setFocus();
         for (int i = 0; i < count; ++i) {
             settle();
-            const double before = threadCpuMs();
+            const double before = bench::threadCpuMs();
             QTest::keyClick(url, Qt::Key_A);
             settle();
-            cpu.push_back(threadCpuMs() - before);
+            cpu.push_back(bench::threadCpuMs() - before);
         }
         return cpu;
     };

@@ -16,6 +16,7 @@
 #include "services/http_service.h"
 #include "support/loopback_server.h"
 
+#include "bench_support.h"
 #include "bench_table.h"
 
 #include <curl/curl.h>
@@ -40,38 +41,6 @@ constexpr qint64 kLargeSize = 100LL * 1024 * 1024;
 constexpr int kRounds = 3;
 
 // A loopback server living on its own thread.
-class ServerThread final {
-public:
-    ServerThread() {
-        _thread.start();
-        _context.moveToThread(&_thread);
-        QMetaObject::invokeMethod(
-            &_context,
-            [this] {
-                _server = new LoopbackServer;
-                const QByteArray small = R"({"id":1,"name":"bench","tags":["a","b","c"],)"
-                                         R"("price":12.5,"active":true,"note":"small body"})";
-                _server->route("/small",
-                               [small](const RecordedRequest&) { return Reply::json(200, small); });
-                _server->route("/large",
-                               [](const RecordedRequest&) { return Reply::generated(kLargeSize); });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(
-            &_context, [this] { delete _server; }, Qt::BlockingQueuedConnection);
-        _thread.quit();
-        _thread.wait();
-    }
-    [[nodiscard]] QString url(const QByteArray& path) const { return _server->url(path); }
-
-private:
-    QThread _thread;
-    QObject _context;
-    LoopbackServer* _server = nullptr;
-};
-
 // One exchange through HttpService on a new client, waiting on a real event loop.
 ResponseModel exchange(const HttpService& service, const RequestModel& request) {
     ResponseModel result;
@@ -87,7 +56,7 @@ ResponseModel exchange(const HttpService& service, const RequestModel& request) 
 }
 
 // Milliseconds for `n` sequential exchanges through HttpService.
-double oursSmall(const ServerThread& server, int n) {
+double oursSmall(const bench::ServerThread& server, int n) {
     HttpService service;
     RequestModel request;
     request.url = server.url("/small");
@@ -102,7 +71,7 @@ double oursSmall(const ServerThread& server, int n) {
 
 // Milliseconds for one curl process fetching the URL `n` times. "Connection: close" makes
 // every transfer open a fresh connection, as each of our clients does.
-double curlSmall(const ServerThread& server, int n) {
+double curlSmall(const bench::ServerThread& server, int n) {
     QByteArray config;
     for (int i = 0; i < n; ++i) {
         config += "url = \"" + server.url("/small").toUtf8() + "\"\noutput = \"/dev/null\"\n";
@@ -143,7 +112,7 @@ size_t appendReserved(char* data, size_t size, size_t count, void* out) {
 }
 
 // Milliseconds for the large body through a plain libcurl easy handle into memory.
-double plainLarge(const ServerThread& server) {
+double plainLarge(const bench::ServerThread& server) {
     PlainSink sink;
     sink.easy = curl_easy_init();
     const QByteArray url = server.url("/large").toUtf8();
@@ -161,18 +130,12 @@ double plainLarge(const ServerThread& server) {
     return ms;
 }
 
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
 struct Landing {
     double wallMs = 0;   // from the send until the answer is in the caller's hands
     double uiCpuMs = 0;  // CPU time of the calling (UI) thread over the same span
 };
 
-Landing oursLarge(const ServerThread& server) {
+Landing oursLarge(const bench::ServerThread& server) {
     HttpService service;
     RequestModel request;
     request.url = server.url("/large");
@@ -181,10 +144,10 @@ Landing oursLarge(const ServerThread& server) {
     Landing landing;
     QEventLoop loop;
     QElapsedTimer timer;
-    const double cpuAtSend = threadCpuMs();
+    const double cpuAtSend = bench::threadCpuMs();
     timer.start();
     service.sendRequest(request, client, [&](ResponseModel r) {
-        landing.uiCpuMs = threadCpuMs() - cpuAtSend;
+        landing.uiCpuMs = bench::threadCpuMs() - cpuAtSend;
         landing.wallMs = double(timer.nsecsElapsed()) / 1e6;
         response = std::move(r);
         loop.quit();
@@ -214,7 +177,12 @@ double best(F&& run) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const int n = argc > 1 ? std::max(2, QByteArray(argv[1]).toInt()) : 500;
-    ServerThread server;
+    bench::ServerThread server([](LoopbackServer& s) {
+        const QByteArray small = R"({"id":1,"name":"bench","tags":["a","b","c"],)"
+                                 R"("price":12.5,"active":true,"note":"small body"})";
+        s.route("/small", [small](const RecordedRequest&) { return Reply::json(200, small); });
+        s.route("/large", [](const RecordedRequest&) { return Reply::generated(kLargeSize); });
+    });
 
     std::printf("Small exchanges: %d sequential GETs of a %s\n", n, "~100-byte JSON body");
     const double ours = best([&] { return oursSmall(server, n); }) / n;

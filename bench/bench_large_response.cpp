@@ -21,6 +21,8 @@
 #include "widgets/json_body_view.h"
 #include "widgets/response_viewer.h"
 
+#include "bench_support.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
@@ -270,41 +272,6 @@ int runChild(const QString& url, bool baseline) {
 // --- the parent: server, runs, table --------------------------------------------------------
 
 // The loopback server on a thread of its own, serving the bodies by path.
-class ServerThread final {
-public:
-    ServerThread(const QMap<QByteArray, QByteArray>* bodies, std::mutex* mutex) {
-        _thread.start();
-        _context.moveToThread(&_thread);
-        QMetaObject::invokeMethod(
-            &_context,
-            [this, bodies, mutex] {
-                _server = new LoopbackServer;
-                _server->setDefaultHandler([bodies, mutex](const RecordedRequest& request) {
-                    const std::lock_guard lock(*mutex);
-                    const auto it = bodies->constFind(request.path());
-                    return it == bodies->cend() ? Reply::text(404, "no such body")
-                                                : Reply::json(200, it.value());
-                });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(
-            &_context, [this] { delete _server; }, Qt::BlockingQueuedConnection);
-        _thread.quit();
-        _thread.wait();
-    }
-    ServerThread(const ServerThread&) = delete;
-    ServerThread& operator=(const ServerThread&) = delete;
-
-    [[nodiscard]] QString url(const QByteArray& path) const { return _server->url(path); }
-
-private:
-    QThread _thread;
-    QObject _context;
-    LoopbackServer* _server = nullptr;
-};
-
 struct Figures {
     double first = 0;
     double stall = 0;
@@ -373,7 +340,14 @@ int runParent(const QString& program, QList<int> sizes, int runs) {
     QCoreApplication app(argc, argv);
     QMap<QByteArray, QByteArray> bodies;
     std::mutex bodiesMutex;
-    ServerThread server(&bodies, &bodiesMutex);
+    bench::ServerThread server([&](LoopbackServer& s) {
+        s.setDefaultHandler([&bodies, &bodiesMutex](const RecordedRequest& request) {
+            const std::lock_guard lock(bodiesMutex);
+            const auto it = bodies.constFind(request.path());
+            return it == bodies.cend() ? Reply::text(404, "no such body")
+                                       : Reply::json(200, it.value());
+        });
+    });
 
     std::printf("Large responses in the response viewer (median of %d runs, fresh process each)\n",
                 runs);

@@ -18,6 +18,7 @@
 #include "screens/splash_screen.h"
 #include "support/loopback_server.h"
 
+#include "bench_support.h"
 #include "bench_table.h"
 
 #include <QApplication>
@@ -37,37 +38,6 @@ namespace {
 
 constexpr int kTabs = 100;
 constexpr int kDelayMs = 1000;
-
-class ServerThread final {
-public:
-    ServerThread() {
-        _thread.start();
-        _context.moveToThread(&_thread);
-        QMetaObject::invokeMethod(
-            &_context,
-            [this] {
-                _server = new LoopbackServer;
-                _server->route("/slow", [](const RecordedRequest& request) {
-                    Reply reply = Reply::json(200, "{\"asked\":\"" + request.target + "\"}");
-                    reply.delayMs = kDelayMs;
-                    return reply;
-                });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(
-            &_context, [this] { delete _server; }, Qt::BlockingQueuedConnection);
-        _thread.quit();
-        _thread.wait();
-    }
-    [[nodiscard]] QString url(const QByteArray& path) const { return _server->url(path); }
-
-private:
-    QThread _thread;
-    QObject _context;
-    LoopbackServer* _server = nullptr;
-};
 
 // Longest gap between the ticks of a 1 ms timer while it runs.
 class StallMeter final {
@@ -109,13 +79,7 @@ struct Round {
     double perAnswerCpuMs = 0;  // UI-thread CPU of one answer landing, idle ticks taken out
 };
 
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
-
-Round ours(const ServerThread& server) {
+Round ours(const bench::ServerThread& server) {
     QTemporaryDir dir;
     MyApp root(dir.path());
     root.window().show();
@@ -138,9 +102,9 @@ Round ours(const ServerThread& server) {
     Round round;
     // What every change costs the views with this many tabs: each landing answer makes two
     // (its tab, then the history), all synchronously.
-    const double cpu0 = threadCpuMs();
+    const double cpu0 = bench::threadCpuMs();
     for (int i = 0; i < 20; ++i) provider.setActiveTab(ids.at(i));
-    round.perChangeCpuMs = (threadCpuMs() - cpu0) / 20;
+    round.perChangeCpuMs = (bench::threadCpuMs() - cpu0) / 20;
     StallMeter stalls;
     QElapsedTimer clock;
     QEventLoop loop;
@@ -152,15 +116,15 @@ Round ours(const ServerThread& server) {
     std::function<void()> sendNext = [&] {
         if (next == kTabs) {
             round.sendsMs = double(clock.nsecsElapsed()) / 1e6;
-            answersFromCpu = threadCpuMs();
+            answersFromCpu = bench::threadCpuMs();
             answersFromMs = round.sendsMs;
             return;
         }
         provider.setActiveTab(ids.at(next));
         sentAt.insert(ids.at(next), double(clock.nsecsElapsed()) / 1e6);
-        const double before = threadCpuMs();
+        const double before = bench::threadCpuMs();
         provider.sendRequest();
-        sendCpu += threadCpuMs() - before;
+        sendCpu += bench::threadCpuMs() - before;
         ++next;
         QTimer::singleShot(0, sendNext);
     };
@@ -178,7 +142,7 @@ Round ours(const ServerThread& server) {
                 // After the history of this last answer, too.
                 QTimer::singleShot(0, &loop, [&] {
                     round.allLandedMs = double(clock.nsecsElapsed()) / 1e6;
-                    round.perAnswerCpuMs = threadCpuMs() - answersFromCpu;
+                    round.perAnswerCpuMs = bench::threadCpuMs() - answersFromCpu;
                     loop.quit();
                 });
             }
@@ -186,7 +150,7 @@ Round ours(const ServerThread& server) {
     QTimer::singleShot(30'000, &loop, [&] { loop.quit(); });
     // What the 1 ms stall timer alone costs the thread, to take out of the answers' share.
     stalls.start();
-    const double idleCpu0 = threadCpuMs();
+    const double idleCpu0 = bench::threadCpuMs();
     QElapsedTimer idle;
     idle.start();
     {
@@ -194,7 +158,7 @@ Round ours(const ServerThread& server) {
         QTimer::singleShot(500, &quiet, &QEventLoop::quit);
         quiet.exec();
     }
-    const double idleCpuPerMs = (threadCpuMs() - idleCpu0) / double(idle.elapsed());
+    const double idleCpuPerMs = (bench::threadCpuMs() - idleCpu0) / double(idle.elapsed());
     (void)stalls.stop();
     stalls.start();
     clock.start();
@@ -215,7 +179,7 @@ Round ours(const ServerThread& server) {
     return round;
 }
 
-double curlParallel(const ServerThread& server) {
+double curlParallel(const bench::ServerThread& server) {
     QByteArray config;
     for (int i = 0; i < kTabs; ++i) {
         config += "url = \"" + server.url("/slow?tab=curl" + QByteArray::number(i)).toUtf8() +
@@ -239,7 +203,13 @@ int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : 3;
-    ServerThread server;
+    bench::ServerThread server([](LoopbackServer& s) {
+        s.route("/slow", [](const RecordedRequest& request) {
+            Reply reply = Reply::json(200, "{\"asked\":\"" + request.target + "\"}");
+            reply.delayMs = kDelayMs;
+            return reply;
+        });
+    });
 
     std::vector<double> landed, stall, sends, slowest, perChange, perSend, perAnswer, peer;
     for (int i = 0; i < rounds; ++i) {

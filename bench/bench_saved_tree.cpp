@@ -25,6 +25,7 @@
 #include "services/preferences_store.h"
 #include "widgets/sidebar.h"
 
+#include "bench_support.h"
 #include "bench_table.h"
 #include "tree_fixture.h"
 
@@ -46,12 +47,6 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 constexpr int kEntries = 10'000;
-
-double threadCpuMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
-}
 
 QByteArray encode(const QList<SidebarItem>& items, const SecretSealer& sealer) {
     Json array = Json::array();
@@ -108,23 +103,23 @@ int main(int argc, char** argv) {
     std::vector<double> parseMs, parseCpuMs;
     for (int i = 0; i < repeats; ++i) {
         QElapsedTimer timer;
-        double cpu = threadCpuMs();
+        double cpu = bench::threadCpuMs();
         timer.start();
         {
             RequestProvider provider(prefs, sealer);
             loadMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-            loadCpuMs.push_back(threadCpuMs() - cpu);
+            loadCpuMs.push_back(bench::threadCpuMs() - cpu);
             if (countEntries(provider.savedItems()) != entries)
                 qFatal("the tree did not load whole");
         }
-        cpu = threadCpuMs();
+        cpu = bench::threadCpuMs();
         timer.start();
         QFile file(prefs.textPath(RequestProvider::kSavedKey));
         if (!file.open(QIODevice::ReadOnly)) qFatal("cannot read the tree");
         const QByteArray bytes = file.readAll();
         const Json parsed = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
         parseMs.push_back(double(timer.nsecsElapsed()) / 1e6);
-        parseCpuMs.push_back(threadCpuMs() - cpu);
+        parseCpuMs.push_back(bench::threadCpuMs() - cpu);
         if (parsed.size() != size_t(tree.size())) qFatal("parse failed");
     }
 
@@ -150,14 +145,14 @@ int main(int argc, char** argv) {
 
     const auto measure = [&](Timing& timing, const std::function<void()>& operation) {
         QElapsedTimer wall;
-        const double cpu0 = threadCpuMs();
+        const double cpu0 = bench::threadCpuMs();
         wall.start();
         operation();
         QApplication::sendPostedEvents();
         QApplication::processEvents();
         sidebar.repaint();
         timing.wall.push_back(double(wall.nsecsElapsed()) / 1e6);
-        timing.cpu.push_back(threadCpuMs() - cpu0);
+        timing.cpu.push_back(bench::threadCpuMs() - cpu0);
     };
 
     std::mt19937 random(11);

@@ -23,6 +23,7 @@
 #include "screens/splash_screen.h"
 #include "support/loopback_server.h"
 
+#include "bench_support.h"
 #include "bench_table.h"
 
 #include <xcb/xcb.h>
@@ -341,34 +342,6 @@ int tabsChild(const QString& url) {
     return 0;
 }
 
-class ServerThread final {
-public:
-    explicit ServerThread(QByteArray body) {
-        _thread.start();
-        _context.moveToThread(&_thread);
-        QMetaObject::invokeMethod(
-            &_context,
-            [this, body] {
-                _server = new LoopbackServer;
-                _server->route("/megabyte",
-                               [body](const RecordedRequest&) { return Reply::json(200, body); });
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    ~ServerThread() {
-        QMetaObject::invokeMethod(
-            &_context, [this] { delete _server; }, Qt::BlockingQueuedConnection);
-        _thread.quit();
-        _thread.wait();
-    }
-    [[nodiscard]] QString url(const QByteArray& path) const { return _server->url(path); }
-
-private:
-    QThread _thread;
-    QObject _context;
-    LoopbackServer* _server = nullptr;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -415,7 +388,11 @@ int main(int argc, char** argv) {
     std::vector<double> tabsIdle, tabsPeak;
     double heldMb = 0;
     {
-        ServerThread server(makeMegabyteJson());
+        const QByteArray megabyte = makeMegabyteJson();
+        bench::ServerThread server([&](LoopbackServer& s) {
+            s.route("/megabyte",
+                    [megabyte](const RecordedRequest&) { return Reply::json(200, megabyte); });
+        });
         for (int i = 0; i < std::max(1, runs / 2); ++i) {
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
