@@ -132,7 +132,20 @@ QByteArray takeCurlString(const CurlApi& curl, char* text) {
 bool buildUrl(const CurlApi& curl, const RequestModel& request, QByteArray* url, QString* error) {
     QString text = request.url;
     if (!text.startsWith(u"http")) text.prepend(u"https://"_s);
-    const QByteArray typed = text.toUtf8();
+    QByteArray typed = text.toUtf8();
+    // libcurl would send a space typed in the query as "+", which then reads as a typed
+    // "+"; it goes as "%20", as it does in the path. And it drops a bare "?" at the end,
+    // which a server may tell apart from none.
+    const qsizetype question = typed.indexOf('?');
+    bool bareQuestion = false;
+    if (question >= 0) {
+        qsizetype end = typed.indexOf('#', question);
+        if (end < 0) end = typed.size();
+        bareQuestion = end == question + 1;
+        QByteArray query = typed.mid(question, end - question);
+        if (query.contains(' '))
+            typed = typed.left(question) + query.replace(" ", "%20") + typed.mid(end);
+    }
 
     UrlHandle handle(curl);
     if (!handle.url) {
@@ -170,7 +183,10 @@ bool buildUrl(const CurlApi& curl, const RequestModel& request, QByteArray* url,
         return false;
     }
     *url = takeCurlString(curl, full);
-    if (!request.params.isEmpty()) url->append('?').append(query);
+    if (!request.params.isEmpty())
+        url->append('?').append(query);
+    else if (bareQuestion && !url->endsWith('?'))
+        url->append('?');
     return true;
 }
 

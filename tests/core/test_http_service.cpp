@@ -179,6 +179,15 @@ void TestHttpService::url_data() {
                                                    << QByteArray("http://h/p?b=2&a=1&b=3&c=x,y%2c");
     QTest::newRow("fragment not sent")
         << u"http://h/p?a=1#top"_s << none << QByteArray("http://h/p?a=1");
+    QTest::newRow("space in the query without params: %20, a typed + kept")
+        << u"http://h/p?q=a b&r=c+d"_s << none << QByteArray("http://h/p?q=a%20b&r=c+d");
+    QTest::newRow("space in the query with params: form-encoded")
+        << u"http://h/?a=x y"_s << OrderedMap{{u"b"_s, u"1"_s}}
+        << QByteArray("http://h/?a=x+y&b=1");
+    QTest::newRow("bare question mark kept")
+        << u"http://h/p?"_s << none << QByteArray("http://h/p?");
+    QTest::newRow("bare question mark before a fragment")
+        << u"http://h/p?#top"_s << none << QByteArray("http://h/p?");
     QTest::newRow("space and non-ASCII encoded")
         << u"http://h/a b/é"_s << none << QByteArray("http://h/a%20b/%c3%a9");
     QTest::newRow("one param, no query") << u"http://h/p"_s << OrderedMap{{u"q"_s, u"a b&c=d"_s}}
@@ -504,6 +513,13 @@ void TestHttpService::paramsReachTheServerReEncoded() {
     QVERIFY(exchange(request));
     QCOMPARE(_server->lastRequest().target,
              "/price?ids=bitcoin%2Cethereum&vs_currencies=eur&note=a+b");
+
+    // Without params the query goes as typed: a space as %20 (not "+", which would read
+    // as a typed "+"), and a bare "?" stays.
+    QVERIFY(exchange(makeRequest(_server->url("/q?a=x y&b=1+2"))));
+    QCOMPARE(_server->lastRequest().target, "/q?a=x%20y&b=1+2");
+    QVERIFY(exchange(makeRequest(_server->url("/q?"))));
+    QCOMPARE(_server->lastRequest().target, "/q?");
 }
 
 void TestHttpService::errorStatusIsANormalResult() {
