@@ -4,6 +4,7 @@
 #include "look/palette.h"
 #include "providers/request_provider.h"
 #include "widgets/flat_combo_box.h"
+#include "widgets/text_fields.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@ QLineEdit* labelledField(const QString& label, QWidget* parent, QVBoxLayout* lay
     auto* caption = new QLabel(label, parent);
     caption->setFont(look::uiFont(12, QFont::Medium));
     auto* field = new QLineEdit(parent);
+    field->setMaxLength(kNoLengthLimit);
     field->setAccessibleName(label);
     field->setMinimumHeight(36);
     field->setFont(look::uiFont(14));

@@ -5,6 +5,7 @@
 #include "look/palette.h"
 #include "providers/request_provider.h"
 #include "widgets/text_color.h"
+#include "widgets/text_fields.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -122,11 +123,15 @@ void KeyValueEditor::_appendRow(const QString& key, const QString& value) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
 
-    auto* keyField = new QLineEdit(key, line);
+    auto* keyField = new QLineEdit(line);
+    keyField->setMaxLength(kNoLengthLimit);
+    keyField->setText(key);
     keyField->setPlaceholderText(u"Key"_s);
     keyField->setAccessibleName(u"Key"_s);
     _applyFieldStyle(keyField);
-    auto* valueField = new QLineEdit(value, line);
+    auto* valueField = new QLineEdit(line);
+    valueField->setMaxLength(kNoLengthLimit);
+    valueField->setText(value);
     valueField->setPlaceholderText(u"Value"_s);
     valueField->setAccessibleName(u"Value"_s);
     _applyFieldStyle(valueField);

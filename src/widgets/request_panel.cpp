@@ -7,6 +7,7 @@
 #include "widgets/flat_combo_box.h"
 #include "widgets/side_scroll_area.h"
 #include "widgets/text_color.h"
+#include "widgets/text_fields.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -171,6 +172,7 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     });
 
     _urlField->setObjectName(u"urlField"_s);
+    _urlField->setMaxLength(kNoLengthLimit);
     _urlField->setAccessibleName(u"Request URL"_s);
     _urlField->setPlaceholderText(u"Enter request URL (e.g. "_s +
                                   samples::url(samples::Endpoint::postsItem) + u")"_s);
@@ -350,7 +352,9 @@ void RequestPanel::_openSaveDialog() {
     auto* caption = new QLabel(u"Request Name"_s, dialog);
     caption->setFont(look::uiFont(12));
     layout->addWidget(caption);
-    auto* nameField = new QLineEdit(_provider.request().url, dialog);
+    auto* nameField = new QLineEdit(dialog);
+    nameField->setMaxLength(kNoLengthLimit);
+    nameField->setText(_provider.request().url);
     nameField->setObjectName(u"requestNameField"_s);
     nameField->setAccessibleName(u"Request Name"_s);
     nameField->setMinimumHeight(34);

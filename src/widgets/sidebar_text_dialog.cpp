@@ -1,4 +1,5 @@
 #include "widgets/sidebar_text_dialog.h"
+#include "widgets/text_fields.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -14,6 +15,7 @@ SidebarTextDialog::SidebarTextDialog(const Options& options, QWidget* parent)
     setWindowTitle(options.title);
     setMinimumWidth(340);
 
+    _field->setMaxLength(kNoLengthLimit);
     _field->setText(options.text);
     _field->setPlaceholderText(options.hint);
     _field->setAccessibleName(options.hint);

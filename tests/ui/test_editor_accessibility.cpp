@@ -4,8 +4,11 @@
 #include "widgets/request_tabs.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+
+#include <limits>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +50,10 @@ private Q_SLOTS:
             const QStringList unnamed = unnamedControls(window);
             QVERIFY2(unnamed.isEmpty(), qPrintable(page + u": "_s + unnamed.join(u", "_s)));
         }
+        // Every single-line field (URL, keys, values, credentials) takes text of any length.
+        for (QLineEdit* field : window.findChildren<QLineEdit*>())
+            QVERIFY2(field->maxLength() == std::numeric_limits<int>::max(),
+                     qPrintable(field->accessibleName()));
     }
 };
 

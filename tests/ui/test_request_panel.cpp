@@ -5,6 +5,8 @@
 #include "widgets/request_panel.h"
 #include "widgets/response_viewer.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -86,6 +88,25 @@ private Q_SLOTS:
         QTest::keyClick(t.url(), Qt::Key_Return);
         QCOMPARE(changes.count(), 3);
         QVERIFY(!t.ws.p().isLoading());
+    }
+
+    // Long text is taken whole: a pasted 51,231-character URL used to go out as 32,745
+    // characters, and a stored 40,020-character URL opened into a tab was written back cut.
+    void longUrlsAreNeitherCutWhenPastedNorWhenShown() {
+        Panel t;
+        const QString pasted = u"http://h/"_s + QString(51'231 - 9, u'a');
+        QApplication::clipboard()->setText(pasted);
+        t.url()->setFocus();
+        t.url()->selectAll();
+        QTest::keyClick(t.url(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(t.ws.p().request().url.size(), 51'231);
+
+        const QString stored = u"http://h/"_s + QString(40'020 - 9, u'b');
+        t.ws.p().loadRequest(RequestModel{.url = stored});
+        QCOMPARE(t.url()->text().size(), 40'020);
+        QTest::keyClick(t.url(), Qt::Key_End);
+        QTest::keyClicks(t.url(), u"c"_s);
+        QCOMPARE(t.ws.p().request().url, stored + u"c"_s);
     }
 
     void switchingTabsReloadsWithoutWritingBack() {
