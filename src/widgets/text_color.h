@@ -3,11 +3,9 @@
 class QColor;
 class QWidget;
 
-// Sets the colour of a widget's text through its palette, and keeps it there.
-//
-// Under an application style sheet a palette set after the widget was polished does not
-// last: the next theme change repolishes every widget and puts back the palette it had
-// when it was first polished. So the colour is remembered on the widget and set again
-// whenever its palette or style changes. No per-widget style sheet is made: each one
-// costs tens of kilobytes and a parse, on a path that runs on every change.
+// Sets the colour of a widget's text. Under the application's style sheet a palette alone
+// does not hold (the style sheet draws labels with the colours it resolved, and a theme
+// change repolishes every widget back to the palette it first had), so the colour is set
+// through the widget's own style sheet as well. Nothing is done when the colour is already
+// in force: callers set colours only when what they show changes.
 void setTextColor(QWidget* widget, const QColor& color);
