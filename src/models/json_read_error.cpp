@@ -44,4 +44,22 @@ std::string toStd(const QString& s) {
     return std::string(utf8.constData(), static_cast<std::size_t>(utf8.size()));
 }
 
+QString describeUnreadable(const Json& json, const QString& problem, const QString& path) {
+    QString where = path;
+    if (json.is_object()) {
+        auto name = json.find("name");
+        if (name != json.end() && name->is_string())
+            where += QStringLiteral(" “") + fromStd(name->get_ref<const std::string&>()) +
+                     QStringLiteral("”");
+    }
+    // The problem names its own path from the top; keep only what lies below the entry.
+    QString detail = problem;
+    if (!path.isEmpty() && detail.startsWith(path)) {
+        detail = detail.mid(path.size());
+        if (detail.startsWith(u'.')) detail = detail.mid(1);
+        if (detail.startsWith(u':')) detail = detail.mid(1).trimmed();
+    }
+    return where + QStringLiteral(": ") + detail;
+}
+
 }  // namespace json_read

@@ -27,4 +27,7 @@ std::optional<QString> optString(const Json& obj, const char* key, const QString
 QString string(const Json& obj, const char* key, const QString& path);  // required
 QString fromStd(const std::string& s);
 std::string toStd(const QString& s);
+// "<path> “<name>”: <problem>" for a stored entry that cannot be read; the name only when
+// the entry has one that is text. Used to name the entries a load leaves out.
+QString describeUnreadable(const Json& json, const QString& problem, const QString& path);
 }  // namespace json_read

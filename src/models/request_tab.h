@@ -31,7 +31,6 @@ Q_DECLARE_FLAGS(TabFields, TabField)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TabFields)
 
 namespace tab_fields {
-inline constexpr TabFields kRequest{0x3FFu};
 inline constexpr TabFields kAuth =
     TabFields(TabField::authType) | TabField::authUsername | TabField::authPassword;
 inline constexpr TabFields kExchange =

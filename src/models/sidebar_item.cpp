@@ -39,25 +39,6 @@ Json SidebarItem::toJson(const SecretSealer& sealer) const {
     return j;
 }
 
-QString SidebarItem::describeUnreadable(const Json& json, const QString& problem,
-                                        const QString& path) {
-    QString where = path;
-    if (json.is_object()) {
-        auto name = json.find("name");
-        if (name != json.end() && name->is_string())
-            where += QStringLiteral(" “") +
-                     json_read::fromStd(name->get_ref<const std::string&>()) + QStringLiteral("”");
-    }
-    // The problem names its own path from the top; keep only what lies below the entry.
-    QString detail = problem;
-    if (!path.isEmpty() && detail.startsWith(path)) {
-        detail = detail.mid(path.size());
-        if (detail.startsWith(u'.')) detail = detail.mid(1);
-        if (detail.startsWith(u':')) detail = detail.mid(1).trimmed();
-    }
-    return where + QStringLiteral(": ") + detail;
-}
-
 SidebarItem SidebarItem::fromJson(const Json& json, const SecretSealer& sealer, const QString& path,
                                   int depth, QStringList* skipped) {
     if (depth > kMaxDepth) {
@@ -96,7 +77,7 @@ SidebarItem SidebarItem::fromJson(const Json& json, const SecretSealer& sealer, 
             try {
                 list.append(SidebarItem::fromJson((*kids)[i], sealer, at, depth + 1, skipped));
             } catch (const JsonReadError& e) {
-                skipped->append(describeUnreadable((*kids)[i], e.message(), at));
+                skipped->append(json_read::describeUnreadable((*kids)[i], e.message(), at));
             }
         }
         s.children = std::move(list);

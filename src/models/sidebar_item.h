@@ -48,11 +48,6 @@ struct SidebarItem {
                                 const QString& path = {}, int depth = 1,
                                 QStringList* skipped = nullptr);
 
-    // "<path> “<name>”: <problem>" for an entry that cannot be read; the name only when
-    // the entry has one that is text.
-    [[nodiscard]] static QString describeUnreadable(const nlohmann::ordered_json& json,
-                                                    const QString& problem, const QString& path);
-
     bool operator==(const SidebarItem& other) const = default;
 };
 

@@ -48,7 +48,7 @@ QList<Item> readArray(const QByteArray& text, const SecretSealer& sealer, QStrin
             else
                 out.append(Item::fromJson(doc[i], sealer, path));
         } catch (const JsonReadError& e) {
-            skipped.append(SidebarItem::describeUnreadable(doc[i], e.message(), path));
+            skipped.append(json_read::describeUnreadable(doc[i], e.message(), path));
         }
         // The element's tree is no longer needed: free it as we go, so the peak is one
         // parsed document plus the records, not both in full.
