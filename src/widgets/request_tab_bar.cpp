@@ -9,12 +9,15 @@
 #include "widgets/text_color.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <optional>
 
@@ -154,6 +157,11 @@ private:
 
 using request_tab_bar_detail::Entry;
 
+namespace {
+// Hidden entries kept for reuse; more are let go.
+constexpr int kSparesKept = 8;
+}  // namespace
+
 RequestTabBar::RequestTabBar(RequestProvider& provider, QWidget* parent)
     : QWidget(parent),
       _provider(provider),
@@ -174,14 +182,15 @@ RequestTabBar::RequestTabBar(RequestProvider& provider, QWidget* parent)
         u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
         "QToolButton#tabClose { border: none; border-radius: 10px; background: transparent; }"
         "QToolButton#tabClose:hover { background: rgba(0, 0, 0, 20); }"_s);
-    _stripLayout = new QHBoxLayout(_strip);
-    _stripLayout->setContentsMargins(0, 0, 0, 0);
-    _stripLayout->setSpacing(0);
-    _stripLayout->addStretch(1);
+    // Entries sit at fixed places on the strip; the strip is as wide as all of them.
+    _strip->setFixedHeight(kHeight);
     _scrollArea->setWidget(_strip);
+    _scrollArea->viewport()->installEventFilter(this);
+    connect(_scrollArea->horizontalScrollBar(), &QScrollBar::valueChanged, this,
+            &RequestTabBar::_bindWindow);
 
-    connect(&_provider, &RequestProvider::tabAdded, this, &RequestTabBar::_onTabAdded);
-    connect(&_provider, &RequestProvider::tabClosed, this, &RequestTabBar::_onTabClosed);
+    connect(&_provider, &RequestProvider::tabAdded, this, &RequestTabBar::_onTabListChanged);
+    connect(&_provider, &RequestProvider::tabClosed, this, &RequestTabBar::_onTabListChanged);
     connect(&_provider, &RequestProvider::activeTabChanged, this,
             &RequestTabBar::_onActiveTabChanged);
     connect(&_provider, &RequestProvider::tabChanged, this,
@@ -191,7 +200,8 @@ RequestTabBar::RequestTabBar(RequestProvider& provider, QWidget* parent)
                 if (fields & (TabFields(TabField::name) | TabField::url | TabField::method))
                     _displayTab(id);
             });
-    _redraw();
+    _onTabListChanged();
+    _scrollToActive();
 }
 
 RequestTabBar::~RequestTabBar() = default;
@@ -218,47 +228,126 @@ void RequestTabBar::paintEvent(QPaintEvent*) {
     p.fillRect(QRect(0, height() - 1, width(), 1), QColor::fromRgba(look::kBorder));
 }
 
-Entry* RequestTabBar::_makeEntry(qsizetype index) {
+bool RequestTabBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _scrollArea->viewport() && event->type() == QEvent::Resize) _bindWindow();
+    return QWidget::eventFilter(watched, event);
+}
+
+Entry* RequestTabBar::_takeEntry() {
+    if (!_spare.isEmpty()) return _spare.takeLast();
     auto* entry = new Entry(_strip);
-    _stripLayout->insertWidget(static_cast<int>(index), entry);
-    entry->show();  // at once, not when the layout gets round to it
     // Each entry reads its tab id at the moment of the click.
     connect(entry, &QAbstractButton::clicked, this,
             [this, entry] { _provider.setActiveTab(entry->tabId()); });
     connect(entry->closeButton(), &QToolButton::clicked, this,
             [this, entry] { _provider.closeTab(entry->tabId()); });
-    _entries.insert(index, entry);
     return entry;
 }
 
-void RequestTabBar::_display(qsizetype index) {
+void RequestTabBar::_release(Entry* entry) {
+    // Hiding a focused widget would pass focus on, and the scroll area would scroll to the
+    // next one in the middle of binding; the caller hands focus on itself.
+    if (entry->isAncestorOf(QApplication::focusWidget()) || entry->hasFocus()) entry->clearFocus();
+    // The entry may be the one whose close button is still delivering its click: hidden
+    // now, deleted only later.
+    entry->hide();
+    if (_spare.size() < kSparesKept)
+        _spare.append(entry);
+    else
+        entry->deleteLater();
+}
+
+void RequestTabBar::_bindWindow() {
+    // Showing, hiding and moving entries can make the scroll area scroll, which asks for
+    // another binding: that one runs after this one, never inside it.
+    if (_binding) {
+        _bindAgain = true;
+        return;
+    }
+    _binding = true;
+    do {
+        _bindAgain = false;
+        _bindOnce();
+    } while (_bindAgain);
+    _binding = false;
+}
+
+void RequestTabBar::_bindOnce() {
+    const QList<RequestTab>& tabs = _provider.tabs();
+    const qsizetype count = tabs.size();
+    const int left = _scrollArea->horizontalScrollBar()->value();
+    const int viewWidth = _scrollArea->viewport()->width();
+    const qsizetype first = std::max<qsizetype>(0, left / kEntryWidth - kOverscan);
+    const qsizetype last =
+        std::min<qsizetype>(count, (left + viewWidth) / kEntryWidth + 1 + kOverscan);
+
+    QHash<QString, Entry*> previous;
+    previous.swap(_bound);
+    // A focused entry that leaves (its tab closed or scrolled far away) hands focus to the
+    // entry that takes its place, so the keyboard keeps its spot in the strip.
+    qsizetype focusedAt = -1;
+    for (auto it = previous.cbegin(); it != previous.cend(); ++it)
+        if (it.value()->isAncestorOf(QApplication::focusWidget()) || it.value()->hasFocus())
+            focusedAt = it.value()->x() / kEntryWidth;
+    QList<qsizetype> unbound;
+    for (qsizetype i = first; i < last; ++i) {
+        Entry* entry = previous.take(tabs.at(i).id);
+        if (entry) {
+            _bound.insert(tabs.at(i).id, entry);
+            entry->move(int(i) * kEntryWidth, 0);
+        } else {
+            unbound.append(i);
+        }
+    }
+    for (Entry* entry : std::as_const(previous)) _release(entry);
+    for (const qsizetype i : std::as_const(unbound)) {
+        Entry* entry = _takeEntry();
+        _bound.insert(tabs.at(i).id, entry);
+        entry->move(int(i) * kEntryWidth, 0);
+        _display(entry, i);
+        entry->show();
+    }
+    if (focusedAt >= 0 && last > first) {
+        const qsizetype at = std::clamp<qsizetype>(focusedAt, first, last - 1);
+        Entry* successor = _bound.value(tabs.at(at).id);
+        if (successor && !successor->hasFocus() &&
+            !successor->isAncestorOf(QApplication::focusWidget()))
+            successor->setFocus(Qt::OtherFocusReason);
+    }
+    if (unbound.isEmpty() && previous.isEmpty()) return;
+    // Keyboard focus walks the entries in the order they are shown.
+    QWidget* before = nullptr;
+    for (qsizetype i = first; i < last; ++i) {
+        QWidget* entry = _bound.value(tabs.at(i).id);
+        if (before) QWidget::setTabOrder(before, entry);
+        before = entry;
+    }
+}
+
+void RequestTabBar::_display(Entry* entry, qsizetype index) {
     const RequestTab& tab = _provider.tabs().at(index);
-    _entries.at(index)->display(tab.id, tab.request.method, _getMethodColor(tab.request.method),
-                                labelFor(tab.request), tab.id == _provider.activeTabId());
+    entry->display(tab.id, tab.request.method, _getMethodColor(tab.request.method),
+                   labelFor(tab.request), tab.id == _provider.activeTabId());
 }
 
 void RequestTabBar::_displayTab(const QString& id) {
+    Entry* entry = _bound.value(id);
+    if (!entry) return;  // out of the window: drawn when it comes into view
     const qsizetype index = _provider.tabIndex(id);
-    if (index >= 0 && index < _entries.size()) _display(index);
+    if (index >= 0) _display(entry, index);
 }
 
-void RequestTabBar::_onTabAdded(const QString&, qsizetype index) {
-    _makeEntry(index);
-    _display(index);
-}
-
-void RequestTabBar::_onTabClosed(const QString&, qsizetype index) {
-    if (index < 0 || index >= _entries.size()) return;
-    // The entry may be the one whose close button is still delivering its click.
-    Entry* entry = _entries.takeAt(index);
-    _stripLayout->removeWidget(entry);
-    entry->hide();
-    entry->deleteLater();
+void RequestTabBar::_onTabListChanged() {
+    // Sized before binding, so the scroll range already covers a tab added at the end.
+    const int width = int(_provider.tabs().size()) * kEntryWidth;
+    _strip->setMinimumWidth(width);
+    _strip->resize(std::max(width, _scrollArea->viewport()->width()), kHeight);
+    _bindWindow();
 }
 
 void RequestTabBar::_onActiveTabChanged(const QString& id) {
-    for (Entry* entry : std::as_const(_entries))
-        if (entry->isActive()) _displayTab(entry->tabId());
+    for (auto it = _bound.cbegin(); it != _bound.cend(); ++it)
+        if (it.value()->isActive()) _displayTab(it.key());
     _displayTab(id);
     _scrollToActive();
 }
@@ -267,19 +356,16 @@ void RequestTabBar::_scrollToActive() {
     const QString& activeId = _provider.activeTabId();
     if (activeId == _shownActiveId) return;
     _shownActiveId = activeId;
-    // After the strip's layout has placed a new entry.
+    // Once the strip and its range follow the latest tab list.
     QTimer::singleShot(0, this, [this] {
         const qsizetype index = _provider.tabIndex(_provider.activeTabId());
-        if (index >= 0 && index < _entries.size())
-            _scrollArea->ensureWidgetVisible(_entries.at(index), 0, 0);
+        if (index < 0) return;
+        const int x = int(index) * kEntryWidth;
+        QScrollBar* bar = _scrollArea->horizontalScrollBar();
+        const int viewWidth = _scrollArea->viewport()->width();
+        if (x < bar->value())
+            bar->setValue(x);
+        else if (x + kEntryWidth > bar->value() + viewWidth)
+            bar->setValue(x + kEntryWidth - viewWidth);
     });
-}
-
-void RequestTabBar::_redraw() {
-    while (!_entries.isEmpty()) _onTabClosed(QString(), _entries.size() - 1);
-    for (qsizetype i = 0; i < _provider.tabs().size(); ++i) {
-        _makeEntry(i);
-        _display(i);
-    }
-    _scrollToActive();
 }

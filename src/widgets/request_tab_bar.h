@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QWidget>
 
-class QHBoxLayout;
 class RequestProvider;
 class SideScrollArea;
 struct RequestModel;
@@ -15,7 +15,12 @@ class Entry;
 // The strip of open request tabs above the request panel: one fixed-width entry per tab
 // in the order of `tabs`, the active one marked. A click on an entry activates its tab,
 // its cross closes it. Each change of the workspace touches only the entries it concerns:
-// a new tab adds one, a closed tab removes one, a keystroke redraws one label.
+// a keystroke redraws one label, a new or closed tab moves the entries after it.
+//
+// Only the tabs in view and a margin on either side have an entry widget (a few dozen at
+// most); an entry scrolled far out of view goes back to a small pool and is handed to the
+// next tab that comes into view. A thousand open tabs cost a thousand records, not a
+// thousand sets of widgets.
 class RequestTabBar final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RequestTabBar)
@@ -23,6 +28,9 @@ class RequestTabBar final : public QWidget {
 public:
     static constexpr int kEntryWidth = 160;
     static constexpr int kHeight = 40;
+    // Entries kept on either side of the view: a flick of the wheel moves a few entries,
+    // and binding widgets that were just let go would cost more than keeping them.
+    static constexpr int kOverscan = 16;
 
     // The provider is borrowed and must outlive the view.
     explicit RequestTabBar(RequestProvider& provider, QWidget* parent = nullptr);
@@ -35,15 +43,20 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Builds every entry anew; used once, at construction. Later changes go entry by entry.
-    void _redraw();
-    request_tab_bar_detail::Entry* _makeEntry(qsizetype index);
-    void _display(qsizetype index);
+    using Entry = request_tab_bar_detail::Entry;
+
+    // Gives every tab in the window around the view an entry at its place, and takes the
+    // entries of tabs that left it back into the pool.
+    void _bindWindow();
+    void _bindOnce();
+    Entry* _takeEntry();
+    void _release(Entry* entry);
+    void _display(Entry* entry, qsizetype index);
     void _displayTab(const QString& id);
-    void _onTabAdded(const QString& id, qsizetype index);
-    void _onTabClosed(const QString& id, qsizetype index);
+    void _onTabListChanged();
     void _onActiveTabChanged(const QString& id);
     void _scrollToActive();
     [[nodiscard]] static QColor _getMethodColor(const QString& method);
@@ -51,7 +64,9 @@ private:
     RequestProvider& _provider;
     SideScrollArea* _scrollArea;
     QWidget* _strip;
-    QHBoxLayout* _stripLayout;
-    QList<request_tab_bar_detail::Entry*> _entries;  // children of _strip, in tab order
-    QString _shownActiveId;                          // to scroll a newly active entry into view
+    QHash<QString, Entry*> _bound;  // tab id -> its entry, for the tabs in the window
+    QList<Entry*> _spare;           // hidden entries ready for the next tab in view
+    QString _shownActiveId;         // to scroll a newly active entry into view
+    bool _binding = false;
+    bool _bindAgain = false;
 };

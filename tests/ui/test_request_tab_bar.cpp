@@ -170,6 +170,51 @@ private Q_SLOTS:
                     RequestTabBar::kEntryWidth);
         QVERIFY(shown.last()->visibleRegion().isEmpty());
     }
+
+    // Hundreds of tabs keep a few dozen entry widgets; whichever part of the strip is in
+    // view shows the right tabs at the right places, and a click there reaches its own tab.
+    void manyTabsShareFewEntries() {
+        EditorWorkspace ws;
+        for (int i = 1; i < 300; ++i) ws.addTab(named(u"Tab %1"_s.arg(i), u"u"_s));
+        RequestTabBar bar(ws.p());
+        const int width = 800;
+        QVERIFY(showView(bar, QSize(width, RequestTabBar::kHeight + 1)));
+        const auto widgets = [&bar] {
+            return bar.findChildren<QAbstractButton*>(u"requestTabEntry"_s).size();
+        };
+        const qsizetype window =
+            width / RequestTabBar::kEntryWidth + 2 + 2 * RequestTabBar::kOverscan;
+        QVERIFY(widgets() <= window + 8);
+
+        const auto inViewAt = [&bar](int index) -> QAbstractButton* {
+            for (QAbstractButton* e : entries(bar))
+                if (e->x() == index * RequestTabBar::kEntryWidth && !e->visibleRegion().isEmpty())
+                    return e;
+            return nullptr;
+        };
+        // The newest tab is active and in view at the right end.
+        QTRY_VERIFY(inViewAt(299));
+        QCOMPARE(inViewAt(299)->accessibleName(), u"Tab 299"_s);
+
+        for (const int target : {0, 150, 17, 298}) {
+            ws.p().setActiveTab(ws.p().tabs().at(target).id);
+            QTRY_VERIFY(inViewAt(target));
+            QAbstractButton* shown = inViewAt(target);
+            if (target != 0) QCOMPARE(shown->accessibleName(), u"Tab %1"_s.arg(target));
+            QCOMPARE(childLabel(shown, u"tabLabel"_s)->font().weight(), QFont::Medium);
+            // A click on a neighbour in view activates the neighbour's tab.
+            const int neighbour = inViewAt(target - 1) ? target - 1 : target + 1;
+            QVERIFY(inViewAt(neighbour));
+            QTest::mouseClick(inViewAt(neighbour), Qt::LeftButton, {}, QPoint(30, 20));
+            QCOMPARE(ws.p().activeTabId(), ws.p().tabs().at(neighbour).id);
+        }
+        QVERIFY(widgets() <= window + 8);
+
+        // Closing a tab in view pulls the later ones into their places.
+        ws.p().setActiveTab(ws.p().tabs().at(5).id);
+        ws.p().closeTab(ws.p().tabs().at(5).id);
+        QTRY_VERIFY(inViewAt(5) && inViewAt(5)->accessibleName() == u"Tab 6"_s);
+    }
 };
 
 QTEST_MAIN(TestRequestTabBar)
