@@ -9,6 +9,9 @@ PACKAGES=(
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
+  # the desktop keyring: headers to build against, and for the tests a private keyring
+  # daemon on a private session bus
+  libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
   # libcurl itself, opened at run time (the -dev package above is only for its header)
   libcurl4
   # the launch benchmark watches the X server through xcb

@@ -11,7 +11,8 @@ int main(int argc, char* argv[]) {
     // The root builds its first screen, the splash, whose clock starts now; the window is
     // then put in the splash configuration and shown. The order of the two is free: the
     // first frame is ready either way before the window appears.
-    MyApp app;
+    MyApp app(PreferencesStore::defaultDirectory(), PasswordProtector::defaultKeyDirectory(),
+              PasswordProtector::KeyPlace::keyringOrFile);
     window_configuration::applySplash(app.window());
     CurlLibrary::preload();  // on a thread of its own, while the splash shows
     return QApplication::exec();

@@ -57,9 +57,10 @@ private:
 
 }  // namespace
 
-MyApp::MyApp(const QString& preferencesDirectory, const QString& keyDirectory, QObject* parent)
+MyApp::MyApp(const QString& preferencesDirectory, const QString& keyDirectory,
+             PasswordProtector::KeyPlace keyPlace, QObject* parent)
     : QObject(parent),
-      _sealer(keyDirectory),
+      _sealer(keyDirectory, keyPlace),
       _prefs(preferencesDirectory),
       _themeProvider(_prefs),
       _platformPalette(QGuiApplication::palette()),

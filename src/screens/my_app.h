@@ -30,9 +30,11 @@ class MyApp final : public QObject {
 public:
     static constexpr char16_t kTitle[] = u"Brindlewick API Editor";
 
-    // The key that seals passwords lives in `keyDirectory`.
+    // The key that seals passwords belongs to `keyDirectory`: in the desktop keyring when
+    // `keyPlace` allows and one runs, else in a file there.
     explicit MyApp(const QString& preferencesDirectory = PreferencesStore::defaultDirectory(),
                    const QString& keyDirectory = PasswordProtector::defaultKeyDirectory(),
+                   PasswordProtector::KeyPlace keyPlace = PasswordProtector::KeyPlace::file,
                    QObject* parent = nullptr);
     ~MyApp() override;
 

@@ -11,8 +11,11 @@
 #pragma comment(lib, "crypt32.lib")
 #endif
 #else
+#include "services/keyring.h"
+
 #include <sodium.h>
 
+#include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,8 +50,13 @@ QString PasswordProtector::defaultKeyDirectory() {
            QStringLiteral("/brindlewick-api-editor");
 }
 
-PasswordProtector::PasswordProtector(QString keyDirectory)
-    : _keyDirectory(std::move(keyDirectory)) {}
+PasswordProtector::PasswordProtector(QString keyDirectory, KeyPlace keyPlace)
+    : _keyDirectory(std::move(keyDirectory)), _keyPlace(keyPlace) {}
+
+QString PasswordProtector::keySource() const {
+    std::lock_guard lock(_mutex);
+    return _keySource;
+}
 
 PasswordProtector::~PasswordProtector() {
 #ifndef Q_OS_WIN
@@ -167,18 +175,86 @@ bool createKey(std::array<unsigned char, 32>& key, const QString& path) {
 
 }  // namespace
 
+namespace {
+
+QByteArray keyText(const std::array<unsigned char, 32>& key) {
+    return QByteArray(reinterpret_cast<const char*>(key.data()), qsizetype(key.size())).toBase64();
+}
+
+bool keyFromText(std::array<unsigned char, 32>& key, QByteArray text) {
+    auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
+    sodium_memzero(text.data(), std::size_t(text.size()));
+    const bool whole = decoded && decoded.decoded.size() == qsizetype(key.size());
+    if (whole) std::copy(decoded.decoded.cbegin(), decoded.decoded.cend(), key.begin());
+    sodium_memzero(decoded.decoded.data(), std::size_t(decoded.decoded.size()));
+    return whole;
+}
+
+}  // namespace
+
+// The keyring's part of finding the key; false when there is no keyring to use (the file
+// is then the place), or when the keyring holds nothing for this folder and nothing may be
+// created. Caller holds the mutex.
+bool PasswordProtector::_keyFromKeyringLocked(bool create) const {
+    const QString folder = QDir(_keyDirectory).absolutePath();
+    const Keyring::Lookup found = Keyring::lookup(folder);
+    if (found.outcome == Keyring::Outcome::unavailable) return false;
+    const QString path = keyFilePath();
+    if (found.outcome == Keyring::Outcome::found) {
+        // Text that is not a key is left in the keyring untouched; the file is tried.
+        if (!keyFromText(_key, found.secret)) return false;
+        // A file with the same key is what an interrupted move left behind.
+        std::array<unsigned char, 32> fromFile{};
+        if (readKey(fromFile, path) == KeyFile::loaded && fromFile == _key) QFile::remove(path);
+        sodium_memzero(fromFile.data(), fromFile.size());
+        _keySource = QStringLiteral("keyring");
+        return true;
+    }
+    // Nothing in the keyring: a key in the file moves there (the file goes only once the
+    // keyring gives the same key back), or a new key is made there.
+    const KeyFile inFile = readKey(_key, path);
+    if (inFile == KeyFile::unusable) return false;
+    if (inFile == KeyFile::missing) {
+        if (!create) return false;
+        randombytes_buf(_key.data(), _key.size());
+    }
+    QString error;
+    if (!Keyring::store(folder, keyText(_key), &error)) {
+        qWarning("The keyring did not take the sealing key (%s); it stays in a file",
+                 qUtf8Printable(error));
+        return false;
+    }
+    const Keyring::Lookup check = Keyring::lookup(folder);
+    std::array<unsigned char, 32> back{};
+    const bool same =
+        check.outcome == Keyring::Outcome::found && keyFromText(back, check.secret) && back == _key;
+    sodium_memzero(back.data(), back.size());
+    if (!same) return false;
+    if (inFile == KeyFile::loaded) QFile::remove(path);
+    _keySource = QStringLiteral("keyring");
+    return true;
+}
+
 // Loads the key, creating it when there is none and `create` is set. Caller holds the
 // mutex. A key file that cannot be read is left alone: replacing it would make every
 // sealed password unreadable for good.
 bool PasswordProtector::_ensureKeyLocked(bool create) const {
     if (_loaded) return true;
+    // Opening many sealed values without any key asks the keyring and the disk once.
+    if (!create && _knownMissing) return false;
     if (sodium_init() < 0) return false;
+    if (_keyPlace == KeyPlace::keyringOrFile && _keyFromKeyringLocked(create)) {
+        _loaded = true;
+        return true;
+    }
     const QString path = keyFilePath();
     KeyFile found = readKey(_key, path);
     // When creating fails because another instance was quicker, its key is read here.
     if (found == KeyFile::missing && create)
         found = createKey(_key, path) ? KeyFile::loaded : readKey(_key, path);
     _loaded = found == KeyFile::loaded;
+    if (_loaded) _keySource = QStringLiteral("file");
+    _knownMissing = !_loaded && !create;
     return _loaded;
 }
 

@@ -17,8 +17,10 @@
 //   "bwk-secret:dpapi1:" Windows data protection (CryptProtectData, current user)
 //
 // Windows builds seal with DPAPI, every other platform with the secret box. There the key
-// lives in <key directory>/secret.key, created on first need with mode 0600, written
-// atomically and never replaced once it exists.
+// lives in the desktop keyring when the program asks for it (KeyPlace::keyringOrFile) and
+// one is running, else in <key directory>/secret.key, created on first need with mode
+// 0600, written atomically and never replaced once it exists. A key found in the file
+// while a keyring is running moves into the keyring, and the file is then removed.
 //
 // One instance, owned by the application root (tests make their own on a temporary
 // folder). Thread-safe. A value sealed once is not sealed again for the life of the
@@ -28,10 +30,15 @@ class PasswordProtector final : public SecretSealer {
 public:
     static constexpr char16_t kPrefix[] = u"bwk-secret:";
 
+    // Tests and tools keep their keys in files beside their temporary folders; only the
+    // program itself puts its key in the user's keyring.
+    enum class KeyPlace { file, keyringOrFile };
+
     // <per-user data dir>/brindlewick-api-editor (~/.local/share/... on Linux).
     [[nodiscard]] static QString defaultKeyDirectory();
 
-    explicit PasswordProtector(QString keyDirectory = defaultKeyDirectory());
+    explicit PasswordProtector(QString keyDirectory = defaultKeyDirectory(),
+                               KeyPlace keyPlace = KeyPlace::file);
     ~PasswordProtector() override;
     PasswordProtector(const PasswordProtector&) = delete;
     PasswordProtector& operator=(const PasswordProtector&) = delete;
@@ -49,14 +56,20 @@ public:
 
     // Where the key file is kept; empty on Windows, which keeps no key file.
     [[nodiscard]] QString keyFilePath() const;
+    // Where the key was found or made: "keyring", "file" or "" (none yet, or Windows).
+    [[nodiscard]] QString keySource() const;
 
 private:
     [[nodiscard]] bool _ensureKeyLocked(bool create) const;
+    [[nodiscard]] bool _keyFromKeyringLocked(bool create) const;
     [[nodiscard]] QString _sealLocked(const QString& clear) const;
 
     QString _keyDirectory;
+    KeyPlace _keyPlace;
+    mutable QString _keySource;
     mutable std::mutex _mutex;
     mutable bool _loaded = false;
+    mutable bool _knownMissing = false;
     mutable std::array<unsigned char, 32> _key{};
     mutable QHash<QString, QString> _sealed;  // clear text -> its sealed form, this run
 };

@@ -110,6 +110,16 @@ private Q_SLOTS:
         QCOMPARE(later.protect(u"from disk"_s), stored);
     }
 
+    // Asked to use the keyring where none runs, the key lives in the file as before.
+    void noKeyringMeansTheFile() {
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
+        PasswordProtector sealer(_keyDir, PasswordProtector::KeyPlace::keyringOrFile);
+        const QString sealed = sealer.seal(u"pw"_s);
+        QCOMPARE(sealer.keySource(), u"file"_s);
+        QVERIFY(QFile::exists(sealer.keyFilePath()));
+        QCOMPARE(PasswordProtector(_keyDir).open(sealed), u"pw"_s);
+    }
+
     void plainTextIsThePasswordItself() {
         for (const QString& plain : {u"hunter2"_s, u""_s, u"bwk-secret"_s, u"v1:abc"_s})
             QCOMPARE(_sealer->unprotect(plain), plain);
