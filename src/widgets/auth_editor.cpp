@@ -78,10 +78,10 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     _passwordField = labelledField(u"Password"_s, _basicFields, fieldsLayout);
     _passwordField->setObjectName(u"passwordField"_s);
     _passwordField->setEchoMode(QLineEdit::Password);
+    // The theme's filled field (from the application's style sheet), with a ring of the
+    // accent while typing.
     const QString fieldStyle =
-        u"QLineEdit { border: 1px solid palette(mid); border-radius: 6px; padding: 0 10px; "
-        u"background: palette(base);"
-        " lineedit-password-character: 8226; }"
+        u"QLineEdit { lineedit-password-character: 8226; }"
         "QLineEdit:focus { border: 1px solid %1; }"_s.arg(
             look::css(QColor::fromRgba(look::kAccent)));
     _usernameField->setStyleSheet(fieldStyle);

@@ -7,6 +7,7 @@
 #include "widgets/text_color.h"
 #include "widgets/text_fields.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,18 +35,17 @@ KeyValueEditor::KeyValueEditor(RequestProvider& provider, Look look, QWidget* pa
     header->addStretch(1);
     _addButton->setObjectName(u"addRowButton"_s);
     _addButton->setAccessibleName(_look.addLabel);
-    _addButton->setIcon(look::icon(look::Icon::plus, QColor::fromRgba(look::kAccent), 16));
     _addButton->setFlat(true);
     _addButton->setAutoDefault(false);
     _addButton->setCursor(Qt::PointingHandCursor);
     _addButton->setFont(look::uiFont(13, QFont::Medium));
-    QColor hover = QColor::fromRgba(look::kAccent);
-    hover.setAlpha(24);
+    // The theme's text-button colour (the palette's link colour): the accent itself is too
+    // dark to read on the dark theme's background.
     _addButton->setStyleSheet(
-        u"QPushButton { color: %1; border: none; padding: 6px 10px; border-radius: 6px;"
-        " background: transparent; }"
-        "QPushButton:hover, QPushButton:focus { background: %2; }"_s.arg(
-            look::css(QColor::fromRgba(look::kAccent)), look::css(hover)));
+        u"QPushButton { color: palette(link); border: none; padding: 6px 10px;"
+        " border-radius: 6px; background: transparent; }"
+        "QPushButton:hover, QPushButton:focus { background: rgba(127, 127, 127, 36); }"_s);
+    _tintAddButton();
     header->addWidget(_addButton);
     column->addLayout(header);
     connect(_addButton, &QPushButton::clicked, this, [this] { _addPressed(); });
@@ -170,6 +170,18 @@ void KeyValueEditor::_deleteRow(QWidget* line) {
         _rowsEdited();
         return;
     }
+}
+
+void KeyValueEditor::_tintAddButton() {
+    const QColor link = palette().color(QPalette::Link);
+    if (link == _addIconColor) return;
+    _addIconColor = link;
+    _addButton->setIcon(look::icon(look::Icon::plus, link, 16));
+}
+
+void KeyValueEditor::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) _tintAddButton();
 }
 
 void KeyValueEditor::_showRowsOrEmpty() {

@@ -3,6 +3,7 @@
 #include "models/ordered_map.h"
 #include "models/request_tab.h"
 
+#include <QColor>
 #include <QList>
 #include <QWidget>
 
@@ -62,6 +63,8 @@ protected:
     [[nodiscard]] OrderedMap _mapFromRows() const;
     [[nodiscard]] bool _isUpdating() const { return _updating; }
 
+    void changeEvent(QEvent* event) override;
+
     RequestProvider& _provider;
 
 private:
@@ -76,6 +79,8 @@ private:
     void _deleteRow(QWidget* line);
     void _showRowsOrEmpty();
     void _applyFieldStyle(QLineEdit* field) const;
+    // The plus icon in the button's text colour, redrawn when the theme changes it.
+    void _tintAddButton();
 
     Look _look;
     QList<Row> _rows;
@@ -87,4 +92,5 @@ private:
     QWidget* _rowsHost;
     QVBoxLayout* _rowsLayout;
     QLabel* _emptyLabel;  // null when the look has no empty text
+    QColor _addIconColor;
 };

@@ -1,14 +1,20 @@
+#include "editor_fixture.h"
 #include "look/fonts.h"
 #include "look/icons.h"
 #include "look/logo.h"
 #include "look/palette.h"
 #include "look/theme.h"
+#include "widgets/auth_editor.h"
+#include "widgets/params_editor.h"
+#include "widgets/request_tabs.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
 #include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 using namespace Qt::StringLiterals;
@@ -31,6 +37,19 @@ QColor inkOf(const QImage& image) {
             if (c.alpha() > ink.alpha()) ink = c;
         }
     return ink;
+}
+
+// WCAG contrast ratio of two opaque colours.
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 }  // namespace
@@ -111,6 +130,55 @@ private Q_SLOTS:
 
     // Named without asking the font database: it must come out as the face the database
     // would have picked, "Inter" where installed and the default family elsewhere.
+    // The editors' own controls follow the theme: the add buttons' text stays readable on
+    // the page, and the credential fields are the theme's filled fields.
+    void editorControlsFollowTheTheme_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void editorControlsFollowTheTheme() {
+        QFETCH(bool, dark);
+        QApplication::setPalette(theme::palette(dark));
+        qApp->setStyleSheet(theme::styleSheet(dark));
+        EditorWorkspace ws;
+        RequestModel basic;
+        basic.url = u"x"_s;
+        basic.authType = u"Basic Auth"_s;
+        ws.addTab(basic);
+        QWidget page;
+        auto* layout = new QVBoxLayout(&page);
+        auto* params = new ParamsEditor(ws.p());
+        auto* headers = new HeadersEditor(ws.p());
+        auto* auth = new AuthEditor(ws.p());
+        layout->addWidget(params);
+        layout->addWidget(headers);
+        layout->addWidget(auth);
+        page.resize(600, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        const QColor background = page.palette().color(QPalette::Window);
+        for (QWidget* editor : {static_cast<QWidget*>(params), static_cast<QWidget*>(headers)}) {
+            auto* add = editor->findChild<QPushButton*>(u"addRowButton"_s);
+            QVERIFY(add);
+            const QColor text = add->palette().color(QPalette::ButtonText);
+            QVERIFY2(contrast(text, background) >= 4.5,
+                     qPrintable(u"%1 on %2"_s.arg(text.name(), background.name())));
+            // The plus icon is drawn in the same colour.
+            const QColor ink = inkOf(add->icon().pixmap(16).toImage());
+            QVERIFY2(contrast(ink, background) >= 4.5, qPrintable(ink.name()));
+        }
+        const QColor fill = QColor::fromRgba(dark ? look::kDarkField : look::kStripGrey);
+        for (const auto* name : {"usernameField", "passwordField"}) {
+            auto* field = auth->findChild<QLineEdit*>(QString::fromLatin1(name));
+            QVERIFY(field && field->isVisible());
+            const QImage shot = field->grab().toImage();
+            QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() / 2).rgb(), fill.rgb());
+        }
+        qApp->setStyleSheet(QString());
+    }
+
     void brandFontIsInterWhereInstalled() {
         const bool installed = QFontDatabase::families().contains(u"Inter"_s);
         const QFontInfo font(look::brandFont(28, QFont::Bold));
