@@ -1,5 +1,7 @@
 #include "widgets/flat_combo_box.h"
 
+#include "widgets/accessibility.h"
+
 #include <cmath>
 
 #include <QFocusEvent>
@@ -15,6 +17,7 @@ constexpr int kArrowGap = 6;
 }  // namespace
 
 FlatComboBox::FlatComboBox(QWidget* parent) : QComboBox(parent) {
+    accessibility::install();
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_Hover);
     setSizeAdjustPolicy(QComboBox::AdjustToContents);

@@ -3,6 +3,7 @@
 #include "look/fonts.h"
 #include "look/palette.h"
 #include "providers/request_provider.h"
+#include "widgets/accessibility.h"
 #include "widgets/auth_editor.h"
 #include "widgets/flat_combo_box.h"
 #include "widgets/params_editor.h"
@@ -64,6 +65,8 @@ const std::pair<QString, QString> kContentTypes[] = {
 class EditorTabButton final : public QAbstractButton {
 public:
     EditorTabButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+        // Before anything announces the button, so that its interface is made as a tab's.
+        accessibility::markAsPageTab(this);
         setText(title);
         setAccessibleName(title);
         setCheckable(true);

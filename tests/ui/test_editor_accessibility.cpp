@@ -3,6 +3,7 @@
 #include "widgets/request_tab_bar.h"
 #include "widgets/request_tabs.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -54,6 +55,46 @@ private Q_SLOTS:
         for (QLineEdit* field : window.findChildren<QLineEdit*>())
             QVERIFY2(field->maxLength() == std::numeric_limits<int>::max(),
                      qPrintable(field->accessibleName()));
+    }
+
+    // What a screen reader hears: drop-downs by their names with the choice as value, the
+    // editor tabs as page tabs whose action shows their page.
+    void announcedAsTheyAre() {
+        EditorWorkspace ws;
+        ws.p().updateAuthType(u"Basic Auth"_s);
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->addWidget(new RequestPanel(ws.p()));
+        auto* tabs = new RequestTabs(ws.p());
+        layout->addWidget(tabs, 1);
+        QVERIFY(showView(window, QSize(1000, 700)));
+
+        const auto check = [](QWidget* widget, QAccessible::Role role, const QString& name,
+                              const QString& value) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(widget);
+            QVERIFY(face);
+            QCOMPARE(face->role(), role);
+            QCOMPARE(face->text(QAccessible::Name), name);
+            if (!value.isNull()) QCOMPARE(face->text(QAccessible::Value), value);
+        };
+        check(window.findChild<QComboBox*>(u"methodSelector"_s), QAccessible::ComboBox, u"Method"_s,
+              u"GET"_s);
+        QTest::mouseClick(tabs->findChild<QAbstractButton*>(u"AuthorizationTab"_s), Qt::LeftButton);
+        check(window.findChild<QComboBox*>(u"authTypeSelector"_s), QAccessible::ComboBox,
+              u"Auth Type"_s, u"Basic Auth"_s);
+
+        // The Body tab's own action, as an assistive tool performs it, shows the body page.
+        auto* bodyTab = tabs->findChild<QAbstractButton*>(u"BodyTab"_s);
+        check(bodyTab, QAccessible::PageTab, u"Body"_s, QString());
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(bodyTab);
+        QVERIFY(!face->state().selected);
+        QVERIFY(face->actionInterface());
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QVERIFY(bodyTab->isChecked());
+        QVERIFY(face->state().selected);
+        auto* selector = window.findChild<QComboBox*>(u"contentTypeSelector"_s);
+        QTRY_VERIFY(selector->isVisible());
+        check(selector, QAccessible::ComboBox, u"Content Type"_s, selector->currentText());
     }
 };
 
