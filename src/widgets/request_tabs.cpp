@@ -5,6 +5,7 @@
 #include "providers/request_provider.h"
 #include "widgets/accessibility.h"
 #include "widgets/auth_editor.h"
+#include "widgets/exact_plain_text.h"
 #include "widgets/flat_combo_box.h"
 #include "widgets/params_editor.h"
 #include "widgets/text_color.h"
@@ -168,7 +169,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     // Load first, then listen, so the first load is not written back.
     _updateBodyController();
     connect(_bodyField, &QPlainTextEdit::textChanged, this, [this] {
-        if (!_isUpdating) _provider.updateBody(_bodyField->toPlainText());
+        if (!_isUpdating) _provider.updateBody(_bodyText->text());
     });
     connect(&_provider, &RequestProvider::activeTabChanged, this, &RequestTabs::_redraw);
     connect(&_provider, &RequestProvider::tabChanged, this,
@@ -213,6 +214,7 @@ QWidget* RequestTabs::_buildBodyPane() {
 
     _bodyField = new QPlainTextEdit(pane);
     _bodyField->setObjectName(u"bodyField"_s);
+    _bodyText = std::make_unique<ExactPlainText>(_bodyField);
     _bodyField->setAccessibleName(u"Request body"_s);
     _bodyField->setPlaceholderText(u"Enter request body..."_s);
     _bodyField->setFont(look::monospaceFont(13));
@@ -260,7 +262,7 @@ void RequestTabs::_redrawCountAndType() {
 
 void RequestTabs::_redrawBody() {
     if (_lastTabId != _provider.activeTabId() ||
-        _bodyField->toPlainText() != _provider.request().body.value_or(QString()))
+        _bodyText->text() != _provider.request().body.value_or(QString()))
         _updateBodyController();
 }
 
@@ -268,7 +270,7 @@ void RequestTabs::_updateBodyController() {
     _isUpdating = true;
     const QString body = _provider.request().body.value_or(QString());
     // Replacing the text drops any selection and leaves the caret at the start.
-    if (_bodyField->toPlainText() != body) _bodyField->setPlainText(body);
+    if (_bodyText->text() != body) _bodyText->show(body);
     _lastTabId = _provider.activeTabId();
     _isUpdating = false;
 }

@@ -5,9 +5,11 @@
 #include <QList>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class AuthEditor;
+class ExactPlainText;
 class FlatComboBox;
 class ParamsEditor;
 class QAbstractButton;
@@ -74,6 +76,7 @@ private:
     HeadersEditor* _headersEditor;
     FlatComboBox* _contentTypeSelector = nullptr;
     QPlainTextEdit* _bodyField = nullptr;
+    std::unique_ptr<ExactPlainText> _bodyText;  // reads and fills _bodyField exactly
     std::optional<QString> _lastTabId;
     bool _isUpdating = false;
 };

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QStackedWidget>
+#include <QTextCursor>
 
 using namespace Qt::StringLiterals;
 
@@ -58,10 +59,16 @@ private Q_SLOTS:
         QCOMPARE(entries, (QStringList{u"JSON (application/json)"_s, u"Text (text/plain)"_s,
                                        u"XML (application/xml)"_s, u"HTML (text/html)"_s,
                                        u"JavaScript (application/javascript)"_s}));
-        // "Consolas" 13 where installed, the system's fixed-width font otherwise.
-        const QFontInfo font(t.body()->font());
-        QVERIFY(font.fixedPitch());
-        QCOMPARE(font.pixelSize(), 13);
+        // "Consolas" 13 where installed, the system's fixed-width font otherwise. Which
+        // family the font engine then matches is the machine's business (some monospace
+        // fonts report themselves as proportional): the check is on the family chosen.
+        const bool hasConsolas =
+            QFontDatabase::families().contains(u"Consolas"_s, Qt::CaseInsensitive);
+        const QString chosen = hasConsolas
+                                   ? u"Consolas"_s
+                                   : QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+        QCOMPARE(t.body()->font().family(), chosen);
+        QCOMPARE(QFontInfo(t.body()->font()).pixelSize(), 13);
     }
 
     void typingBodyWritesEveryKeystroke() {
@@ -73,6 +80,53 @@ private Q_SLOTS:
         });
         QCOMPARE(seen, (QStringList{u"{"_s, u"{}"_s}));
         QCOMPARE(changes.count(), 2);
+    }
+
+    // What was stored comes back exactly after an edit: the keystroke at the end is the
+    // only difference, whatever the body holds.
+    void bodyRoundTripsExactly_data() {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("no-break space") << u"a\u00A0b"_s << u"a\u00A0bx"_s;
+        QTest::newRow("U+2028 inside a JSON string")
+            << u"{\"s\": \"a\u2028b\"}"_s << u"{\"s\": \"a\u2028b\"}x"_s;
+        QTest::newRow("CR LF line ends, and a new line typed")
+            << u"GET\r\nHost: x\r\n"_s << u"GET\r\nHost: x\r\nx"_s;
+        QTest::newRow("mixed line ends") << u"a\r\nb\nc\rd"_s << u"a\r\nb\nc\rdx"_s;
+        QTest::newRow("trailing line feed") << u"a\n"_s << u"a\nx"_s;
+        QTest::newRow("tabs and blanks") << u"\t a  \t"_s << u"\t a  \tx"_s;
+    }
+    void bodyRoundTripsExactly() {
+        QFETCH(QString, body);
+        QFETCH(QString, typed);
+        Tabs t;
+        t.ws.p().loadSample(withBody(u"u"_s, body));
+        t.open(u"Body"_s);
+        t.body()->setFocus();
+        t.body()->moveCursor(QTextCursor::End);
+        QTest::keyClick(t.body(), Qt::Key_X);
+        QCOMPARE(t.ws.p().request().body, std::optional<QString>(typed));
+        // Enter in a CR LF body adds a CR LF line.
+        if (body.contains(u"\r\n"_s) && !body.contains(u"c\rd"_s)) {
+            QTest::keyClick(t.body(), Qt::Key_Return);
+            QCOMPARE(t.ws.p().request().body, std::optional<QString>(typed + u"\r\n"_s));
+        }
+    }
+
+    // Changes to other fields leave the body field, its caret and its selection alone.
+    void otherChangesKeepTheBodyCaret() {
+        Tabs t;
+        t.ws.p().loadSample(withBody(u"u"_s, u"line one\u00A0\r\nline two\r\n"_s));
+        t.open(u"Body"_s);
+        QTextCursor cursor = t.body()->textCursor();
+        cursor.setPosition(5);
+        cursor.setPosition(8, QTextCursor::KeepAnchor);
+        t.body()->setTextCursor(cursor);
+        t.ws.p().updateUrl(u"https://example.com"_s);
+        t.ws.p().updateMethod(u"POST"_s);
+        t.ws.p().updateHeaders(OrderedMap{{u"h"_s, u"v"_s}});
+        QCOMPARE(t.body()->textCursor().anchor(), 5);
+        QCOMPARE(t.body()->textCursor().position(), 8);
     }
 
     void switchingTabsShowsEachBodyWithoutWritingBack() {
