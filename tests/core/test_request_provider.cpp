@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 #include <nlohmann/json.hpp>
@@ -273,10 +275,14 @@ private Q_SLOTS:
         } else {
             QCOMPARE(p->savedItems().size(), 1);  // the tree is handled on its own
         }
-        // The next store may replace the file: the copy is what keeps the user's data.
+        // The next stores replace the file: the copy is what keeps the user's data.
         p->addToHistory(p->request(), 200);
         p->addFolder(u"F"_s);
-        QCOMPARE(copy.size(), text.size());
+        p->waitForStores();
+        QVERIFY(stored(key) != text);
+        QFile again(copy.fileName());
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), text);
     }
 
     void historyBoundAndOrder() {
@@ -292,9 +298,18 @@ private Q_SLOTS:
         auto q = restart(p);
         QCOMPARE(q->history().size(), 50);
         QCOMPARE(q->history().first().request.url, u"50"_s);
-        q->clearHistory();
-        QCOMPARE(stored(RequestProvider::kHistoryKey), QByteArray("[]"));
-        spy.clear();
+        // Clearing stores an empty list and notifies, also when there is nothing to clear.
+        QSignalSpy cleared(q.get(), &RequestProvider::changed);
+        QSignalSpy historyChanged(q.get(), &RequestProvider::historyChanged);
+        for (int round = 1; round <= 2; ++round) {
+            q->clearHistory();
+            QVERIFY(q->history().isEmpty());
+            q->waitForStores();
+            QCOMPARE(stored(RequestProvider::kHistoryKey), QByteArray("[]"));
+            QCOMPARE(cleared.count(), round);
+            QCOMPARE(historyChanged.count(), round);
+        }
+        QVERIFY(restart(q)->history().isEmpty());
     }
 
     void historyOverBoundLoadedWhole() {
@@ -463,6 +478,77 @@ private Q_SLOTS:
     }
 
     // ---- exchanges against a real loopback server ----
+
+    // An edit changes its one field; the rest of the tab (its answer, its running
+    // exchange, its link to a saved entry) stays as it was. A sample replaces the request,
+    // unlinks the tab and drops its answer, but a running exchange keeps running there.
+    void editsKeepTheRestOfTheTab_data() {
+        QTest::addColumn<QString>("operation");
+        QTest::addColumn<bool>("loading");
+        for (const char* op : {"url", "method", "headers", "params", "body", "content type",
+                               "auth type", "user", "password", "sample"})
+            for (const bool loading : {false, true})
+                QTest::newRow(qPrintable(QString::fromLatin1(op) +
+                                         (loading ? u" while sending"_s : u" after an answer"_s)))
+                    << QString::fromLatin1(op) << loading;
+    }
+    void editsKeepTheRestOfTheTab() {
+        QFETCH(QString, operation);
+        QFETCH(bool, loading);
+        LoopbackServer server;
+        server.route("/ok", [](const RecordedRequest&) { return Reply::json(200, "[1]"); });
+        server.route("/slow", [](const RecordedRequest&) {
+            Reply r = Reply::json(201, "[2]");
+            r.delayMs = 300;
+            return r;
+        });
+        auto p = make();
+        p->updateUrl(server.url(loading ? "/slow" : "/ok"));
+        p->saveRequest(u"Mine"_s);
+        const std::optional<QString> link = p->activeItemId();
+        QVERIFY(link);
+        p->sendRequest();
+        if (!loading) QTRY_VERIFY(p->response());
+        QCOMPARE(p->isLoading(), loading);
+
+        const std::map<QString, std::function<void(RequestProvider&)>> operations = {
+            {u"url"_s, [](RequestProvider& q) { q.updateUrl(u"example.org"_s); }},
+            {u"method"_s, [](RequestProvider& q) { q.updateMethod(u"PUT"_s); }},
+            {u"headers"_s,
+             [](RequestProvider& q) {
+                 q.updateHeaders({{u"h"_s, u"v"_s}});
+             }},
+            {u"params"_s,
+             [](RequestProvider& q) {
+                 q.updateParams({{u"p"_s, u"v"_s}});
+             }},
+            {u"body"_s, [](RequestProvider& q) { q.updateBody(u"b"_s); }},
+            {u"content type"_s,
+             [](RequestProvider& q) { q.updateBodyContentType(u"text/plain"_s); }},
+            {u"auth type"_s, [](RequestProvider& q) { q.updateAuthType(u"Basic Auth"_s); }},
+            {u"user"_s, [](RequestProvider& q) { q.updateAuthUsername(u"u"_s); }},
+            {u"password"_s, [](RequestProvider& q) { q.updateAuthPassword(u"pw"_s); }},
+            {u"sample"_s,
+             [](RequestProvider& q) {
+                 q.loadSample(samples::request(samples::Endpoint::weather));
+             }},
+        };
+        operations.at(operation)(*p);
+
+        const bool sample = operation == u"sample"_s;
+        QCOMPARE(p->tabs().size(), 1);
+        QCOMPARE(p->isLoading(), loading);
+        QCOMPARE(p->activeItemId(), sample ? std::nullopt : link);
+        QVERIFY(!p->error());
+        if (!loading) {
+            QCOMPARE(p->response().has_value(), !sample);
+            if (!sample) QCOMPARE(p->response()->body, QByteArray("[1]"));
+        } else {
+            // The running exchange still lands in this tab.
+            QTRY_VERIFY(!p->isLoading());
+            QCOMPARE(p->response()->statusCode, 201);
+        }
+    }
 
     void answerLandsInTheTabThatSent() {
         LoopbackServer server;

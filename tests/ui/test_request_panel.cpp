@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -215,7 +216,12 @@ private Q_SLOTS:
         QVERIFY(!t.dialog());
         QCOMPARE(t.ws.p().savedItems().last().request->url, u"http://x/changed"_s);
         QVERIFY(showsLabel(t.panel, u"Request Saved"_s));
-        QTRY_VERIFY(!showsLabel(t.panel, u"Request Saved"_s));
+        // For half a second: not a blink, and not for good (slack for a loaded machine).
+        QElapsedTimer shown;
+        shown.start();
+        QTRY_VERIFY_WITH_TIMEOUT(!showsLabel(t.panel, u"Request Saved"_s), 5000);
+        QVERIFY2(shown.elapsed() >= 480 && shown.elapsed() < 2000,
+                 qPrintable(QString::number(shown.elapsed())));
     }
 
     void cancelInDialogChangesNothing() {

@@ -81,6 +81,16 @@ private Q_SLOTS:
                      (painted.endsWith(QChar(0x2026)) && label.startsWith(painted.chopped(1))),
                  qPrintable(painted));
         QCOMPARE(shown.first()->width(), RequestTabBar::kEntryWidth);
+        // The painted text fits its label, also once a longer method takes room from it.
+        QLabel* labelWidget = childLabel(shown.first(), u"tabLabel"_s);
+        const auto fits = [labelWidget] {
+            return QFontMetrics(labelWidget->font()).horizontalAdvance(labelWidget->text()) <=
+                   labelWidget->width();
+        };
+        QVERIFY(fits());
+        ws.p().updateMethod(u"OPTIONS"_s);
+        QTRY_VERIFY(fits());
+        QVERIFY(labelWidget->text() == label || labelWidget->text().endsWith(QChar(0x2026)));
     }
 
     // The label follows the URL of an unnamed request as it changes.

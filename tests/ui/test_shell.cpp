@@ -16,6 +16,7 @@
 #include "widgets/sidebar.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -188,7 +189,12 @@ private Q_SLOTS:
         QVERIFY(fade->isVisible());
         QCOMPARE(fade->geometry(), app.window().rect());
         QPointer<QWidget> watched(fade);
+        QElapsedTimer fading;
+        fading.start();
         QTRY_VERIFY(watched.isNull());
+        // 200 ms of cross-fade (slack above for a loaded machine).
+        QVERIFY2(fading.elapsed() >= 180 && fading.elapsed() < 1700,
+                 qPrintable(QString::number(fading.elapsed())));
         // Only the overlay goes; the screen beneath stays.
         QVERIFY(!screen.isNull());
         QCOMPARE(app.window().top(), screen.data());

@@ -2,6 +2,7 @@
 #include "screens/screen_stack.h"
 #include "screens/splash_screen.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
 #include <QVariantAnimation>
@@ -76,6 +77,8 @@ private Q_SLOTS:
         });
         stack.show();
 
+        QElapsedTimer fading;
+        fading.start();
         splash->handOver();
         QCOMPARE(steps, QStringList{QStringLiteral("window")});
         QCOMPARE(_homesBuilt, 1);
@@ -85,6 +88,9 @@ private Q_SLOTS:
         QVERIFY(_home->graphicsEffect() != nullptr);
         QPointer<SplashScreen> gone(splash);
         QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 5000);
+        // The fade lasts 800 ms (slack above for a loaded machine).
+        QVERIFY2(fading.elapsed() >= 780 && fading.elapsed() < 2500,
+                 qPrintable(QString::number(fading.elapsed())));
         QVERIFY(!_home->graphicsEffect());
         QCOMPARE(stack.top(), _home.data());
 
