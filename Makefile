@@ -11,7 +11,7 @@ TSAN_DIR := build/tsan
 TSAN_TESTS := test_http_service test_curl_unavailable test_preferences_store
 
 .PHONY: deps run build test bench fuzz clean format
-.PHONY: robust tsan check format-check
+.PHONY: robust tsan check format-check windows-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -54,6 +54,11 @@ check: deps
 	@[ -f $(TEST_DIR)/build.ninja ] || cmake -S . -B $(TEST_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DBRINDLEWICK_SANITIZE=ON -DBRINDLEWICK_WERROR=ON
 	cmake --build $(TEST_DIR) -j $(JOBS) --target $(T)
 	ctest --test-dir $(TEST_DIR) --output-on-failure -R '^$(T)$$'
+
+# The Windows password-sealing code, built with MinGW-w64 and run under Wine.
+windows-check:
+	@bash scripts/install-deps.sh windows
+	bash scripts/windows-check.sh
 
 # Fails when any of our sources differs from what clang-format makes of it.
 format-check:

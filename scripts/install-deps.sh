@@ -30,6 +30,12 @@ PACKAGES=(
   clang-format
 )
 
+# `install-deps.sh windows`: only what the Windows check needs (make windows-check): a
+# MinGW-w64 compiler and Wine to run what it builds. Nothing else needs them.
+if [ "${1:-}" = windows ]; then
+  PACKAGES=(g++-mingw-w64-x86-64-posix wine64)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

@@ -1,5 +1,8 @@
 #include "services/keyring.h"
 
+// Windows keeps no key (it seals with DPAPI) and has no Secret Service.
+#ifndef _WIN32
+
 // libsecret's types and constants only; its functions are looked up at run time.
 #include <libsecret/secret.h>
 
@@ -104,3 +107,5 @@ bool Keyring::clear(const QString& folder) {
     secret.clear(&kSchema, nullptr, &error, "key-folder", folderUtf8.constData(), nullptr);
     return takeError(secret, error).isEmpty();
 }
+
+#endif

@@ -5,11 +5,9 @@
 #include <QtGlobal>
 
 #ifdef Q_OS_WIN
-#include <dpapi.h>
+#include "services/dpapi_seal.h"
+
 #include <windows.h>
-#ifdef _MSC_VER
-#pragma comment(lib, "crypt32.lib")
-#endif
 #else
 #include "services/keyring.h"
 
@@ -92,17 +90,13 @@ bool PasswordProtector::_ensureKeyLocked(bool) const {
 
 QString PasswordProtector::_sealLocked(const QString& clearPassword) const {
     QByteArray plain = clearPassword.toUtf8();
-    DATA_BLOB in{static_cast<DWORD>(plain.size()), reinterpret_cast<BYTE*>(plain.data())};
-    DATA_BLOB out{};
-    const bool sealed = CryptProtectData(&in, L"Brindlewick API Editor", nullptr, nullptr, nullptr,
-                                         CRYPTPROTECT_UI_FORBIDDEN, &out) != FALSE;
+    const std::optional<std::string> sealed =
+        dpapi_seal::seal(std::string_view(plain.constData(), std::size_t(plain.size())));
     SecureZeroMemory(plain.data(), static_cast<SIZE_T>(plain.size()));
     // Nothing may be written in clear: without protection the password is dropped from
     // the stored form (it stays in memory for this run).
     if (!sealed) return schemePrefix(kScheme);
-    const QByteArray bytes(reinterpret_cast<const char*>(out.pbData),
-                           static_cast<qsizetype>(out.cbData));
-    LocalFree(out.pbData);
+    const QByteArray bytes(sealed->data(), qsizetype(sealed->size()));
     return schemePrefix(kScheme) + QString::fromLatin1(bytes.toBase64());
 }
 
@@ -110,16 +104,15 @@ std::optional<QString> PasswordProtector::open(const QString& stored) const {
     if (!isProtected(stored)) return stored;
     std::optional<QByteArray> sealed = sealedBytes(stored, kScheme);
     if (!sealed || sealed->isEmpty()) return std::nullopt;
-    DATA_BLOB in{static_cast<DWORD>(sealed->size()), reinterpret_cast<BYTE*>(sealed->data())};
-    DATA_BLOB out{};
-    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
-                            &out))
-        return std::nullopt;
-    const QString clear = QString::fromUtf8(reinterpret_cast<const char*>(out.pbData),
-                                            static_cast<qsizetype>(out.cbData));
-    SecureZeroMemory(out.pbData, out.cbData);
-    LocalFree(out.pbData);
-    return clear;
+    std::optional<std::string> clear =
+        dpapi_seal::open(std::string_view(sealed->constData(), std::size_t(sealed->size())));
+    if (!clear) return std::nullopt;
+    const QString text = QString::fromUtf8(clear->data(), qsizetype(clear->size()));
+    SecureZeroMemory(clear->data(), clear->size());
+    // Storing this value again writes back the text it was read from.
+    std::lock_guard lock(_mutex);
+    _sealed.insert(text, stored);
+    return text;
 }
 
 QString PasswordProtector::keyFilePath() const {
