@@ -7,7 +7,9 @@
 #include "screens/window_configuration.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTimer>
@@ -100,6 +102,8 @@ SplashScreen::SplashScreen(ScreenStack& stack, HomeFactory buildHome, QWidget* p
       _timer(new QTimer(this)),
       _glow(makeGlow()) {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // Takes the keyboard so that any key can skip the wait.
+    setFocusPolicy(Qt::StrongFocus);
 
     // The clock runs once, forward, on the animation timer that follows the display's
     // frames; every tick redraws.
@@ -139,6 +143,21 @@ void SplashScreen::handOver() {
     if (!_isShown()) return;
     _handedOver = true;
     _stack.replace(this, _buildHome(), kFadeInMs);
+}
+
+void SplashScreen::mousePressEvent(QMouseEvent* event) {
+    event->accept();
+    handOver();
+}
+
+void SplashScreen::keyPressEvent(QKeyEvent* event) {
+    event->accept();
+    handOver();
+}
+
+void SplashScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    setFocus(Qt::OtherFocusReason);
 }
 
 double SplashScreen::_progress() const {

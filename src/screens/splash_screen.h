@@ -45,6 +45,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A click or any key skips the wait: the same hand-over as the timer's, at once.
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // A value carried from `begin` to `end` along a part of the clock's run.

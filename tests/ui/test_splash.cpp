@@ -2,6 +2,7 @@
 #include "screens/screen_stack.h"
 #include "screens/splash_screen.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
@@ -98,6 +99,36 @@ private Q_SLOTS:
         QTest::keyClick(&stack, Qt::Key_Back);
         QTest::keyClick(&stack, Qt::Key_Escape);
         QCOMPARE(stack.top(), _home.data());
+    }
+
+    // A click or a key skips the wait: the home screen comes at once, once.
+    void inputSkipsTheWait_data() {
+        QTest::addColumn<bool>("click");
+        QTest::newRow("click") << true;
+        QTest::newRow("key") << false;
+    }
+    void inputSkipsTheWait() {
+        QFETCH(bool, click);
+        ScreenStack stack;
+        auto* splash = new SplashScreen(stack, [this] { return _makeHome(); });
+        stack.setFirstScreen(splash);
+        splash->setWindowConfiguration([](QWidget&) {});
+        stack.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&stack));
+        QCOMPARE(_homesBuilt, 0);
+        // Keys reach the splash where keys go: it holds the focus.
+        if (!click) QTRY_COMPARE(QApplication::focusWidget(), splash);
+        const auto skip = [&] {
+            if (click)
+                QTest::mouseClick(splash, Qt::LeftButton);
+            else if (QWidget* focused = QApplication::focusWidget())
+                QTest::keyClick(focused, Qt::Key_Space);
+        };
+        skip();
+        QCOMPARE(_homesBuilt, 1);
+        QCOMPARE(stack.top(), _home.data());
+        skip();  // during the fade: still one home
+        QCOMPARE(_homesBuilt, 1);
     }
 
     void handOverDoesNothingOnceTheScreenIsGone_data() {
