@@ -2,6 +2,7 @@
 
 #include "look/palette.h"
 #include "look/theme.h"
+#include "models/window_state.h"
 #include "widgets/app_menu_bar.h"
 #include "widgets/request_panel.h"
 #include "widgets/request_tab_bar.h"
@@ -10,54 +11,116 @@
 #include "widgets/sidebar.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
-namespace {
+#include <algorithm>
+#include <cmath>
 
-// A 1-pixel line in the divider colour of the theme in force.
+namespace home_screen_detail {
+
+// The line between the editor and the response: 1 pixel in the divider colour of the
+// theme in force, with a few pixels either side to take hold of.
 class Divider final : public QWidget {
 public:
-    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
+    static constexpr int kGrab = 3;
+
+    Divider(EditorResponseSplit* split) : QWidget(split), _split(split) {
+        setCursor(Qt::SplitVCursor);
+        setAccessibleName(QStringLiteral("Resize editor and response"));
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), theme::dividerColor(look::isDark(palette())));
+        QPainter(this).fillRect(QRect(0, kGrab, width(), 1),
+                                theme::dividerColor(look::isDark(palette())));
     }
-};
-
-// The editor tabs above, the response viewer below, the divider between, and the two
-// always of the same height whatever they contain: the split is fixed, with no handle,
-// and neither view's preferred or minimum size moves it.
-class EqualHalves final : public QWidget {
-public:
-    EqualHalves(QWidget* top, QWidget* bottom, QWidget* parent)
-        : QWidget(parent), _top(top), _divider(new Divider(this)), _bottom(bottom) {
-        top->setParent(this);
-        bottom->setParent(this);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    }
-
-    QSize sizeHint() const override { return {400, 400}; }
-    QSize minimumSizeHint() const override { return {0, 0}; }
-
-protected:
-    void resizeEvent(QResizeEvent*) override {
-        const int w = width();
-        // With an odd height the spare pixel stays empty below, so the halves match exactly.
-        const int half = qMax(0, (height() - 1) / 2);
-        _top->setGeometry(0, 0, w, half);
-        _divider->setGeometry(0, half, w, 1);
-        _bottom->setGeometry(0, half + 1, w, half);
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!(event->buttons() & Qt::LeftButton)) return;
+        _split->dragTo(mapToParent(event->position().toPoint()).y());
     }
 
 private:
-    QWidget* _top;
-    QWidget* _divider;
-    QWidget* _bottom;
+    EditorResponseSplit* _split;
 };
 
-}  // namespace
+// The sidebar's right edge, a few pixels wide, laid over the line between the sidebar and
+// the rest: it takes no room of its own, so the default layout is the same to the pixel.
+class SidebarGrip final : public QWidget {
+public:
+    static constexpr int kWidth = 6;
+
+    explicit SidebarGrip(HomeScreen* home) : QWidget(home), _home(home) {
+        setCursor(Qt::SplitHCursor);
+        setAccessibleName(QStringLiteral("Resize sidebar"));
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override {
+        if (!(event->buttons() & Qt::LeftButton)) return;
+        _home->dragSidebarTo(mapToParent(event->position().toPoint()).x());
+    }
+
+private:
+    HomeScreen* _home;
+};
+
+}  // namespace home_screen_detail
+
+using home_screen_detail::Divider;
+using home_screen_detail::SidebarGrip;
+
+// The editor tabs above, the response viewer below, the divider between. Neither view's
+// preferred or minimum size moves the split: only the user's drag does. At the default
+// share the two are of exactly the same height.
+EditorResponseSplit::EditorResponseSplit(QWidget* top, QWidget* bottom, QWidget* parent)
+    : QWidget(parent), _top(top), _bottom(bottom) {
+    top->setParent(this);
+    bottom->setParent(this);
+    _divider = new Divider(this);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QSize EditorResponseSplit::sizeHint() const {
+    return {400, 400};
+}
+
+QSize EditorResponseSplit::minimumSizeHint() const {
+    return {0, 0};
+}
+
+void EditorResponseSplit::setShare(double share) {
+    share = std::clamp(share, 0.1, 0.9);
+    if (share == _share) return;
+    _share = share;
+    _place();
+}
+
+void EditorResponseSplit::dragTo(int y) {
+    const int span = std::max(1, height() - 1);
+    setShare(double(y) / span);
+    Q_EMIT moved();
+}
+
+void EditorResponseSplit::resizeEvent(QResizeEvent*) {
+    _place();
+}
+
+void EditorResponseSplit::_place() {
+    const int w = width();
+    const int span = std::max(0, height() - 1);
+    // At an even split an odd height leaves its spare pixel empty below, so that the
+    // halves match exactly.
+    const int top = _share == 0.5 ? span / 2 : int(std::lround(span * _share));
+    const int bottom = _share == 0.5 ? span / 2 : span - top;
+    _top->setGeometry(0, 0, w, top);
+    _bottom->setGeometry(0, top + 1, w, bottom);
+    _divider->setGeometry(0, top - Divider::kGrab, w, 2 * Divider::kGrab + 1);
+    _divider->raise();
+}
 
 HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themeProvider,
                        QWidget* parent)
@@ -72,17 +135,65 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     screen->setSpacing(0);
     screen->addWidget(_menuBar);
 
+    // The sidebar keeps its width when the window changes size; the user drags its edge.
     auto* row = new QHBoxLayout();
     row->setSpacing(0);
     screen->addLayout(row, 1);
-    row->addWidget(new Sidebar(requestProvider, this));
+    _sidebar = new Sidebar(requestProvider, this);
+    row->addWidget(_sidebar);
 
     auto* column = new QVBoxLayout();
     column->setSpacing(0);
     row->addLayout(column, 1);
     column->addWidget(new RequestTabBar(requestProvider, this));
     column->addWidget(new RequestPanel(requestProvider, this));
-    column->addWidget(new EqualHalves(new RequestTabs(requestProvider),
-                                      new ResponseViewer(requestProvider), this),
-                      1);
+    _split = new EditorResponseSplit(new RequestTabs(requestProvider),
+                                     new ResponseViewer(requestProvider), this);
+    column->addWidget(_split, 1);
+    _grip = new SidebarGrip(this);
+    restoreLayout(WindowState::kSidebarWidth, 0.5);
+
+    connect(_split, &EditorResponseSplit::moved, this, &HomeScreen::layoutChanged);
+}
+
+int HomeScreen::sidebarWidth() const {
+    return _sidebar->minimumWidth();
+}
+
+double HomeScreen::editorShare() const {
+    return _split->share();
+}
+
+void HomeScreen::restoreLayout(int sidebarWidth, double editorShare) {
+    _setSidebarWidth(sidebarWidth, false);
+    _split->setShare(editorShare);
+}
+
+void HomeScreen::dragSidebarTo(int x) {
+    if (_setSidebarWidth(x, true)) Q_EMIT layoutChanged();
+}
+
+bool HomeScreen::_setSidebarWidth(int width, bool leaveRoom) {
+    // A drag leaves room for the request editor; a restored width is taken as stored (the
+    // screen may not have its real size yet).
+    const int most =
+        leaveRoom ? std::max(WindowState::kSidebarMinWidth, this->width() - 400) : 4000;
+    width = std::clamp(width, WindowState::kSidebarMinWidth, most);
+    if (width == _sidebar->minimumWidth() && width == _sidebar->maximumWidth()) return false;
+    _sidebar->setFixedWidth(width);
+    _placeGrip();
+    return true;
+}
+
+void HomeScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    _placeGrip();
+}
+
+void HomeScreen::_placeGrip() {
+    const QRect side = _sidebar->geometry();
+    const int right = _sidebar->x() + _sidebar->minimumWidth();
+    _grip->setGeometry(right - SidebarGrip::kWidth / 2, side.y(), SidebarGrip::kWidth,
+                       std::max(side.height(), height() - side.y()));
+    _grip->raise();
 }

@@ -6,15 +6,54 @@ class AppMenuBar;
 class RequestProvider;
 class ThemeProvider;
 
-// The main window's one screen. It has no state and no behaviour of its own: it arranges
-// the views in a fixed layout, and each view follows the state it shows.
+class Sidebar;
+
+namespace home_screen_detail {
+class Divider;
+class SidebarGrip;
+}  // namespace home_screen_detail
+
+// The editor above, the response below, a line between that the user can drag.
+class EditorResponseSplit final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(EditorResponseSplit)
+
+public:
+    EditorResponseSplit(QWidget* top, QWidget* bottom, QWidget* parent);
+
+    [[nodiscard]] double share() const { return _share; }
+    // The editor's part of the height, kept between 0.1 and 0.9.
+    void setShare(double share);
+    // Moves the line to `y` (in this widget), as a drag does.
+    void dragTo(int y);
+
+    [[nodiscard]] QSize sizeHint() const override;
+    [[nodiscard]] QSize minimumSizeHint() const override;
+
+Q_SIGNALS:
+    void moved();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void _place();
+
+    QWidget* _top;
+    QWidget* _bottom;
+    home_screen_detail::Divider* _divider = nullptr;
+    double _share = 0.5;
+};
+
+// The main window's one screen. It arranges the views, and each view follows the state it
+// shows; the only thing it holds is how the user sized the sidebar and the split.
 //
 //   ┌──────────────── menu bar ────────────────┐
 //   │ sidebar │ request tab bar                │
 //   │         │ request panel                  │
-//   │         │ editor tabs          ┐ equal   │
-//   │         │ ─── divider (1 px) ──┤ halves  │
-//   │         │ response viewer      ┘         │
+//   │         │ editor tabs          ┐ halves  │
+//   │         │ ─── divider (1 px) ──┤ until   │
+//   │         │ response viewer      ┘ dragged │
 //   └─────────┴────────────────────────────────┘
 //
 // Its views are the first to ask for the RequestProvider.
@@ -28,6 +67,26 @@ public:
 
     [[nodiscard]] AppMenuBar* menuBar() const { return _menuBar; }
 
+    [[nodiscard]] int sidebarWidth() const;
+    [[nodiscard]] double editorShare() const;
+    void restoreLayout(int sidebarWidth, double editorShare);
+    // Puts the sidebar's edge at `x`, as a drag does (kept between 220 px and room for
+    // the editor).
+    void dragSidebarTo(int x);
+
+Q_SIGNALS:
+    // The user dragged the sidebar's edge or the line between editor and response.
+    void layoutChanged();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    bool _setSidebarWidth(int width, bool leaveRoom);
+    void _placeGrip();
+
     AppMenuBar* _menuBar;
+    Sidebar* _sidebar = nullptr;
+    EditorResponseSplit* _split = nullptr;
+    home_screen_detail::SidebarGrip* _grip = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "screens/home_screen.h"
 #include "screens/screen_stack.h"
 #include "screens/splash_screen.h"
+#include "screens/window_configuration.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -13,6 +14,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QStyleHints>
 #include <QTimer>
@@ -99,7 +101,61 @@ QWidget* MyApp::_buildHome() {
     auto* home = new HomeScreen(requestProvider(), _themeProvider);
     _loadWarnings = requestProvider().takeLoadWarnings();
     _keptCopies = requestProvider().keptCopies();
+    _restoreWindowState(*home);
     return home;
+}
+
+// Runs at the hand-over, once the window is in its main configuration: the first start
+// (nothing stored) keeps that configuration as it is.
+void MyApp::_restoreWindowState(HomeScreen& home) {
+    const std::optional<QByteArray> text = _prefs.readText(kWindowStateKey);
+    const WindowState state = text ? WindowState::fromJson(*text) : WindowState();
+    home.restoreLayout(state.sidebarWidth, state.editorShare);
+    if (state.geometry) {
+        // A place off every screen (a monitor unplugged since) leaves the window centred.
+        bool onScreen = false;
+        for (const QScreen* screen : QGuiApplication::screens())
+            onScreen = onScreen || screen->availableGeometry().intersects(*state.geometry);
+        if (onScreen)
+            _window->setGeometry(*state.geometry);
+        else
+            _window->resize(state.geometry->size());
+        if (!onScreen) window_configuration::centre(*_window);
+    }
+    if (state.maximized) _window->setWindowState(_window->windowState() | Qt::WindowMaximized);
+    _storedWindowState = state;
+
+    _windowStateTimer = new QTimer(this);
+    _windowStateTimer->setSingleShot(true);
+    _windowStateTimer->setInterval(500);
+    connect(_windowStateTimer, &QTimer::timeout, this, &MyApp::_storeWindowState);
+    connect(&home, &HomeScreen::layoutChanged, _windowStateTimer, qOverload<>(&QTimer::start));
+    _home = &home;
+    _window->installEventFilter(this);
+    // A change still waiting for its timer is not lost at exit.
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (_windowStateTimer->isActive()) _storeWindowState();
+    });
+}
+
+bool MyApp::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _window.get() && _windowStateTimer &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+         event->type() == QEvent::WindowStateChange))
+        _windowStateTimer->start();
+    return QObject::eventFilter(watched, event);
+}
+
+void MyApp::_storeWindowState() {
+    if (!_home) return;
+    WindowState state;
+    state.sidebarWidth = _home->sidebarWidth();
+    state.editorShare = _home->editorShare();
+    state.maximized = _window->isMaximized();
+    state.geometry = _window->isMaximized() ? _window->normalGeometry() : _window->geometry();
+    if (state == _storedWindowState) return;
+    _storedWindowState = state;
+    _prefs.writeText(kWindowStateKey, [state] { return state.toJson(); });
 }
 
 void MyApp::_showLoadWarnings() {

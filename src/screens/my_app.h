@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/window_state.h"
 #include "providers/theme_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
@@ -11,6 +12,8 @@
 
 #include <memory>
 
+class HomeScreen;
+class QTimer;
 class RequestProvider;
 class ScreenStack;
 class QWidget;
@@ -29,6 +32,8 @@ class MyApp final : public QObject {
 
 public:
     static constexpr char16_t kTitle[] = u"Brindlewick API Editor";
+    // The stored shape of the main window (sidebar width, split, place and size).
+    static inline const QString kWindowStateKey = QStringLiteral("window_state");
 
     // The key that seals passwords belongs to `keyDirectory`: in the desktop keyring when
     // `keyPlace` allows and one runs, else in a file there.
@@ -49,11 +54,16 @@ public:
     // Whether the dark theme is the one in force (the mode resolved against the system).
     [[nodiscard]] bool darkThemeInForce() const { return _dark; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void _applyTheme(bool animate);
     void _crossFadeFromSnapshot();
     QWidget* _buildHome();
     void _showLoadWarnings();
+    void _restoreWindowState(HomeScreen& home);
+    void _storeWindowState();
 
     // Before the store: the store's last writes seal passwords while it is torn down.
     PasswordProtector _sealer;
@@ -68,4 +78,8 @@ private:
     QPointer<QWidget> _crossFade;  // the overlay of a theme change still fading, if any
     QStringList _loadWarnings;
     QStringList _keptCopies;  // where unreadable stored files were copied at start
+    // How the user shaped the window, stored half a second after the last change.
+    QPointer<HomeScreen> _home;
+    QTimer* _windowStateTimer = nullptr;
+    WindowState _storedWindowState;
 };

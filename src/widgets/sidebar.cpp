@@ -34,6 +34,7 @@ constexpr int kHeaderIconSize = 32;
 
 Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
     : QWidget(parent), _provider(provider) {
+    // The main window lets the user change it, from kMinWidth up.
     setFixedWidth(kWidth);
 
     // The icon rail.

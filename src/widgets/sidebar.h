@@ -27,6 +27,7 @@ class Sidebar final : public QWidget {
 
 public:
     static constexpr int kWidth = 300;
+    static constexpr int kMinWidth = 220;
     static constexpr int kRailWidth = 60;
 
     // The provider is borrowed and must outlive the view.

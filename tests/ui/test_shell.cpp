@@ -206,6 +206,78 @@ private Q_SLOTS:
         QCOMPARE(app.window().top(), screen.data());
     }
 
+    // The sidebar's edge, the editor/response line and the window's size are the user's:
+    // dragged with the mouse, they come back after a restart. The first start keeps the
+    // default shape and writes nothing until something changes.
+    void windowShapeIsRememberedAcrossRestarts() {
+        const QString stateFile = _dir->filePath(QStringLiteral("window_state.json"));
+        int draggedSidebar = 0;
+        double draggedShare = 0;
+        {
+            MyApp app(_dir->path(), _dir->filePath(QStringLiteral("keys")));
+            window_configuration::applySplash(app.window());
+            QVERIFY(QTest::qWaitForWindowExposed(&app.window()));
+            splashOf(app)->handOver();
+            HomeScreen* home = homeOf(app);
+            QVERIFY(home);
+            QCOMPARE(home->sidebarWidth(), Sidebar::kWidth);
+            QCOMPARE(home->editorShare(), 0.5);
+            QTest::qWait(700);
+            QVERIFY(!QFile::exists(stateFile));
+
+            QWidget* edge = nullptr;
+            for (QWidget* child :
+                 home->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (child->cursor().shape() == Qt::SplitHCursor) edge = child;
+            QVERIFY(edge && edge->isVisible());
+            QVERIFY(qAbs(edge->geometry().center().x() - Sidebar::kWidth) <= 1);
+            QTest::mousePress(edge, Qt::LeftButton, {}, QPoint(3, 100));
+            QTest::mouseMove(edge, QPoint(83, 100));
+            QTest::mouseRelease(edge, Qt::LeftButton, {}, QPoint(83, 100));
+            draggedSidebar = home->sidebarWidth();
+            QVERIFY2(draggedSidebar > Sidebar::kWidth + 40,
+                     qPrintable(QString::number(draggedSidebar)));
+
+            auto* split = home->findChild<EditorResponseSplit*>();
+            QWidget* line = split->findChild<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            for (QWidget* child :
+                 split->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                if (child->cursor().shape() == Qt::SplitVCursor) line = child;
+            QTest::mousePress(line, Qt::LeftButton, {}, QPoint(10, 3));
+            QTest::mouseMove(line, QPoint(10, -100));
+            QTest::mouseRelease(line, Qt::LeftButton, {}, QPoint(10, -100));
+            draggedShare = home->editorShare();
+            QVERIFY2(draggedShare < 0.45, qPrintable(QString::number(draggedShare)));
+
+            app.window().resize(1100, 700);
+            QTRY_VERIFY(QFile::exists(stateFile));
+            QTRY_VERIFY(readFile(stateFile).contains("1100"));
+        }
+        MyApp restarted(_dir->path(), _dir->filePath(QStringLiteral("keys")));
+        window_configuration::applySplash(restarted.window());
+        splashOf(restarted)->handOver();
+        HomeScreen* home = homeOf(restarted);
+        QVERIFY(home);
+        QCOMPARE(restarted.window().size(), QSize(1100, 700));
+        QTRY_COMPARE(home->sidebarWidth(), draggedSidebar);
+        QCOMPARE(home->editorShare(), draggedShare);
+    }
+
+    // A place off every screen (a monitor unplugged since) gives a centred window.
+    void windowOffEveryScreenIsCentred() {
+        writeFile(
+            _dir->filePath(QStringLiteral("window_state.json")),
+            R"({"sidebarWidth":260,"editorShare":0.5,)"
+            R"("geometry":{"x":90000,"y":90000,"width":900,"height":600},"maximized":false})");
+        MyApp app(_dir->path(), _dir->filePath(QStringLiteral("keys")));
+        window_configuration::applySplash(app.window());
+        splashOf(app)->handOver();
+        QCOMPARE(app.window().size(), QSize(900, 600));
+        const QRect available = app.window().screen()->availableGeometry();
+        QVERIFY(qAbs(app.window().frameGeometry().center().x() - available.center().x()) <= 1);
+        QTRY_COMPARE(homeOf(app)->sidebarWidth(), 260);
+    }
+
     void unreadableStoredDataIsReportedOnce() {
         writeFile(_dir->filePath(QStringLiteral("saved_requests.json")), "{ this is not json");
         MyApp app(_dir->path(), _dir->filePath(QStringLiteral("keys")));
