@@ -5,7 +5,10 @@
 #include "widgets/history_list_model.h"
 #include "widgets/history_list_view.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 namespace {
 constexpr int kSideInset = 8;
@@ -64,7 +67,7 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const int baseline =
         tile.top() + (tile.height() + urlMetrics.ascent() - urlMetrics.descent()) / 2;
     int left = tile.left() + kTilePadding;
-    int right = tile.right() - kTilePadding;
+    const int right = tile.right() - kTilePadding;
 
     // A long method ("DELETE") is set a little smaller so that it stays whole within the
     // column; only an unusually long one is cut.
@@ -88,14 +91,41 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->setFont(statusFont);
         painter->setPen(index.data(HistoryListModel::StatusColorRole).value<QColor>());
         painter->drawText(QPoint(right - width + 1, baseline), status);
-        right -= width + kGap;
     }
 
     painter->setFont(urlFont);
     painter->setPen(QColor::fromRgba(look::kDarkGreyText));
-    const int width = std::max(0, right - left + 1);
+    // Cut in the middle: URLs of one API share their start, and the end tells them apart.
     painter->drawText(QPoint(left, baseline),
                       urlMetrics.elidedText(index.data(HistoryListModel::UrlRole).toString(),
-                                            Qt::ElideRight, width));
+                                            Qt::ElideMiddle, _urlWidth(option, index)));
     painter->restore();
+}
+
+int HistoryTileDelegate::_urlWidth(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const QRect content = option.rect.adjusted(kSideInset, 0, -kSideInset, 0);
+    const int left = content.left() + kTilePadding + kMethodColumnWidth;
+    int right = content.right() - kTilePadding;
+    const QString status = index.data(HistoryListModel::StatusTextRole).toString();
+    if (!status.isEmpty())
+        right -=
+            QFontMetrics(look::resized(option.font, 11, QFont::Normal)).horizontalAdvance(status) +
+            kGap;
+    return std::max(0, right - left + 1);
+}
+
+bool HistoryTileDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || index.data(HistoryListModel::IsHeadingRole).toBool())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // The whole URL, only where the tile shows it cut.
+    const QString url = index.data(HistoryListModel::UrlRole).toString();
+    const QFont urlFont = look::resized(option.font, 12, QFont::Normal);
+    if (QFontMetrics(urlFont).horizontalAdvance(url) > _urlWidth(option, index)) {
+        QToolTip::showText(event->globalPos(), url, view);
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }

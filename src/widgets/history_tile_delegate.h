@@ -3,7 +3,8 @@
 #include <QStyledItemDelegate>
 
 // Paints the history pane's rows: a day heading (small, bold, grey), or a tile with the
-// method in a fixed 40-pixel column, the URL on one line cut with an ellipsis, and the
+// method in a fixed 40-pixel column, the URL on one line cut in the middle (its whole text
+// in a tooltip), and the
 // status, green for 2xx and red otherwise, when the entry has one. A tile shows a rounded
 // hover and press effect.
 class HistoryTileDelegate final : public QStyledItemDelegate {
@@ -22,6 +23,12 @@ public:
     [[nodiscard]] QSize sizeHint(const QStyleOptionViewItem& option,
                                  const QModelIndex& index) const override;
 
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
 private:
     [[nodiscard]] static QColor _getMethodColor(const QString& method);
+    // The room the URL has in a tile, between the method column and the status.
+    [[nodiscard]] static int _urlWidth(const QStyleOptionViewItem& option,
+                                       const QModelIndex& index);
 };

@@ -73,10 +73,11 @@ public:
     [[nodiscard]] const QString& tabId() const { return _tabId; }
 
     void display(const QString& tabId, const QString& method, QColor methodColor,
-                 const QString& label, bool active) {
+                 const QString& label, const QString& wholeText, bool active) {
         if (_shown && _tabId == tabId && _method->text() == method && _fullLabel == label &&
-            _active == active)
+            _wholeText == wholeText && _active == active)
             return;
+        _wholeText = wholeText;
         _shown = true;
         _tabId = tabId;
         if (_method->text() != method) {
@@ -141,6 +142,9 @@ private:
             QFontMetrics(_label->font()).elidedText(_fullLabel, Qt::ElideRight, available);
         if (_label->text() != fitted) _label->setText(fitted);
         _label->setAccessibleName(_fullLabel);
+        // The whole name or URL where the entry shows less of it.
+        const QString tip = fitted != _wholeText ? _wholeText : QString();
+        if (toolTip() != tip) setToolTip(tip);
     }
 
     QLabel* _method;
@@ -148,6 +152,7 @@ private:
     QToolButton* _close;
     QString _tabId;
     QString _fullLabel;
+    QString _wholeText;  // the name or URL before the label rule cut it
     bool _active = false;
     bool _shown = false;
     std::optional<bool> _shownActive;
@@ -326,8 +331,12 @@ void RequestTabBar::_bindOnce() {
 
 void RequestTabBar::_display(Entry* entry, qsizetype index) {
     const RequestTab& tab = _provider.tabs().at(index);
-    entry->display(tab.id, tab.request.method, _getMethodColor(tab.request.method),
-                   labelFor(tab.request), tab.id == _provider.activeTabId());
+    const RequestModel& request = tab.request;
+    const QString whole = request.name            ? *request.name
+                          : request.url.isEmpty() ? u"New Request"_s
+                                                  : request.url;
+    entry->display(tab.id, request.method, _getMethodColor(request.method), labelFor(request),
+                   whole, tab.id == _provider.activeTabId());
 }
 
 void RequestTabBar::_displayTab(const QString& id) {

@@ -6,7 +6,10 @@
 #include "widgets/saved_tree_model.h"
 #include "widgets/saved_tree_view.h"
 
+#include <QAbstractItemView>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 using look::Icon;
@@ -99,7 +102,6 @@ void SavedTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         label.top() + (label.height() + nameMetrics.ascent() - nameMetrics.descent()) / 2;
 
     int x = label.left() + kLabelPadding;
-    const int right = label.right() - kLabelPadding;
     if (folder) {
         const QRectF icon(x, label.center().y() - kFolderIconSize / 2.0 + 0.5, kFolderIconSize,
                           kFolderIconSize);
@@ -118,9 +120,39 @@ void SavedTreeDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
     painter->setFont(nameFont);
     painter->setPen(QColor::fromRgba(active ? look::kAccent : look::kNearBlack));
-    const int width = std::max(0, right - x + 1);
-    painter->drawText(
-        QPoint(x, baseline),
-        nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, width));
+    painter->drawText(QPoint(x, baseline),
+                      nameMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight,
+                                             _nameWidth(option, index)));
     painter->restore();
+}
+
+int SavedTreeDelegate::_nameWidth(const QStyleOptionViewItem& option, const QModelIndex& index) {
+    const QRect label = labelRect(option.rect, index.data(SavedTreeModel::DepthRole).toInt());
+    int x = label.left() + kLabelPadding;
+    const int right = label.right() - kLabelPadding;
+    if (index.data(SavedTreeModel::IsFolderRole).toBool()) {
+        x += kFolderIconSize + kLabelPadding;
+    } else if (const QString method = index.data(SavedTreeModel::MethodRole).toString();
+               !method.isEmpty()) {
+        x += QFontMetrics(look::resized(option.font, 10, QFont::Bold)).horizontalAdvance(method) +
+             kLabelPadding;
+    }
+    return std::max(0, right - x + 1);
+}
+
+bool SavedTreeDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                  const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::ToolTip || !index.isValid())
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    // The whole name, only where the row shows it cut (the active row's name is the wider,
+    // medium weight).
+    const QString name = index.data(Qt::DisplayRole).toString();
+    const QFont font = look::resized(option.font, 13, QFont::Medium);
+    if (QFontMetrics(font).horizontalAdvance(name) > _nameWidth(option, index)) {
+        QToolTip::showText(event->globalPos(), name, view);
+    } else {
+        QToolTip::hideText();
+        event->ignore();
+    }
+    return true;
 }

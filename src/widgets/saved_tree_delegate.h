@@ -29,6 +29,12 @@ public:
     [[nodiscard]] static QRect arrowRect(const QRect& rowRect, int depth);
     [[nodiscard]] static QRect labelRect(const QRect& rowRect, int depth);
 
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
 private:
+    // The room the name has after the fold arrow and the folder icon or method.
+    [[nodiscard]] static int _nameWidth(const QStyleOptionViewItem& option,
+                                        const QModelIndex& index);
     [[nodiscard]] static QColor _getMethodColor(const QString& method);
 };

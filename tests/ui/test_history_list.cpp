@@ -7,7 +7,9 @@
 #include "widgets/history_list_view.h"
 
 #include <QAbstractItemModelTester>
+#include <QHelpEvent>
 #include <QLabel>
+#include <QToolTip>
 
 using namespace Qt::StringLiterals;
 
@@ -69,6 +71,7 @@ private Q_SLOTS:
     void statusColours();
     void emptyStateComesAndGoes();
     void clickLoadsTheRequestAndKeepsTheLink();
+    void longUrlsShowTheirEndAndATooltip();
 };
 
 void TestHistoryList::groupsByDayAndRelabelsAtMidnight() {
@@ -155,6 +158,23 @@ void TestHistoryList::clickLoadsTheRequestAndKeepsTheLink() {
     const QRect heading = pane.view()->visualRect(pane.model()->index(0));
     QTest::mouseClick(pane.view()->viewport(), Qt::LeftButton, {}, heading.center());
     QCOMPARE(p.request().url, u"https://edited.test"_s);
+}
+
+// Hovering a tile whose URL is cut shows the whole URL; a URL that fits has no tooltip.
+void TestHistoryList::longUrlsShowTheirEndAndATooltip() {
+    const QString longName = u"very/long/path/to/a/resource/that/cannot/fit/orders-2024"_s;
+    Pane pane({entry(longName, at(3, 7, 9), 200), entry(u"x"_s, at(3, 7, 8), 200)});
+    const auto tooltipAt = [&pane](int row) {
+        QToolTip::hideText();
+        const QRect tile = pane.view()->visualRect(pane.model()->index(row));
+        QHelpEvent help(QEvent::ToolTip, tile.center(),
+                        pane.view()->viewport()->mapToGlobal(tile.center()));
+        QApplication::sendEvent(pane.view()->viewport(), &help);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    // The short one first: a hidden tooltip lingers a moment before it goes.
+    QCOMPARE(tooltipAt(2), QString());
+    QCOMPARE(tooltipAt(1), u"https://history.test/"_s + longName);
 }
 
 QTEST_MAIN(TestHistoryList)

@@ -91,6 +91,9 @@ private Q_SLOTS:
         ws.p().updateMethod(u"OPTIONS"_s);
         QTRY_VERIFY(fits());
         QVERIFY(labelWidget->text() == label || labelWidget->text().endsWith(QChar(0x2026)));
+        // Whatever the entry shows less of is in its tooltip, whole.
+        const QString whole = name ? *name : url.isEmpty() ? u"New Request"_s : url;
+        QCOMPARE(shown.first()->toolTip(), labelWidget->text() == whole ? QString() : whole);
     }
 
     // The label follows the URL of an unnamed request as it changes.
