@@ -107,34 +107,34 @@ QString command(const RequestModel& request, bool includeSecrets) {
                 value = u"Basic "_s + kPasswordPlaceholder;
     }
 
+    // A body goes out only as the program sends one; a POST, PUT or PATCH without body
+    // is sent by the program with an empty one, which curl's -X alone matches (no bytes,
+    // no form content type; only the "Content-Length: 0" line is the program's own).
     const QString& method = request.method;
-    const bool sendsBody =
-        method != u"GET" && method != u"HEAD" && (method != u"DELETE" || request.body.has_value());
+    const bool hasBody = method != u"GET" && method != u"HEAD" && body.has_value();
     if (method == u"HEAD") {
         parts.append(u"-I"_s);
-    } else if (method != u"GET" && !(method == u"POST" && sendsBody)) {
+    } else if (method != u"GET" && !(method == u"POST" && hasBody)) {
         parts.append(u"-X "_s + quoted(method));
     }
     if (url.contains(u'[') || url.contains(u'{')) parts.append(u"-g"_s);
     parts.append(quoted(url));
-    bool hasContentType = false;
     for (const auto& [name, value] : headers) {
-        if (name.compare(u"content-type", Qt::CaseInsensitive) == 0) hasContentType = true;
         const QString line = value.isEmpty() ? QString(name + u';') : QString(name + u": " + value);
         parts.append(u"-H "_s + quoted(line));
     }
     if (!user.isEmpty()) parts.append(u"-u "_s + quoted(user));
 
     QString pipe;
-    if (sendsBody) {
-        // curl would label a body it sends with a form content type; this program does not.
-        if (!hasContentType) parts.append(u"-H 'Content-Type:'"_s);
-        const QString bytes = body.value_or(QString());
-        if (bytes.size() > kLargestArgument || bytes.contains(QChar(0))) {
-            pipe = u"printf "_s + quoted(printfFormat(bytes)) + u" | "_s;
+    if (hasBody) {
+        if (body->size() > kLargestArgument || body->contains(QChar(0))) {
+            pipe = u"printf "_s + quoted(printfFormat(*body)) + u" | "_s;
+            // curl would ask a server for "100-continue" before a body this large; the
+            // program never does.
+            parts.append(u"-H 'Expect:'"_s);
             parts.append(u"--data-binary @-"_s);
         } else {
-            parts.append(u"--data-raw "_s + quoted(bytes));
+            parts.append(u"--data-raw "_s + quoted(*body));
         }
     }
     return pipe + parts.join(u" \\\n  "_s);

@@ -224,6 +224,7 @@ struct State {
     std::optional<QByteArray> user;
     QList<QByteArray> cookies;
     QStringList notes;
+    std::optional<QByteArray> input;  // what a pipe feeds to curl's "@-"
 
     void addData(const QByteArray& piece, bool isJson) {
         if (hasData && !isJson) data.append('&');
@@ -236,6 +237,14 @@ void applyData(State& st, Effect effect, const QByteArray& value, const QString&
     switch (effect) {
         case Effect::data:
         case Effect::dataBinary:
+            if (value == "@-" && st.input) {
+                QByteArray piped = *st.input;
+                // -d reads standard input as text: curl drops its line breaks.
+                if (effect == Effect::data)
+                    piped.replace('\r', QByteArray()).replace('\n', QByteArray());
+                st.addData(piped, false);
+                return;
+            }
             if (value.startsWith('@')) {
                 st.notes.append(spelled + u" " + shown(value) + u": the file was not read (" +
                                 QString::fromLatin1(kNoFiles) + u")");
@@ -248,6 +257,11 @@ void applyData(State& st, Effect effect, const QByteArray& value, const QString&
             st.addData(value, false);
             return;
         case Effect::json:
+            if (value == "@-" && st.input) {
+                st.json = true;
+                st.addData(*st.input, true);
+                return;
+            }
             if (value.startsWith('@')) {
                 st.notes.append(spelled + u" " + shown(value) + u": the file was not read");
                 st.json = true;
@@ -354,6 +368,46 @@ void applyOption(State& st, const Option& o, const QByteArray& value, const QStr
     }
 }
 
+// What `printf FORMAT` writes, for the escapes and "%%"; other conversions are kept as
+// typed and reported.
+QByteArray printfOutput(const QByteArray& format, QStringList* notes) {
+    QByteArray out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        if (c == '%' && i + 1 < format.size() && format[i + 1] == '%') {
+            out.append('%');
+            ++i;
+        } else if (c == '%') {
+            notes->append(u"printf conversions are not run; the format is taken as typed"_s);
+            out.append(c);
+        } else if (c == '\\' && i + 1 < format.size()) {
+            const char e = format[++i];
+            if (e >= '0' && e <= '7') {
+                int value = 0, digits = 0;
+                --i;
+                while (digits < 3 && i + 1 < format.size() && format[i + 1] >= '0' &&
+                       format[i + 1] <= '7') {
+                    value = value * 8 + (format[++i] - '0');
+                    ++digits;
+                }
+                out.append(char(value & 0xff));
+                continue;
+            }
+            static const QByteArray from = "ntrabfv\\\"'";
+            static const QByteArray to = "\n\t\r\a\b\f\v\\\"'";
+            const qsizetype k = from.indexOf(e);
+            if (k >= 0) {
+                out.append(to[k]);
+            } else {
+                out.append('\\').append(e);
+            }
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
 QByteArray withScheme(const QByteArray& url) {
     const qsizetype sep = url.indexOf("://");
     if (sep > 0) {
@@ -393,13 +447,22 @@ CurlImport parse(QStringView input) {
     QStringView trimmed = input.trimmed();
     if (trimmed.startsWith(u"$ ")) trimmed = trimmed.mid(2);  // a prompt copied along
     shell_words::Words split = shell_words::split(trimmed);
+    State st;
+    // "printf '…' | curl … --data-binary @-": how a body too large for one argument, or
+    // holding a NUL, is copied; the pipe's text becomes what "@-" reads.
+    if (split.dialect == shell_words::Dialect::posix && split.words.size() == 2 &&
+        split.words.first() == "printf" && !split.pipedInto.isEmpty()) {
+        QStringList printfNotes;
+        st.input = printfOutput(split.words.at(1), &printfNotes);
+        split = shell_words::split(QString::fromUtf8(split.pipedInto), shell_words::Dialect::posix);
+        split.notes = printfNotes + split.notes;
+    }
     QList<QByteArray>& words = split.words;
     if (words.isEmpty() || !isCurlWord(words.first())) {
         result.error = u"This is not a curl command: it must start with \"curl\"."_s;
         return result;
     }
 
-    State st;
     bool optionsEnded = false;
     for (qsizetype i = 1; i < words.size(); ++i) {
         const QByteArray& word = words.at(i);
@@ -547,7 +610,8 @@ CurlImport parse(QStringView input) {
         QString name = text(h.name);
         for (const auto& e : headers)
             if (e.first.compare(name, Qt::CaseInsensitive) == 0) name = e.first;
-        headers.set(name, text(h.value));
+        // Blanks around a value are not part of it on the wire (RFC 9110 5.5).
+        headers.set(name, text(h.value.trimmed()));
     }
     if (st.json && !hasAccept) headers.set(u"Accept"_s, u"application/json"_s);
     if (!st.cookies.isEmpty()) {
@@ -560,12 +624,12 @@ CurlImport parse(QStringView input) {
         const QList<OrderedMap::Entry> entries = headers.entries();
         for (const auto& [name, value] : entries) {
             if (name.compare(u"cookie", Qt::CaseInsensitive) == 0) {
-                headers.set(name, value + u';' + text(cookie));
+                headers.set(name, value + u';' + text(cookie.trimmed()));
                 merged = true;
                 break;
             }
         }
-        if (!merged) headers.set(u"Cookie"_s, text(cookie));
+        if (!merged) headers.set(u"Cookie"_s, text(cookie.trimmed()));
     }
     for (const QByteArray& removed : st.removedHeaders) {
         const QByteArray lower = removed.toLower();

@@ -236,6 +236,7 @@ Words splitPosix(const QByteArray& s) {
             i = nl < 0 ? s.size() : nl;
         } else if (c == '|' || c == ';' || c == '&' || c == '<' || c == '>') {
             b.end();
+            if (c == '|') b.result.pipedInto = s.mid(i + 1);
             b.noteRest(s, i,
                        u"Not part of the command (after an unquoted \""_s + QChar::fromLatin1(c) +
                            u"\")"_s);
@@ -440,15 +441,24 @@ Words splitPowerShell(const QByteArray& s) {
 
 }  // namespace
 
+// Line continuations say most: a value may well hold "^" or a backtick, but a line
+// break only continues with the marker of its own shell. A one-line command is cmd's
+// when it quotes with ^" after a blank, as browsers write it.
 Dialect guessDialect(QStringView text) {
-    bool cmd = text.contains(u"^\""), powershell = false;
+    bool posix = false, cmd = false, powershell = false;
     for (QStringView line : text.split(u'\n')) {
-        QStringView t = line.trimmed();
-        if (t.endsWith(u" ^") || t == u"^") cmd = true;
-        if (t.endsWith(u" `") || t == u"`") powershell = true;
+        while (!line.isEmpty() &&
+               (line.back() == u'\r' || line.back() == u' ' || line.back() == u'\t'))
+            line.chop(1);
+        if (line.endsWith(u'\\')) posix = true;
+        if (line.endsWith(u" ^") || line == u"^") cmd = true;
+        if (line.endsWith(u" `") || line == u"`") powershell = true;
     }
+    if (posix) return Dialect::posix;
     if (cmd) return Dialect::cmd;
-    if (powershell || text.trimmed().startsWith(u"curl.exe")) return Dialect::powershell;
+    if (powershell) return Dialect::powershell;
+    if (text.contains(u" ^\"")) return Dialect::cmd;
+    if (text.trimmed().startsWith(u"curl.exe")) return Dialect::powershell;
     return Dialect::posix;
 }
 

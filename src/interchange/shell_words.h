@@ -24,6 +24,8 @@ struct Words {
     QList<QByteArray> words;
     Dialect dialect = Dialect::posix;
     QStringList notes;
+    // POSIX: the text after an unquoted "|", for commands fed by a pipe ("printf … | curl").
+    QByteArray pipedInto;
 };
 
 [[nodiscard]] Dialect guessDialect(QStringView text);

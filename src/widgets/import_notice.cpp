@@ -37,7 +37,8 @@ ImportNotice::ImportNotice(QWidget* window, const QString& title, const QStringL
     : QFrame(window) {
     setObjectName(kName);
     setAccessibleName(title);
-    setMaximumWidth(std::max(360, window->width() - 80));
+    setMinimumWidth(std::min(480, window->width() - 80));
+    setMaximumWidth(std::max(480, window->width() - 80));
     // The same dark band as the other notices, in both themes.
     setStyleSheet(
         u"#importNotice { background: %1; border-radius: 6px; }"

@@ -47,6 +47,8 @@ private Q_SLOTS:
         QTest::newRow("comment") << u"curl x # fetch it"_s << u"curl|x"_s;
         QTest::newRow("empty quotes are a word") << u"curl -d '' x"_s << u"curl|-d||x"_s;
         QTest::newRow("unterminated quote read to the end") << u"curl 'x y"_s << u"curl|x y"_s;
+        QTest::newRow("a cmd-like value in a POSIX command")
+            << u"curl \\\n  -H 'a: ^\"b^\"' x"_s << u"curl|-H|a: ^\"b^\"|x"_s;
         // Windows cmd, as browsers write it.
         QTest::newRow("cmd carets and quotes")
             << u"curl ^\"https://h/a?b=1^&c=2^\" ^\r\n  -H ^\"x: ^\\^\"q^\\^\"^\" ^\r\n  --compressed"_s
@@ -135,6 +137,10 @@ private Q_SLOTS:
             << u"Basic Auth ann "_s << u"ask for one"_s;
         QTest::newRow("scheme case") << u"curl HTTPS://h/x"_s << u"GET"_s << u"https://h/x"_s
                                      << u""_s << none << u""_s << noAuth << u""_s;
+        QTest::newRow("body piped in through printf")
+            << u"printf 'a\\000b%%\\\\' | curl \\\n  -X PUT h \\\n  --data-binary @-"_s << u"PUT"_s
+            << u"http://h"_s << u""_s << (u"a"_s + QChar(0) + u"b%\\"_s)
+            << u"application/x-www-form-urlencoded"_s << noAuth << u""_s;
         QTest::newRow("second url listed")
             << u"curl h/1 h/2"_s << u"GET"_s << u"http://h/1"_s << u""_s << none << u""_s << noAuth
             << u"only the first request"_s;
