@@ -195,6 +195,40 @@ private Q_SLOTS:
         report->close();
     }
 
+    // The files the export items write: a folder reads back as the same folder, the
+    // history as one HAR entry per exchange.
+    void exportsWriteFilesThatReadBack() {
+        Window t;
+        std::optional<PostmanImport> imported;
+        interchange_actions::importCollectionFile(
+            t.ws.p(), QFINDTESTDATA("../support/postman/v21_everything.json"), nullptr,
+            [&](const PostmanImport& r) { imported = r; });
+        QTRY_VERIFY(imported.has_value());
+        const SidebarItem folder = t.ws.p().savedItems().last();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"out.json"_s);
+        QCOMPARE(interchange_actions::exportCollectionFile(t.ws.p(), folder.id, path, true),
+                 QString());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const PostmanImport back = postman_import::parse(file.readAll());
+        QVERIFY(back.folder);
+        QCOMPARE(back.folder->name, u"Shop API"_s);
+        QCOMPARE(back.requestCount, imported->requestCount);
+        QCOMPARE(interchange_actions::exportCollectionFile(t.ws.p(), u"no such id"_s, path, true),
+                 u"The folder is gone."_s);
+
+        t.ws.p().addToHistory(t.ws.p().request(), 200);
+        t.ws.p().addToHistory(t.ws.p().request(), 404);
+        const QString har = dir.filePath(u"history.har"_s);
+        QCOMPARE(interchange_actions::exportHistoryFile(t.ws.p(), har, false), QString());
+        QFile harFile(har);
+        QVERIFY(harFile.open(QIODevice::ReadOnly));
+        const QByteArray text = harFile.readAll();
+        QCOMPARE(text.count("\"startedDateTime\""), 2);
+        QVERIFY(text.contains("\"status\": 404"));
+    }
+
     void damagedCollectionChangesNothing() {
         Window t;
         QTemporaryDir dir;
