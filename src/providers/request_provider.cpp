@@ -255,6 +255,13 @@ void RequestProvider::addFolder(QString name) {
     _notify();
 }
 
+void RequestProvider::addImportedFolder(SidebarItem folder) {
+    QList<SidebarItem> items = _savedItems;
+    items.append(std::move(folder));
+    _setSavedItems(std::move(items));
+    _notify();
+}
+
 void RequestProvider::renameItem(QString id, QString newName) {
     QList<SidebarItem> items = saved_tree::rename(_savedItems, id, newName);
     for (RequestTab& tab : _tabs) {

@@ -126,6 +126,9 @@ public:
     // target is the entry itself or lies inside it.
     void moveItem(QString id, std::optional<QString> targetFolderId = std::nullopt);
     void toggleExpansion(QString id);
+    // An imported collection appended at the top level: one change, one store. Its
+    // entries bring fresh ids of their own; nothing already in the tree is touched.
+    void addImportedFolder(SidebarItem folder);
 
     // Blocks until every store started so far is on disk. For "Exit" and tests.
     void waitForStores();

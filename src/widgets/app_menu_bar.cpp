@@ -6,6 +6,7 @@
 #include "providers/request_provider.h"
 #include "providers/theme_provider.h"
 #include "widgets/about_dialog.h"
+#include "widgets/interchange_actions.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -155,12 +156,38 @@ void AppMenuBar::_buildFileMenu() {
             [this] { _later([this] { _requestProvider.addNewTab(); }); });
     connect(addItem(file, QStringLiteral("Exit"), QStringLiteral("exit")), &QAction::triggered,
             this, [this] { _exit(0); });
+    file->addSeparator();
+    connect(addItem(file, QStringLiteral("Import cURL…"), QStringLiteral("import_curl")),
+            &QAction::triggered, this, [this] {
+                _later([this] {
+                    interchange_actions::openCurlImportDialog(_requestProvider, window());
+                });
+            });
+    connect(
+        addItem(file, QStringLiteral("Import Collection…"), QStringLiteral("import_collection")),
+        &QAction::triggered, this, [this] {
+            _later([this] { interchange_actions::importCollection(_requestProvider, window()); });
+        });
+    connect(
+        addItem(file, QStringLiteral("Export Collection…"), QStringLiteral("export_collection")),
+        &QAction::triggered, this, [this] {
+            _later([this] {
+                interchange_actions::exportCollection(_requestProvider, std::nullopt, window());
+            });
+        });
 }
 
 void AppMenuBar::_buildEditMenu() {
     QMenu* edit = _addMenu(QStringLiteral("Edit"));
     addItem(edit, QStringLiteral("Undo"), QStringLiteral("undo"))->setEnabled(false);
     addItem(edit, QStringLiteral("Redo"), QStringLiteral("redo"))->setEnabled(false);
+    edit->addSeparator();
+    connect(addItem(edit, QStringLiteral("Copy as cURL"), QStringLiteral("copy_curl")),
+            &QAction::triggered, this, [this] {
+                _later([this] {
+                    interchange_actions::copyRequestAsCurl(_requestProvider.request(), window());
+                });
+            });
 }
 
 void AppMenuBar::_buildSampleMenu() {

@@ -5,9 +5,12 @@
 #include "look/palette.h"
 #include "providers/request_provider.h"
 #include "widgets/flat_combo_box.h"
+#include "widgets/import_notice.h"
+#include "widgets/interchange_actions.h"
 #include "widgets/side_scroll_area.h"
 #include "widgets/text_color.h"
 #include "widgets/text_fields.h"
+#include "widgets/url_field.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -141,7 +144,7 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
       _provider(provider),
       _methodFrame(new QFrame(this)),
       _methodSelector(new FlatComboBox(_methodFrame)),
-      _urlField(new QLineEdit(this)),
+      _urlField(new UrlField(this)),
       _sendButton(new SendButton(this)),
       _saveButton(new QPushButton(u"Save"_s, this)) {
     auto* column = new QVBoxLayout(this);
@@ -180,6 +183,9 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     _urlField->setFont(look::uiFont(14));
     top->addWidget(_urlField, 1);
     connect(_urlField, &QLineEdit::textChanged, this, &RequestPanel::_onUrlChanged);
+    connect(_urlField, &UrlField::commandPasted, this, &RequestPanel::_onCommandPasted);
+    connect(_urlField, &UrlField::copyAsCurlRequested, this,
+            [this] { interchange_actions::copyRequestAsCurl(_provider.request(), this); });
 
     _sendButton->setObjectName(u"sendButton"_s);
     _sendButton->setFixedHeight(kBarHeight);
@@ -316,6 +322,14 @@ void RequestPanel::_syncUrlField() {
 void RequestPanel::_onUrlChanged() {
     // A reload sets the stored text, so only the user's own edits get through here.
     if (_urlField->text() != _provider.request().url) _provider.updateUrl(_urlField->text());
+}
+
+// A pasted curl command replaces the tab's request; the field's own undo brings the
+// previous URL back.
+void RequestPanel::_onCommandPasted(const QString& command) {
+    const QString problem =
+        interchange_actions::importCurl(_provider, command, window(), _urlField);
+    if (!problem.isEmpty()) ImportNotice::show(window(), u"Not imported from cURL"_s, {problem});
 }
 
 void RequestPanel::_onSendPressed() {

@@ -13,6 +13,7 @@ class QFrame;
 class QLineEdit;
 class QPushButton;
 class RequestProvider;
+class UrlField;
 
 // The strip under the tab bar: method, URL, Send/Cancel and Save on one line, the quick
 // samples below. Everything shown comes from RequestProvider; every action is one call.
@@ -43,6 +44,7 @@ private:
     void _syncSendButton();
     void _applyStyles();
     void _onUrlChanged();
+    void _onCommandPasted(const QString& command);
     void _onSendPressed();
     void _onSavePressed();
     void _openSaveDialog();
@@ -57,7 +59,7 @@ private:
 
     QFrame* _methodFrame;
     FlatComboBox* _methodSelector;
-    QLineEdit* _urlField;
+    UrlField* _urlField;
     QPushButton* _sendButton;
     QPushButton* _saveButton;
     bool _sendCancels = false;  // the action of the Send/Cancel button as last drawn

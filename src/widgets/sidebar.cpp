@@ -8,6 +8,7 @@
 #include "providers/request_provider.h"
 #include "widgets/clear_history_dialog.h"
 #include "widgets/history_list.h"
+#include "widgets/interchange_actions.h"
 #include "widgets/saved_tree_model.h"
 #include "widgets/saved_tree_view.h"
 #include "widgets/sidebar_icon.h"
@@ -76,6 +77,10 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
     _clearButton = new SidebarIcon(Icon::trash, u"Clear History"_s, kHeaderIconSize, column);
     _clearButton->setObjectName(u"clearHistoryButton"_s);
     _clearButton->setToolTip(u"Clear History"_s);
+    _exportHistoryButton =
+        new SidebarIcon(Icon::openInNew, u"Export as HAR…"_s, kHeaderIconSize, column);
+    _exportHistoryButton->setObjectName(u"exportHistoryButton"_s);
+    _exportHistoryButton->setToolTip(u"Export as HAR…"_s);
 
     _search = new QLineEdit(column);
     _search->setObjectName(u"searchField"_s);
@@ -108,6 +113,7 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
     header->setContentsMargins(16, 14, 10, 6);
     header->addWidget(_title, 1);
     header->addWidget(_addButton);
+    header->addWidget(_exportHistoryButton);
     header->addWidget(_clearButton);
     auto* searchRow = new QHBoxLayout;
     searchRow->setContentsMargins(12, 4, 12, 10);
@@ -130,6 +136,8 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
     connect(_historyIcon, &SidebarIcon::clicked, this, [this] { _setSelectedPane(1); });
     connect(_addButton, &SidebarIcon::clicked, this, &Sidebar::_showAddMenu);
     connect(_clearButton, &SidebarIcon::clicked, this, &Sidebar::_showClearHistoryDialog);
+    connect(_exportHistoryButton, &SidebarIcon::clicked, this,
+            [this] { interchange_actions::exportHistory(_provider, this); });
     connect(_tree, &SavedTreeView::folderToggled, this,
             [this](const QString& id) { _provider.toggleExpansion(id); });
     connect(_tree, &SavedTreeView::requestOpened, this, [this](const QString& id) {
@@ -172,6 +180,7 @@ void Sidebar::_setSelectedPane(int pane) {
     _title->setText(pane == 0 ? u"APIs"_s : u"History"_s);
     _addButton->setVisible(pane == 0);
     _clearButton->setVisible(pane == 1);
+    _exportHistoryButton->setVisible(pane == 1);
     _panes->setCurrentIndex(pane);
 }
 
@@ -207,6 +216,7 @@ void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item)
     menu->addEntry(u"Rename"_s, u"rename"_s);
     menu->addEntry(u"Duplicate"_s, u"duplicate"_s);
     menu->addEntry(u"Delete"_s, u"delete"_s, true);
+    if (item.isFolder()) menu->addEntry(u"Export Collection…"_s, u"export"_s);
     // The entry as it was when the menu opened is what the choice acts on.
     connect(menu, &QMenu::triggered, this, [this, item](QAction* action) {
         const QString value = action->data().toString();
@@ -217,6 +227,8 @@ void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item)
                 _provider.duplicateItem(item.id);
             else if (value == u"delete")
                 _provider.deleteItem(item.id);
+            else if (value == u"export")
+                interchange_actions::exportCollection(_provider, item.id, this);
         });
     });
     menu->popup(globalPos);

@@ -54,6 +54,7 @@ private:
     QLabel* _title;
     SidebarIcon* _addButton;
     SidebarIcon* _clearButton;
+    SidebarIcon* _exportHistoryButton;
     QLineEdit* _search;
     QStackedWidget* _panes;
     SavedTreeModel* _treeModel;

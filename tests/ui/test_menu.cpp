@@ -89,9 +89,14 @@ private Q_SLOTS:
                                       QStringLiteral("Sample APIs"), QStringLiteral("Settings"),
                                       QStringLiteral("Help")}));
 
+        // The specified items first; the interchange items follow after a divider.
         QCOMPARE(describe(_menu(u"File")),
-                 (QStringList{u"New Request|new|on"_s, u"Exit|exit|on"_s}));
-        QCOMPARE(describe(_menu(u"Edit")), (QStringList{u"Undo|undo|off"_s, u"Redo|redo|off"_s}));
+                 (QStringList{u"New Request|new|on"_s, u"Exit|exit|on"_s, u"---"_s,
+                              u"Import cURL…|import_curl|on"_s,
+                              u"Import Collection…|import_collection|on"_s,
+                              u"Export Collection…|export_collection|on"_s}));
+        QCOMPARE(describe(_menu(u"Edit")), (QStringList{u"Undo|undo|off"_s, u"Redo|redo|off"_s,
+                                                        u"---"_s, u"Copy as cURL|copy_curl|on"_s}));
         QCOMPARE(
             describe(_menu(u"Sample APIs")),
             (QStringList{u"GET: JSONPlaceholder Post #1||on"_s,

@@ -1,0 +1,143 @@
+#include "interchange/curl_export.h"
+
+#include "services/http_service.h"
+
+#include <QByteArray>
+#include <QStringList>
+
+using namespace Qt::StringLiterals;
+
+namespace curl_export {
+
+namespace {
+
+// Larger bodies go through a pipe: Linux refuses a single argument over 128 KiB.
+constexpr qsizetype kLargestArgument = 64 * 1024;
+
+const QStringList kSendable = {u"GET"_s, u"POST"_s, u"PUT"_s, u"DELETE"_s, u"PATCH"_s};
+
+bool basicApplies(const RequestModel& r) {
+    return r.authType == u"Basic Auth" && r.authUsername && r.authPassword;
+}
+
+// printf's format language for the bytes of `body`: "\" and "%" doubled, NUL as \000.
+QString printfFormat(const QString& body) {
+    QString out;
+    out.reserve(body.size() + 16);
+    for (const QChar c : body) {
+        if (c == u'\\') {
+            out.append(u"\\\\"_s);
+        } else if (c == u'%') {
+            out.append(u"%%"_s);
+        } else if (c.unicode() == 0) {
+            out.append(u"\\000"_s);
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+bool hasSecrets(const RequestModel& request) {
+    return basicApplies(request) && !request.authPassword->isEmpty();
+}
+
+QString quoted(const QString& text) {
+    bool plain = !text.isEmpty();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (!((u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') ||
+              QStringView(u"-_./:=@,+%").contains(c))) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) return text;
+    QString out = text;
+    out.replace(u'\'', u"'\\''"_s);
+    return u'\'' + out + u'\'';
+}
+
+QString command(const RequestModel& request, bool includeSecrets) {
+    // Methods this program cannot send still give a command: everything else is built as
+    // for a method it can.
+    const bool sendable = kSendable.contains(request.method);
+    RequestModel probe = request;
+    if (!sendable) probe.method = request.body ? u"POST"_s : u"GET"_s;
+    const OutgoingRequest out = HttpService::buildRequest(probe);
+
+    QStringList parts{u"curl"_s};
+    QString url;
+    QList<QPair<QString, QString>> headers;
+    std::optional<QString> body;
+    if (out.error.isEmpty()) {
+        url = QString::fromUtf8(out.url);
+        for (const auto& [name, value] : out.headers)
+            headers.append({QString::fromLatin1(name), QString::fromUtf8(value)});
+        if (out.body) body = QString::fromUtf8(*out.body);
+    } else {
+        // Not sendable as it stands (a header with a line break, an unparsable URL): the
+        // fields as typed, so the user still gets a command to look at.
+        url = request.url.startsWith(u"http") ? request.url : u"https://"_s + request.url;
+        for (const auto& [name, value] : request.headers) headers.append({name, value});
+        if (request.method != u"GET") body = request.body;
+    }
+
+    // The Basic header as -u, so the password can stand apart from the rest.
+    QString user;
+    if (basicApplies(request) && !request.authUsername->contains(u':')) {
+        const QString expected =
+            u"Basic "_s +
+            QString::fromLatin1(
+                (*request.authUsername + u':' + *request.authPassword).toUtf8().toBase64());
+        for (qsizetype i = 0; i < headers.size(); ++i) {
+            if (headers.at(i).first.compare(u"authorization", Qt::CaseInsensitive) == 0 &&
+                headers.at(i).second == expected) {
+                headers.removeAt(i);
+                user = *request.authUsername + u':' +
+                       (includeSecrets ? *request.authPassword : kPasswordPlaceholder);
+                break;
+            }
+        }
+    } else if (basicApplies(request) && !includeSecrets) {
+        for (auto& [name, value] : headers)
+            if (name.compare(u"authorization", Qt::CaseInsensitive) == 0)
+                value = u"Basic "_s + kPasswordPlaceholder;
+    }
+
+    // A body goes out only as the program sends one; a POST, PUT or PATCH without body
+    // is sent by the program with an empty one, which curl's -X alone matches (no bytes,
+    // no form content type; only the "Content-Length: 0" line is the program's own).
+    const QString& method = request.method;
+    const bool hasBody = method != u"GET" && method != u"HEAD" && body.has_value();
+    if (method == u"HEAD") {
+        parts.append(u"-I"_s);
+    } else if (method != u"GET" && !(method == u"POST" && hasBody)) {
+        parts.append(u"-X "_s + quoted(method));
+    }
+    if (url.contains(u'[') || url.contains(u'{')) parts.append(u"-g"_s);
+    parts.append(quoted(url));
+    for (const auto& [name, value] : headers) {
+        const QString line = value.isEmpty() ? QString(name + u';') : QString(name + u": " + value);
+        parts.append(u"-H "_s + quoted(line));
+    }
+    if (!user.isEmpty()) parts.append(u"-u "_s + quoted(user));
+
+    QString pipe;
+    if (hasBody) {
+        if (body->size() > kLargestArgument || body->contains(QChar(0))) {
+            pipe = u"printf "_s + quoted(printfFormat(*body)) + u" | "_s;
+            // curl would ask a server for "100-continue" before a body this large; the
+            // program never does.
+            parts.append(u"-H 'Expect:'"_s);
+            parts.append(u"--data-binary @-"_s);
+        } else {
+            parts.append(u"--data-raw "_s + quoted(*body));
+        }
+    }
+    return pipe + parts.join(u" \\\n  "_s);
+}
+
+}  // namespace curl_export

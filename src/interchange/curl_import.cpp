@@ -1,0 +1,685 @@
+#include "interchange/curl_import.h"
+
+#include "interchange/shell_words.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace curl_import {
+
+namespace {
+
+enum class Effect {
+    method,
+    header,
+    data,        // -d, --data, --data-ascii: "@file" reads a file
+    dataBinary,  // "@file" reads a file
+    dataRaw,     // never a file
+    dataUrlencode,
+    json,
+    user,
+    get,
+    head,
+    userAgent,
+    referer,
+    cookie,
+    url,
+    noEffect,    // accepted; the program behaves so anyway, or it only concerns output
+    notCarried,  // understood, but the request cannot hold it
+};
+
+struct Option {
+    const char* longName;
+    char shortName;
+    bool takesValue;
+    Effect effect;
+    const char* why = nullptr;  // for noEffect and notCarried
+};
+
+constexpr char kOutput[] = "only concerns curl's output";
+constexpr char kAlways[] = "this program always does so";
+constexpr char kTransport[] = "a connection setting this program does not take per request";
+constexpr char kNoFiles[] = "files are not read on import";
+
+// Long names without the leading "--". Options not listed here are reported as unknown.
+const Option kOptions[] = {
+    {"request", 'X', true, Effect::method},
+    {"header", 'H', true, Effect::header},
+    {"data", 'd', true, Effect::data},
+    {"data-ascii", 0, true, Effect::data},
+    {"data-binary", 0, true, Effect::dataBinary},
+    {"data-raw", 0, true, Effect::dataRaw},
+    {"data-urlencode", 0, true, Effect::dataUrlencode},
+    {"json", 0, true, Effect::json},
+    {"user", 'u', true, Effect::user},
+    {"get", 'G', false, Effect::get},
+    {"head", 'I', false, Effect::head},
+    {"user-agent", 'A', true, Effect::userAgent},
+    {"referer", 'e', true, Effect::referer},
+    {"cookie", 'b', true, Effect::cookie},
+    {"url", 0, true, Effect::url},
+    // Accepted without effect on the request.
+    {"location", 'L', false, Effect::noEffect, kAlways},
+    {"location-trusted", 0, false, Effect::noEffect, kAlways},
+    {"compressed", 0, false, Effect::noEffect, kAlways},
+    {"insecure", 'k', false, Effect::noEffect, kTransport},
+    {"silent", 's', false, Effect::noEffect, kOutput},
+    {"show-error", 'S', false, Effect::noEffect, kOutput},
+    {"verbose", 'v', false, Effect::noEffect, kOutput},
+    {"output", 'o', true, Effect::noEffect, kOutput},
+    {"remote-name", 'O', false, Effect::noEffect, kOutput},
+    {"include", 'i', false, Effect::noEffect, kOutput},
+    {"progress-bar", '#', false, Effect::noEffect, kOutput},
+    {"no-progress-meter", 0, false, Effect::noEffect, kOutput},
+    {"no-buffer", 'N', false, Effect::noEffect, kOutput},
+    {"fail", 'f', false, Effect::noEffect, kOutput},
+    {"fail-with-body", 0, false, Effect::noEffect, kOutput},
+    {"write-out", 'w', true, Effect::noEffect, kOutput},
+    {"dump-header", 'D', true, Effect::noEffect, kOutput},
+    {"trace", 0, true, Effect::noEffect, kOutput},
+    {"trace-ascii", 0, true, Effect::noEffect, kOutput},
+    {"stderr", 0, true, Effect::noEffect, kOutput},
+    {"globoff", 'g', false, Effect::noEffect, "this program does not expand URL patterns"},
+    {"path-as-is", 0, false, Effect::noEffect, kTransport},
+    {"http1.0", '0', false, Effect::notCarried, kTransport},
+    {"http1.1", 0, false, Effect::noEffect, kTransport},
+    {"http2", 0, false, Effect::noEffect, kTransport},
+    {"http2-prior-knowledge", 0, false, Effect::notCarried, kTransport},
+    {"http3", 0, false, Effect::notCarried, kTransport},
+    {"ipv4", '4', false, Effect::noEffect, kTransport},
+    {"ipv6", '6', false, Effect::noEffect, kTransport},
+    {"max-time", 'm', true, Effect::noEffect, kTransport},
+    {"connect-timeout", 0, true, Effect::noEffect, kTransport},
+    {"max-redirs", 0, true, Effect::noEffect, kTransport},
+    {"retry", 0, true, Effect::noEffect, kTransport},
+    {"retry-delay", 0, true, Effect::noEffect, kTransport},
+    {"retry-max-time", 0, true, Effect::noEffect, kTransport},
+    {"keepalive-time", 0, true, Effect::noEffect, kTransport},
+    {"tcp-nodelay", 0, false, Effect::noEffect, kTransport},
+    {"cookie-jar", 'c', true, Effect::noEffect, kOutput},
+    {"basic", 0, false, Effect::noEffect, "Basic is what -u gives here"},
+    {"disable", 'q', false, Effect::noEffect, kNoFiles},
+    // Understood, not carried.
+    {"form", 'F', true, Effect::notCarried, "multipart forms are not supported"},
+    {"form-string", 0, true, Effect::notCarried, "multipart forms are not supported"},
+    {"upload-file", 'T', true, Effect::notCarried, kNoFiles},
+    {"proxy", 'x', true, Effect::notCarried, kTransport},
+    {"proxy-user", 'U', true, Effect::notCarried, kTransport},
+    {"noproxy", 0, true, Effect::notCarried, kTransport},
+    {"cacert", 0, true, Effect::notCarried, kTransport},
+    {"capath", 0, true, Effect::notCarried, kTransport},
+    {"cert", 'E', true, Effect::notCarried, kTransport},
+    {"cert-type", 0, true, Effect::notCarried, kTransport},
+    {"key", 0, true, Effect::notCarried, kTransport},
+    {"key-type", 0, true, Effect::notCarried, kTransport},
+    {"pass", 0, true, Effect::notCarried, kTransport},
+    {"ciphers", 0, true, Effect::notCarried, kTransport},
+    {"tlsv1", '1', false, Effect::notCarried, kTransport},
+    {"tlsv1.2", 0, false, Effect::notCarried, kTransport},
+    {"tlsv1.3", 0, false, Effect::notCarried, kTransport},
+    {"resolve", 0, true, Effect::notCarried, kTransport},
+    {"connect-to", 0, true, Effect::notCarried, kTransport},
+    {"interface", 0, true, Effect::notCarried, kTransport},
+    {"local-port", 0, true, Effect::notCarried, kTransport},
+    {"dns-servers", 0, true, Effect::notCarried, kTransport},
+    {"unix-socket", 0, true, Effect::notCarried, kTransport},
+    {"abstract-unix-socket", 0, true, Effect::notCarried, kTransport},
+    {"limit-rate", 0, true, Effect::notCarried, kTransport},
+    {"speed-limit", 'Y', true, Effect::notCarried, kTransport},
+    {"speed-time", 'y', true, Effect::notCarried, kTransport},
+    {"proto", 0, true, Effect::notCarried, kTransport},
+    {"proto-redir", 0, true, Effect::notCarried, kTransport},
+    {"digest", 0, false, Effect::notCarried, "only Basic authentication is supported"},
+    {"ntlm", 0, false, Effect::notCarried, "only Basic authentication is supported"},
+    {"negotiate", 0, false, Effect::notCarried, "only Basic authentication is supported"},
+    {"anyauth", 0, false, Effect::notCarried, "only Basic authentication is supported"},
+    {"oauth2-bearer", 0, true, Effect::notCarried, "add an Authorization header instead"},
+    {"aws-sigv4", 0, true, Effect::notCarried, "request signing is not supported"},
+    {"range", 'r', true, Effect::notCarried, "add a Range header instead"},
+    {"time-cond", 'z', true, Effect::notCarried, kNoFiles},
+    {"continue-at", 'C', true, Effect::notCarried, kNoFiles},
+    {"config", 'K', true, Effect::notCarried, kNoFiles},
+    {"netrc", 'n', false, Effect::notCarried, kNoFiles},
+    {"netrc-file", 0, true, Effect::notCarried, kNoFiles},
+    {"netrc-optional", 0, false, Effect::notCarried, kNoFiles},
+    {"junk-session-cookies", 'j', false, Effect::notCarried, kNoFiles},
+    {"url-query", 0, true, Effect::notCarried, "add the pair to the URL instead"},
+    {"request-target", 0, true, Effect::notCarried, "the target is the URL's path"},
+    {"variable", 0, true, Effect::notCarried, "curl variables are not supported"},
+    {"expect100-timeout", 0, true, Effect::notCarried, kTransport},
+    {"raw", 0, false, Effect::notCarried, kTransport},
+    {"tr-encoding", 0, false, Effect::notCarried, kTransport},
+    {"parallel", 'Z', false, Effect::noEffect, kOutput},
+    {"next", ':', false, Effect::notCarried, "only the first request is imported"},
+};
+
+const Option* findLong(QByteArrayView name) {
+    for (const Option& o : kOptions)
+        if (name == QByteArrayView(o.longName)) return &o;
+    return nullptr;
+}
+
+const Option* findShort(char c) {
+    for (const Option& o : kOptions)
+        if (o.shortName == c) return &o;
+    return nullptr;
+}
+
+QString text(const QByteArray& bytes) {
+    return QString::fromUtf8(bytes);
+}
+
+// Shown in notes: an argument cut short, so a 1 MB body does not become a 1 MB notice.
+QString shown(const QByteArray& bytes) {
+    QString t = text(bytes);
+    if (t.size() > 60) t = t.left(57) + u"…"_s;
+    t.replace(u'\n', u"\\n"_s).replace(u'\r', u"\\r"_s);
+    return t;
+}
+
+// curl's --data-urlencode: unreserved bytes as they are, a space as "+", the rest %XX.
+QByteArray urlencode(const QByteArray& bytes) {
+    static const char hex[] = "0123456789ABCDEF";
+    QByteArray out;
+    out.reserve(bytes.size() * 3);
+    for (const char ch : bytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+            c == '-' || c == '.' || c == '_' || c == '~') {
+            out.append(char(c));
+        } else if (c == ' ') {
+            out.append('+');
+        } else {
+            out.append('%').append(hex[c >> 4]).append(hex[c & 0xF]);
+        }
+    }
+    return out;
+}
+
+bool isValidUtf8(const QByteArray& bytes) {
+    // A round trip through QString changes invalid sequences (to U+FFFD).
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+struct Header {
+    QByteArray name;
+    QByteArray value;
+};
+
+struct State {
+    QList<QByteArray> urls;
+    std::optional<QByteArray> method;
+    QList<Header> headers;
+    QList<QByteArray> removedHeaders;
+    bool hasData = false;
+    bool dataFromFile = false;  // given, but not read: the method is still curl's choice
+    bool json = false;
+    QByteArray data;
+    bool get = false;
+    bool head = false;
+    std::optional<QByteArray> user;
+    QList<QByteArray> cookies;
+    QStringList notes;
+    std::optional<QByteArray> input;  // what a pipe feeds to curl's "@-"
+
+    void addData(const QByteArray& piece, bool isJson) {
+        if (hasData && !isJson) data.append('&');
+        data.append(piece);
+        hasData = true;
+    }
+};
+
+void applyData(State& st, Effect effect, const QByteArray& value, const QString& spelled) {
+    switch (effect) {
+        case Effect::data:
+        case Effect::dataBinary:
+            if (value == "@-" && st.input) {
+                QByteArray piped = *st.input;
+                // -d reads standard input as text: curl drops its line breaks.
+                if (effect == Effect::data)
+                    piped.replace('\r', QByteArray()).replace('\n', QByteArray());
+                st.addData(piped, false);
+                return;
+            }
+            if (value.startsWith('@')) {
+                st.notes.append(spelled + u" " + shown(value) + u": the file was not read (" +
+                                QString::fromLatin1(kNoFiles) + u")");
+                st.dataFromFile = true;
+                return;
+            }
+            st.addData(value, false);
+            return;
+        case Effect::dataRaw:
+            st.addData(value, false);
+            return;
+        case Effect::json:
+            if (value == "@-" && st.input) {
+                st.json = true;
+                st.addData(*st.input, true);
+                return;
+            }
+            if (value.startsWith('@')) {
+                st.notes.append(spelled + u" " + shown(value) + u": the file was not read");
+                st.json = true;
+                st.dataFromFile = true;
+                return;
+            }
+            st.json = true;
+            st.addData(value, true);
+            return;
+        case Effect::dataUrlencode: {
+            // "content", "=content", "name=content", "@file", "name@file".
+            const qsizetype eq = value.indexOf('=');
+            const qsizetype at = value.indexOf('@');
+            if (at >= 0 && (eq < 0 || at < eq)) {
+                st.notes.append(spelled + u" " + shown(value) + u": the file was not read");
+                st.dataFromFile = true;
+                return;
+            }
+            if (eq < 0) {
+                st.addData(urlencode(value), false);
+            } else if (eq == 0) {
+                st.addData(urlencode(value.mid(1)), false);
+            } else {
+                st.addData(value.left(eq) + '=' + urlencode(value.mid(eq + 1)), false);
+            }
+            return;
+        }
+        default:
+            return;
+    }
+}
+
+void applyOption(State& st, const Option& o, const QByteArray& value, const QString& spelled) {
+    switch (o.effect) {
+        case Effect::method:
+            st.method = value;
+            return;
+        case Effect::header: {
+            if (value.startsWith('@')) {
+                st.notes.append(spelled + u" " + shown(value) + u": the file was not read");
+                return;
+            }
+            const qsizetype colon = value.indexOf(':');
+            const qsizetype semi = value.indexOf(';');
+            if (colon < 0 && semi > 0 && value.mid(semi + 1).trimmed().isEmpty()) {
+                st.headers.append(
+                    {value.left(semi).trimmed(), QByteArray()});  // "Name;": empty value
+            } else if (colon <= 0) {
+                st.notes.append(spelled + u" " + shown(value) + u": not a header");
+            } else if (value.mid(colon + 1).trimmed().isEmpty()) {
+                // "Name:" takes away a header curl would add; this program adds none of those.
+                st.removedHeaders.append(value.left(colon).trimmed());
+            } else {
+                st.headers.append({value.left(colon).trimmed(), value.mid(colon + 1).trimmed()});
+            }
+            return;
+        }
+        case Effect::data:
+        case Effect::dataBinary:
+        case Effect::dataRaw:
+        case Effect::dataUrlencode:
+        case Effect::json:
+            applyData(st, o.effect, value, spelled);
+            return;
+        case Effect::user:
+            st.user = value;
+            return;
+        case Effect::get:
+            st.get = true;
+            return;
+        case Effect::head:
+            st.head = true;
+            return;
+        case Effect::userAgent:
+            st.headers.append({"User-Agent", value});
+            return;
+        case Effect::referer: {
+            QByteArray referer = value;
+            if (referer.endsWith(";auto")) {
+                referer.chop(5);
+                st.notes.append(spelled + u" ;auto: the referer is not updated on redirects");
+            }
+            if (!referer.isEmpty()) st.headers.append({"Referer", referer});
+            return;
+        }
+        case Effect::cookie:
+            if (!value.contains('=')) {
+                st.notes.append(spelled + u" " + shown(value) + u": a cookie file, not read");
+            } else {
+                st.cookies.append(value);
+            }
+            return;
+        case Effect::url:
+            st.urls.append(value);
+            return;
+        case Effect::noEffect:
+            st.notes.append(spelled + (o.takesValue ? u" " + shown(value) : QString()) +
+                            u": no effect here (" + QString::fromLatin1(o.why) + u")");
+            return;
+        case Effect::notCarried:
+            st.notes.append(spelled + (o.takesValue ? u" " + shown(value) : QString()) +
+                            u": not carried over (" + QString::fromLatin1(o.why) + u")");
+            return;
+    }
+}
+
+// What `printf FORMAT` writes, for the escapes and "%%"; other conversions are kept as
+// typed and reported.
+QByteArray printfOutput(const QByteArray& format, QStringList* notes) {
+    QByteArray out;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const char c = format[i];
+        if (c == '%' && i + 1 < format.size() && format[i + 1] == '%') {
+            out.append('%');
+            ++i;
+        } else if (c == '%') {
+            notes->append(u"printf conversions are not run; the format is taken as typed"_s);
+            out.append(c);
+        } else if (c == '\\' && i + 1 < format.size()) {
+            const char e = format[++i];
+            if (e >= '0' && e <= '7') {
+                int value = 0, digits = 0;
+                --i;
+                while (digits < 3 && i + 1 < format.size() && format[i + 1] >= '0' &&
+                       format[i + 1] <= '7') {
+                    value = value * 8 + (format[++i] - '0');
+                    ++digits;
+                }
+                out.append(char(value & 0xff));
+                continue;
+            }
+            static const QByteArray from = "ntrabfv\\\"'";
+            static const QByteArray to = "\n\t\r\a\b\f\v\\\"'";
+            const qsizetype k = from.indexOf(e);
+            if (k >= 0) {
+                out.append(to[k]);
+            } else {
+                out.append('\\').append(e);
+            }
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+QByteArray withScheme(const QByteArray& url) {
+    const qsizetype sep = url.indexOf("://");
+    if (sep > 0) {
+        bool schemeChars = true;
+        for (qsizetype i = 0; i < sep; ++i) {
+            const char c = url[i];
+            if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                  c == '+' || c == '-' || c == '.')) {
+                schemeChars = false;
+            }
+        }
+        if (schemeChars) return url.left(sep).toLower() + url.mid(sep);
+    }
+    // curl's own guess for a URL without scheme; the program would take https.
+    return "http://" + url;
+}
+
+bool isCurlWord(const QByteArray& word) {
+    return word == "curl" || word == "curl.exe" || word.endsWith("/curl") ||
+           word.endsWith("\\curl.exe") || word.endsWith("\\curl");
+}
+
+}  // namespace
+
+bool looksLikeCommand(QStringView text) {
+    const QStringView t = text.trimmed();
+    return t.startsWith(u"curl ") || t.startsWith(u"curl\t") || t.startsWith(u"curl.exe ") ||
+           t.startsWith(u"curl\\\n") || t.startsWith(u"curl \\");
+}
+
+CurlImport parse(QStringView input) {
+    CurlImport result;
+    if (input.size() > kMaxBytes) {
+        result.error = u"The command is larger than 50 MB and was not read."_s;
+        return result;
+    }
+    QStringView trimmed = input.trimmed();
+    if (trimmed.startsWith(u"$ ")) trimmed = trimmed.mid(2);  // a prompt copied along
+    shell_words::Words split = shell_words::split(trimmed);
+    State st;
+    // "printf '…' | curl … --data-binary @-": how a body too large for one argument, or
+    // holding a NUL, is copied; the pipe's text becomes what "@-" reads.
+    if (split.dialect == shell_words::Dialect::posix && split.words.size() == 2 &&
+        split.words.first() == "printf" && !split.pipedInto.isEmpty()) {
+        QStringList printfNotes;
+        st.input = printfOutput(split.words.at(1), &printfNotes);
+        split = shell_words::split(QString::fromUtf8(split.pipedInto), shell_words::Dialect::posix);
+        split.notes = printfNotes + split.notes;
+    }
+    QList<QByteArray>& words = split.words;
+    if (words.isEmpty() || !isCurlWord(words.first())) {
+        result.error = u"This is not a curl command: it must start with \"curl\"."_s;
+        return result;
+    }
+
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QByteArray& word = words.at(i);
+        if (optionsEnded || !word.startsWith('-') || word == "-") {
+            st.urls.append(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        auto takeValue = [&](const QString& spelled, bool* ok) -> QByteArray {
+            if (i + 1 < words.size()) {
+                *ok = true;
+                return words.at(++i);
+            }
+            *ok = false;
+            st.notes.append(spelled + u": its value is missing");
+            return {};
+        };
+        if (word.startsWith("--")) {
+            QByteArray name = word.mid(2);
+            std::optional<QByteArray> inlineValue;
+            if (const qsizetype eq = name.indexOf('='); eq > 0) {
+                inlineValue = name.mid(eq + 1);
+                name = name.left(eq);
+            }
+            const QString spelled = u"--"_s + text(name);
+            const Option* o = findLong(name);
+            if (!o && name.startsWith("no-")) {
+                // A switch turned off: as if it was not given.
+                const Option* positive = findLong(name.mid(3));
+                if (positive && !positive->takesValue) {
+                    if (positive->effect == Effect::get) st.get = false;
+                    if (positive->effect == Effect::head) st.head = false;
+                    continue;
+                }
+            }
+            if (!o) {
+                st.notes.append(spelled + u": unknown option, not carried over");
+                continue;
+            }
+            QByteArray value;
+            if (o->takesValue) {
+                bool ok = true;
+                value = inlineValue ? *inlineValue : takeValue(spelled, &ok);
+                if (!ok) continue;
+            } else if (inlineValue) {
+                st.notes.append(spelled + u" takes no value; \"" + text(*inlineValue) +
+                                u"\" was left out");
+            }
+            applyOption(st, *o, value, spelled);
+            continue;
+        }
+        // A cluster of short options: "-sSL", "-XPOST", "-H'x: y'".
+        for (qsizetype k = 1; k < word.size(); ++k) {
+            const char c = word[k];
+            const QString spelled = u"-"_s + QChar::fromLatin1(c);
+            const Option* o = findShort(c);
+            if (!o) {
+                st.notes.append(spelled + u": unknown option, not carried over");
+                continue;
+            }
+            QByteArray value;
+            if (o->takesValue) {
+                if (k + 1 < word.size()) {
+                    value = word.mid(k + 1);
+                } else {
+                    bool ok = true;
+                    value = takeValue(spelled, &ok);
+                    if (!ok) break;
+                }
+                applyOption(st, *o, value, spelled);
+                break;
+            }
+            applyOption(st, *o, value, spelled);
+        }
+    }
+
+    if (st.urls.isEmpty()) {
+        result.error = u"The command names no URL."_s;
+        result.notes = st.notes + split.notes;
+        return result;
+    }
+    for (qsizetype i = 1; i < st.urls.size(); ++i)
+        st.notes.append(u"Further URL "_s + shown(st.urls.at(i)) +
+                        u": only the first request is imported");
+
+    RequestModel request;
+    QByteArray url = withScheme(st.urls.first());
+    if (st.get && st.hasData) {
+        url.append(url.contains('?') ? '&' : '?').append(st.data);
+    }
+
+    // The method curl would choose.
+    QByteArray method = "GET";
+    if (st.head) {
+        method = "HEAD";
+    } else if ((st.hasData || st.dataFromFile) && !st.get) {
+        method = "POST";
+    }
+    if (st.method) method = *st.method;
+    request.method = text(method);
+    static const QList<QByteArray> sendable = {"GET", "POST", "PUT", "DELETE", "PATCH"};
+    if (!sendable.contains(method))
+        st.notes.append(u"Method "_s + shown(method) + u": this program cannot send it");
+
+    const bool sendsBody = st.hasData && !st.get;
+    if (sendsBody) {
+        if (!isValidUtf8(st.data)) {
+            st.notes.append(
+                u"The body holds bytes that are not UTF-8; they were replaced and the body "
+                "differs"_s);
+        }
+        request.body = text(st.data);
+        if (method == "GET") st.notes.append(u"A GET request is sent without its body here"_s);
+    }
+
+    // Headers: the content type becomes the body's content type, the rest stay in order.
+    QByteArray contentType;
+    if (st.json) {
+        contentType = "application/json";
+    } else if (sendsBody || (st.dataFromFile && !st.get)) {
+        contentType = "application/x-www-form-urlencoded";
+    }
+    bool hasAccept = false;
+    OrderedMap headers;
+    QList<QByteArray> seen;
+    bool explicitContentType = false;
+    for (const Header& h : st.headers) {
+        const QByteArray lower = h.name.toLower();
+        if (lower == "content-type" && !h.value.isEmpty()) {
+            contentType = h.value;
+            explicitContentType = true;
+            continue;
+        }
+        if (lower == "accept") hasAccept = true;
+        if (seen.contains(lower))
+            st.notes.append(u"Header "_s + text(h.name) +
+                            u" given more than once: only the last value is sent");
+        seen.append(lower);
+        if (!isValidUtf8(h.value))
+            st.notes.append(u"Header "_s + text(h.name) + u": bytes that are not UTF-8 replaced");
+        // Case-insensitively one entry per name, in the first one's place.
+        QString name = text(h.name);
+        for (const auto& e : headers)
+            if (e.first.compare(name, Qt::CaseInsensitive) == 0) name = e.first;
+        // Blanks around a value are not part of it on the wire (RFC 9110 5.5).
+        headers.set(name, text(h.value.trimmed()));
+    }
+    if (st.json && !hasAccept) headers.set(u"Accept"_s, u"application/json"_s);
+    if (!st.cookies.isEmpty()) {
+        QByteArray cookie;
+        for (const QByteArray& c : st.cookies) {
+            if (!cookie.isEmpty()) cookie.append(';');
+            cookie.append(c);
+        }
+        bool merged = false;
+        const QList<OrderedMap::Entry> entries = headers.entries();
+        for (const auto& [name, value] : entries) {
+            if (name.compare(u"cookie", Qt::CaseInsensitive) == 0) {
+                headers.set(name, value + u';' + text(cookie.trimmed()));
+                merged = true;
+                break;
+            }
+        }
+        if (!merged) headers.set(u"Cookie"_s, text(cookie.trimmed()));
+    }
+    for (const QByteArray& removed : st.removedHeaders) {
+        const QByteArray lower = removed.toLower();
+        if (lower == "accept" || lower == "expect") continue;  // the program sends neither
+        if (lower == "content-type" && !explicitContentType && sendsBody) {
+            st.notes.append(
+                u"-H \"Content-Type:\": a body without a content type goes out as "
+                "text/plain here"_s);
+            contentType.clear();
+            continue;
+        }
+        st.notes.append(u"-H \""_s + text(removed) +
+                        u":\": this program's own header cannot be taken away");
+    }
+    request.headers = headers;
+    request.bodyContentType = text(contentType);
+    if (sendsBody && explicitContentType) {
+        const QString type = request.bodyContentType.section(u';', 0, 0).trimmed().toLower();
+        const bool textual =
+            type.startsWith(u"text/") || type.endsWith(u"+xml") || type == u"application/xml";
+        if (textual && !request.bodyContentType.contains(u"charset", Qt::CaseInsensitive))
+            st.notes.append(u"Content type "_s + request.bodyContentType +
+                            u": sent with \"; charset=utf-8\" added");
+    }
+
+    if (st.user) {
+        bool hasAuthorization = false;
+        for (const auto& e : headers)
+            if (e.first.compare(u"authorization", Qt::CaseInsensitive) == 0)
+                hasAuthorization = true;
+        if (hasAuthorization) {
+            st.notes.append(u"-u: left out, since an Authorization header is given"_s);
+        } else {
+            const qsizetype colon = st.user->indexOf(':');
+            request.authType = u"Basic Auth"_s;
+            if (colon < 0) {
+                request.authUsername = text(*st.user);
+                request.authPassword = QString();
+                st.notes.append(u"-u without a password: curl would ask for one; it is empty"_s);
+            } else {
+                request.authUsername = text(st.user->left(colon));
+                request.authPassword = text(st.user->mid(colon + 1));
+            }
+        }
+    }
+
+    request.url = text(url);
+    result.request = request;
+    result.notes = st.notes + split.notes;
+    return result;
+}
+
+}  // namespace curl_import

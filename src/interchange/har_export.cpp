@@ -1,0 +1,109 @@
+#include "interchange/har_export.h"
+
+#include "interchange/curl_export.h"
+#include "services/http_service.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace har_export {
+
+namespace {
+
+std::string s(const QString& text) {
+    return text.toStdString();
+}
+
+std::string s(const QByteArray& bytes) {
+    return bytes.toStdString();
+}
+
+Json requestOf(const RequestModel& r, bool includeSecrets) {
+    const OutgoingRequest out = HttpService::buildRequest(r);
+    Json headers = Json::array();
+    Json query = Json::array();
+    std::string url;
+    std::optional<QByteArray> body;
+    QString contentType;
+    const bool secret = curl_export::hasSecrets(r) && !includeSecrets;
+    if (out.error.isEmpty()) {
+        url = s(out.url);
+        for (const auto& [name, value] : out.headers) {
+            const bool hidden =
+                secret && QByteArrayView(name).compare("authorization", Qt::CaseInsensitive) == 0;
+            headers.push_back({{"name", s(name)},
+                               {"value", hidden ? s(u"Basic "_s + curl_export::kPasswordPlaceholder)
+                                                : s(value)}});
+            if (QByteArrayView(name).compare("content-type", Qt::CaseInsensitive) == 0)
+                contentType = QString::fromUtf8(value);
+        }
+        body = out.body;
+    } else {
+        // Not sendable as it stands: the fields as typed.
+        url = s(r.url);
+        for (const auto& [name, value] : r.headers)
+            headers.push_back({{"name", s(name)}, {"value", s(value)}});
+        if (r.body && r.method != u"GET") body = r.body->toUtf8();
+        contentType = r.bodyContentType;
+    }
+    const QString u = QString::fromStdString(url);
+    const qsizetype q = u.indexOf(u'?');
+    if (q >= 0) {
+        for (const QString& pair :
+             u.mid(q + 1).section(u'#', 0, 0).split(u'&', Qt::SkipEmptyParts)) {
+            const qsizetype eq = pair.indexOf(u'=');
+            query.push_back({{"name", s(eq < 0 ? pair : pair.left(eq))},
+                             {"value", s(eq < 0 ? QString() : pair.mid(eq + 1))}});
+        }
+    }
+    Json request = {{"method", s(r.method)},     {"url", url},
+                    {"httpVersion", "HTTP/1.1"}, {"cookies", Json::array()},
+                    {"headers", headers},        {"queryString", query},
+                    {"headersSize", -1},         {"bodySize", body ? qint64(body->size()) : 0}};
+    if (body) request["postData"] = {{"mimeType", s(contentType)}, {"text", s(*body)}};
+    return request;
+}
+
+}  // namespace
+
+bool hasSecrets(const QList<HistoryItem>& history) {
+    for (const HistoryItem& item : history)
+        if (curl_export::hasSecrets(item.request)) return true;
+    return false;
+}
+
+QByteArray log(const QList<HistoryItem>& history, bool includeSecrets) {
+    Json entries = Json::array();
+    for (const HistoryItem& item : history) {
+        const int status = item.responseStatus.value_or(0);
+        Json response = {
+            {"status", status},
+            {"statusText", ""},
+            {"httpVersion", "HTTP/1.1"},
+            {"cookies", Json::array()},
+            {"headers", Json::array()},
+            {"content", {{"size", -1}, {"mimeType", ""}, {"comment", "not kept by the history"}}},
+            {"redirectURL", ""},
+            {"headersSize", -1},
+            {"bodySize", -1}};
+        const QDateTime at = item.timestamp.toLocalDateTime();
+        entries.push_back({{"startedDateTime",
+                            s(at.toOffsetFromUtc(at.offsetFromUtc()).toString(Qt::ISODateWithMs))},
+                           {"time", 0},
+                           {"request", requestOf(item.request, includeSecrets)},
+                           {"response", response},
+                           {"cache", Json::object()},
+                           {"timings", {{"send", 0}, {"wait", 0}, {"receive", 0}}}});
+    }
+    Json doc = {
+        {"log",
+         {{"version", "1.2"},
+          {"creator", {{"name", "Brindlewick API Editor"}, {"version", BRINDLEWICK_VERSION}}},
+          {"entries", entries}}}};
+    const std::string text = doc.dump(2, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+}  // namespace har_export

@@ -1,0 +1,158 @@
+#include "interchange/postman_export.h"
+
+#include "interchange/collection_extension.h"
+#include "interchange/curl_export.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QUuid>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace postman_export {
+
+namespace {
+
+std::string s(const QString& text) {
+    return text.toStdString();
+}
+
+QString languageOf(const QString& contentType) {
+    const QString type = contentType.section(u';', 0, 0).trimmed().toLower();
+    if (type == u"application/json" || type.endsWith(u"+json")) return u"json"_s;
+    if (type == u"application/xml" || type == u"text/xml" || type.endsWith(u"+xml"))
+        return u"xml"_s;
+    if (type == u"text/html") return u"html"_s;
+    if (type == u"application/javascript" || type == u"text/javascript") return u"javascript"_s;
+    return u"text"_s;
+}
+
+Json keyValues(const OrderedMap& map) {
+    Json list = Json::array();
+    for (const auto& [k, v] : map) list.push_back({{"key", s(k)}, {"value", s(v)}});
+    return list;
+}
+
+Json urlOf(const RequestModel& r) {
+    const QString raw = collection_extension::rawUrl(r.url, r.params);
+    Json url = {{"raw", s(raw)}};
+    // The parts Postman shows beside the raw text; raw stays what is sent.
+    QString rest = raw;
+    const qsizetype hash = rest.indexOf(u'#');
+    if (hash >= 0) rest.truncate(hash);
+    const qsizetype scheme = rest.indexOf(u"://");
+    if (scheme > 0) {
+        url["protocol"] = s(rest.left(scheme));
+        rest = rest.mid(scheme + 3);
+    }
+    const qsizetype q = rest.indexOf(u'?');
+    const QString query = q >= 0 ? rest.mid(q + 1) : QString();
+    if (q >= 0) rest.truncate(q);
+    const qsizetype slash = rest.indexOf(u'/');
+    const QString host = slash >= 0 ? rest.left(slash) : rest;
+    Json hostParts = Json::array();
+    for (const QString& part : host.split(u'.')) hostParts.push_back(s(part));
+    url["host"] = hostParts;
+    if (slash >= 0) {
+        Json path = Json::array();
+        for (const QString& part : rest.mid(slash + 1).split(u'/')) path.push_back(s(part));
+        url["path"] = path;
+    }
+    if (q >= 0 && !query.isEmpty()) {
+        Json list = Json::array();
+        for (const QString& pair : query.split(u'&')) {
+            const qsizetype eq = pair.indexOf(u'=');
+            list.push_back({{"key", s(eq < 0 ? pair : pair.left(eq))},
+                            {"value", eq < 0 ? Json() : Json(s(pair.mid(eq + 1)))}});
+        }
+        url["query"] = list;
+    }
+    return url;
+}
+
+QString secret(const std::optional<QString>& value, bool includeSecrets) {
+    if (!value) return {};
+    return includeSecrets || value->isEmpty() ? *value : curl_export::kPasswordPlaceholder;
+}
+
+Json requestOf(const RequestModel& r, bool includeSecrets, Json& ext) {
+    Json request = Json::object();
+    request["method"] = s(r.method);
+    Json headers = Json::array();
+    for (const auto& [k, v] : r.headers) headers.push_back({{"key", s(k)}, {"value", s(v)}});
+    request["header"] = headers;
+    if (r.body) {
+        request["body"] = {
+            {"mode", "raw"},
+            {"raw", s(*r.body)},
+            {"options", {{"raw", {{"language", s(languageOf(r.bodyContentType))}}}}}};
+    }
+    if (r.authType == u"Basic Auth") {
+        Json basic = Json::array();
+        if (r.authUsername)
+            basic.push_back(
+                {{"key", "username"}, {"value", s(*r.authUsername)}, {"type", "string"}});
+        if (r.authPassword)
+            basic.push_back({{"key", "password"},
+                             {"value", s(secret(r.authPassword, includeSecrets))},
+                             {"type", "string"}});
+        request["auth"] = {{"type", "basic"}, {"basic", basic}};
+    } else {
+        request["auth"] = {{"type", "noauth"}};
+        if (r.authType != u"No Auth" || r.authUsername || r.authPassword) {
+            ext["authType"] = s(r.authType);
+            ext["authUsername"] = r.authUsername ? Json(s(*r.authUsername)) : Json();
+            ext["authPassword"] =
+                r.authPassword ? Json(s(secret(r.authPassword, includeSecrets))) : Json();
+        }
+    }
+    request["url"] = urlOf(r);
+    ext["url"] = s(r.url);
+    if (!r.params.isEmpty()) ext["params"] = keyValues(r.params);
+    ext["bodyContentType"] = s(r.bodyContentType);
+    return request;
+}
+
+Json itemsOf(const QList<SidebarItem>& items, bool includeSecrets) {
+    Json list = Json::array();
+    for (const SidebarItem& item : items) {
+        Json entry = {{"name", s(item.name)}};
+        Json ext = Json::object();
+        if (item.isFolder()) {
+            entry["item"] = itemsOf(item.children.value_or(QList<SidebarItem>()), includeSecrets);
+            ext["isExpanded"] = item.isExpanded;
+        } else {
+            entry["request"] =
+                requestOf(item.request.value_or(RequestModel{}), includeSecrets, ext);
+            entry["response"] = Json::array();
+        }
+        entry[collection_extension::kKey] = ext;
+        list.push_back(std::move(entry));
+    }
+    return list;
+}
+
+}  // namespace
+
+bool hasSecrets(const QList<SidebarItem>& items) {
+    for (const SidebarItem& item : items) {
+        if (item.request && item.request->authPassword && !item.request->authPassword->isEmpty())
+            return true;
+        if (item.children && hasSecrets(*item.children)) return true;
+    }
+    return false;
+}
+
+QByteArray collection(const QString& name, const QList<SidebarItem>& items, bool includeSecrets) {
+    Json doc = Json::object();
+    doc["info"] = {
+        {"_postman_id", s(QUuid::createUuid().toString(QUuid::WithoutBraces))},
+        {"name", s(name)},
+        {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}};
+    doc["item"] = itemsOf(items, includeSecrets);
+    const std::string text = doc.dump(2, ' ', false, Json::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+}  // namespace postman_export

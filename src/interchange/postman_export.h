@@ -1,0 +1,23 @@
+#pragma once
+
+#include "models/sidebar_item.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+// Saved entries written as a Postman Collection v2.1 file: folders as item groups,
+// requests with method, URL (raw, with the parameters merged in as this program sends
+// them), headers, raw bodies with their language, Basic auth. What the format has no
+// place for travels in a small extension member (collection_extension.h), so that
+// reading the file back gives the same requests. The Basic password is written only with
+// `includeSecrets`; otherwise as "<password>".
+namespace postman_export {
+
+[[nodiscard]] QByteArray collection(const QString& name, const QList<SidebarItem>& items,
+                                    bool includeSecrets);
+
+// Any request below `items` holds a secret.
+[[nodiscard]] bool hasSecrets(const QList<SidebarItem>& items);
+
+}  // namespace postman_export

@@ -1,0 +1,409 @@
+#include "interchange/postman_import.h"
+
+#include "interchange/collection_extension.h"
+#include "models/identifiers.h"
+
+#include <nlohmann/json.hpp>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+namespace postman_import {
+
+namespace {
+
+// JSON nesting allowed: two levels per folder (the item array and the item), plus the
+// members of a request, for as many folder levels as the saved tree holds.
+constexpr int kMaxJsonDepth = 2 * SidebarItem::kMaxDepth + 16;
+
+// Deepest nesting of arrays and objects, counted without parsing; stops counting (and
+// says so) as soon as `limit` is passed.
+bool nestingWithin(const QByteArray& text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '{' || c == '[') {
+            if (++depth > limit) return false;
+        } else if (c == '}' || c == ']') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+QString qs(const std::string& s) {
+    return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+// The member as text when it is a string (numbers and booleans written as JSON would),
+// nullopt otherwise.
+std::optional<QString> textOf(const Json& obj, const char* key) {
+    if (!obj.is_object()) return std::nullopt;
+    const auto it = obj.find(key);
+    if (it == obj.end()) return std::nullopt;
+    if (it->is_string()) return qs(it->get_ref<const std::string&>());
+    if (it->is_number() || it->is_boolean()) return qs(it->dump());
+    return std::nullopt;
+}
+
+QString textOr(const Json& obj, const char* key, const QString& fallback = {}) {
+    return textOf(obj, key).value_or(fallback);
+}
+
+bool flag(const Json& obj, const char* key) {
+    if (!obj.is_object()) return false;
+    const auto it = obj.find(key);
+    return it != obj.end() && it->is_boolean() && it->get<bool>();
+}
+
+const Json* member(const Json& obj, const char* key) {
+    if (!obj.is_object()) return nullptr;
+    const auto it = obj.find(key);
+    return it == obj.end() || it->is_null() ? nullptr : &*it;
+}
+
+// Enabled key/value pairs of a Postman list ({key, value, disabled}).
+OrderedMap pairs(const Json* list) {
+    OrderedMap out;
+    if (!list || !list->is_array()) return out;
+    for (const Json& p : *list) {
+        if (!p.is_object() || flag(p, "disabled")) continue;
+        const std::optional<QString> key = textOf(p, "key");
+        if (!key) continue;
+        out.set(*key, textOr(p, "value"));
+    }
+    return out;
+}
+
+struct Auth {
+    QString type;  // "" when none is set at this level (inherit)
+    OrderedMap values;
+};
+
+// v2.1 lists its parameters as [{key, value}], v2.0 as an object.
+Auth readAuth(const Json* auth) {
+    Auth a;
+    if (!auth || !auth->is_object()) return a;
+    a.type = textOr(*auth, "type");
+    if (a.type.isEmpty()) return a;
+    const Json* params = member(*auth, a.type.toStdString().c_str());
+    if (params && params->is_array()) {
+        a.values = pairs(params);
+    } else if (params && params->is_object()) {
+        for (auto it = params->begin(); it != params->end(); ++it)
+            if (it->is_string()) a.values.set(qs(it.key()), qs(it->get<std::string>()));
+    }
+    return a;
+}
+
+QString joined(const Json* part, QChar separator) {
+    if (!part) return {};
+    if (part->is_string()) return qs(part->get<std::string>());
+    if (!part->is_array()) return {};
+    QStringList pieces;
+    for (const Json& p : *part) {
+        if (p.is_string()) {
+            pieces.append(qs(p.get<std::string>()));
+        } else if (p.is_object()) {
+            pieces.append(textOr(p, "value"));
+        }
+    }
+    return pieces.join(separator);
+}
+
+QString urlOf(const Json* url) {
+    if (!url) return {};
+    if (url->is_string()) return qs(url->get<std::string>());
+    if (!url->is_object()) return {};
+    if (const std::optional<QString> raw = textOf(*url, "raw")) return *raw;
+    QString out;
+    if (const std::optional<QString> protocol = textOf(*url, "protocol"))
+        out = *protocol + u"://"_s;
+    out += joined(member(*url, "host"), u'.');
+    if (const std::optional<QString> port = textOf(*url, "port")) out += u':' + *port;
+    const QString path = joined(member(*url, "path"), u'/');
+    if (!path.isEmpty()) out += (path.startsWith(u'/') ? QString() : u"/"_s) + path;
+    const OrderedMap query = pairs(member(*url, "query"));
+    QStringList q;
+    for (const auto& [k, v] : query) q.append(k + u'=' + v);
+    if (!q.isEmpty()) out += u'?' + q.join(u'&');
+    if (const std::optional<QString> hash = textOf(*url, "hash")) out += u'#' + *hash;
+    return out;
+}
+
+QString contentTypeForLanguage(const QString& language) {
+    if (language == u"json") return u"application/json"_s;
+    if (language == u"xml") return u"application/xml"_s;
+    if (language == u"html") return u"text/html"_s;
+    if (language == u"javascript") return u"application/javascript"_s;
+    return u"text/plain"_s;
+}
+
+class Reader final {
+public:
+    PostmanImport result;
+
+    SidebarItem folder(const Json& node, const QString& name, const QString& where,
+                       const Auth& inherited, int depth) {
+        SidebarItem f{.id = identifiers::newId(),
+                      .name = name,
+                      .type = SidebarItemType::folder,
+                      .children = QList<SidebarItem>(),
+                      .isExpanded = depth == 1};
+        if (const Json* ext = member(node, collection_extension::kKey))
+            if (const Json* expanded = member(*ext, "isExpanded");
+                expanded && expanded->is_boolean())
+                f.isExpanded = expanded->get<bool>();
+        noteLevel(node, where);
+        Auth auth = readAuth(member(node, "auth"));
+        if (auth.type.isEmpty()) auth = inherited;
+        const Json* items = member(node, "item");
+        if (!items || !items->is_array()) return f;
+        QList<SidebarItem> children;
+        children.reserve(qsizetype(items->size()));
+        for (const Json& child : *items) {
+            if (!child.is_object()) {
+                result.notes.append(where + u": an entry that is not an object was skipped"_s);
+                continue;
+            }
+            const QString childName = textOr(child, "name", u"Untitled"_s);
+            const QString childWhere = where + u" / "_s + childName;
+            const Json* childItems = member(child, "item");
+            if (childItems && childItems->is_array()) {
+                if (depth + 1 >= SidebarItem::kMaxDepth) {
+                    result.notes.append(childWhere + u": nested too deep, skipped"_s);
+                    continue;
+                }
+                children.append(folder(child, childName, childWhere, auth, depth + 1));
+            } else if (const Json* request = member(child, "request")) {
+                children.append(requestItem(child, *request, childName, childWhere, auth));
+            } else {
+                result.notes.append(childWhere + u": neither a folder nor a request, skipped"_s);
+            }
+        }
+        f.children = std::move(children);
+        return f;
+    }
+
+private:
+    void noteLevel(const Json& node, const QString& where) {
+        if (const Json* events = member(node, "event"); events && events->is_array()) {
+            for (const Json& e : *events) {
+                const QString listen = textOr(e, "listen", u"script"_s);
+                const Json* script = member(e, "script");
+                const Json* exec = script ? member(*script, "exec") : nullptr;
+                const bool empty = !exec || (exec->is_array() && exec->empty()) ||
+                                   (exec->is_array() && exec->size() == 1 && exec->at(0) == "");
+                if (!empty)
+                    result.notes.append(where + u": "_s +
+                                        (listen == u"prerequest" ? u"pre-request script"_s
+                                         : listen == u"test"     ? u"test script"_s
+                                                                 : listen + u" script"_s) +
+                                        u" not carried over (scripts are not supported)"_s);
+            }
+        }
+        if (const Json* vars = member(node, "variable"); vars && vars->is_array()) {
+            for (const Json& v : *vars) {
+                const std::optional<QString> key = textOf(v, "key");
+                if (!key) continue;
+                result.notes.append(where + u": variable "_s + *key +
+                                    u" not carried over (no environments); {{"_s + *key +
+                                    u"}} is left as typed"_s);
+            }
+        }
+    }
+
+    SidebarItem requestItem(const Json& item, const Json& r, const QString& name,
+                            const QString& where, const Auth& inherited) {
+        ++result.requestCount;
+        noteLevel(item, where);
+        RequestModel request;
+        request.name = name;
+        request.bodyContentType.clear();
+        if (r.is_string()) {
+            request.url = qs(r.get<std::string>());
+            return {.id = identifiers::newId(), .name = name, .request = request};
+        }
+        request.method = textOr(r, "method", u"GET"_s);
+        request.url = urlOf(member(r, "url"));
+        if (const Json* url = member(r, "url"); url && url->is_object()) {
+            if (const Json* vars = member(*url, "variable");
+                vars && vars->is_array() && !vars->empty())
+                result.notes.append(where +
+                                    u": path variables (:name) not carried over; left as typed"_s);
+        }
+
+        // Headers: a list of {key, value, disabled}, or in v2.0 also "Key: Value" lines.
+        OrderedMap headers;
+        auto addHeader = [&](const QString& key, const QString& value) {
+            QString place = key;
+            for (const auto& e : headers)
+                if (e.first.compare(key, Qt::CaseInsensitive) == 0) place = e.first;
+            if (headers.contains(place))
+                result.notes.append(where + u": header "_s + key +
+                                    u" given more than once; the last value is kept"_s);
+            headers.set(place, value);
+        };
+        if (const Json* h = member(r, "header")) {
+            if (h->is_array()) {
+                for (const Json& p : *h) {
+                    if (!p.is_object() || flag(p, "disabled")) continue;
+                    if (const std::optional<QString> key = textOf(p, "key"))
+                        addHeader(*key, textOr(p, "value"));
+                }
+            } else if (h->is_string()) {
+                for (const QString& line : qs(h->get<std::string>()).split(u'\n')) {
+                    const qsizetype colon = line.indexOf(u':');
+                    if (colon > 0)
+                        addHeader(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+                }
+            }
+        }
+        auto hasHeader = [&](QStringView key) {
+            for (const auto& e : headers)
+                if (e.first.compare(key, Qt::CaseInsensitive) == 0) return true;
+            return false;
+        };
+
+        body(r, where, request);
+        if (hasHeader(u"content-type")) request.bodyContentType.clear();
+
+        Auth auth = readAuth(member(r, "auth"));
+        if (auth.type.isEmpty()) auth = inherited;
+        if (auth.type == u"basic") {
+            request.authType = u"Basic Auth"_s;
+            request.authUsername = auth.values.value(u"username"_s);
+            request.authPassword = auth.values.value(u"password"_s);
+        } else if (auth.type == u"bearer") {
+            if (hasHeader(u"authorization")) {
+                result.notes.append(where +
+                                    u": bearer token left out, an Authorization header "
+                                    "is given"_s);
+            } else {
+                headers.set(u"Authorization"_s,
+                            u"Bearer "_s + auth.values.value(u"token"_s).value_or(QString()));
+            }
+        } else if (!auth.type.isEmpty() && auth.type != u"noauth") {
+            result.notes.append(where + u": "_s + auth.type +
+                                u" authentication not carried over (only Basic and Bearer)"_s);
+        }
+        request.headers = headers;
+
+        if (const Json* ext = member(item, collection_extension::kKey); ext && ext->is_object())
+            applyExtension(*ext, request);
+        if (const Json* responses = member(item, "response");
+            responses && responses->is_array() && !responses->empty())
+            result.notes.append(where + u": "_s + QString::number(responses->size()) +
+                                u" saved example response(s) not carried over"_s);
+        return {.id = identifiers::newId(), .name = name, .request = request};
+    }
+
+    void body(const Json& r, const QString& where, RequestModel& request) {
+        const Json* b = member(r, "body");
+        if (!b || !b->is_object() || flag(*b, "disabled")) return;
+        const QString mode = textOr(*b, "mode");
+        if (mode.isEmpty()) return;
+        if (mode == u"raw") {
+            request.body = textOr(*b, "raw");
+            QString language = u"text"_s;
+            if (const Json* options = member(*b, "options"))
+                if (const Json* raw = member(*options, "raw"))
+                    language = textOr(*raw, "language", language);
+            request.bodyContentType = contentTypeForLanguage(language);
+        } else if (mode == u"urlencoded") {
+            request.body = QString::fromLatin1(
+                collection_extension::formEncode(pairs(member(*b, "urlencoded"))));
+            request.bodyContentType = u"application/x-www-form-urlencoded"_s;
+        } else if (mode == u"graphql") {
+            const Json* g = member(*b, "graphql");
+            Json out = Json::object();
+            out["query"] = g ? textOr(*g, "query").toStdString() : std::string();
+            const QString vars = g ? textOr(*g, "variables") : QString();
+            Json parsed = Json::parse(vars.toStdString(), nullptr, false);
+            out["variables"] =
+                parsed.is_discarded() || !parsed.is_object() ? Json::object() : parsed;
+            request.body = qs(out.dump());
+            request.bodyContentType = u"application/json"_s;
+        } else if (mode == u"formdata") {
+            result.notes.append(where +
+                                u": form-data body not carried over (multipart forms are not "
+                                "supported)"_s);
+        } else if (mode == u"file") {
+            result.notes.append(where + u": file body not carried over (files are not read)"_s);
+        } else {
+            result.notes.append(where + u": body mode "_s + mode + u" not carried over"_s);
+        }
+    }
+
+    // Our own export: restores what the standard members cannot hold, as long as they
+    // still say what was exported.
+    static void applyExtension(const Json& ext, RequestModel& request) {
+        if (const std::optional<QString> typed = textOf(ext, "url")) {
+            OrderedMap params;
+            if (const Json* p = member(ext, "params"); p && p->is_array()) params = pairs(p);
+            if (collection_extension::rawUrl(*typed, params) == request.url) {
+                request.url = *typed;
+                request.params = params;
+            }
+        }
+        if (const std::optional<QString> type = textOf(ext, "bodyContentType"))
+            request.bodyContentType = *type;
+        if (const std::optional<QString> authType = textOf(ext, "authType")) {
+            request.authType = *authType;
+            request.authUsername = textOf(ext, "authUsername");
+            request.authPassword = textOf(ext, "authPassword");
+        }
+    }
+};
+
+}  // namespace
+
+PostmanImport parse(const QByteArray& json) {
+    PostmanImport out;
+    if (json.size() > kMaxBytes) {
+        out.error = u"The file is larger than 50 MB and was not read."_s;
+        return out;
+    }
+    if (!nestingWithin(json, kMaxJsonDepth)) {
+        out.error = u"The file is nested too deeply to be a collection."_s;
+        return out;
+    }
+    Json doc = Json::parse(json.constBegin(), json.constEnd(), nullptr, false);
+    if (doc.is_discarded()) {
+        out.error = u"The file is not valid JSON."_s;
+        return out;
+    }
+    // A collection shared through the API comes wrapped in {"collection": …}.
+    if (doc.is_object() && doc.contains("collection") && !doc.contains("info")) {
+        Json inner = std::move(doc["collection"]);
+        doc = std::move(inner);
+    }
+    const Json* info = member(doc, "info");
+    const Json* items = member(doc, "item");
+    if (!info || !info->is_object() || !items || !items->is_array()) {
+        out.error = doc.is_object() && doc.contains("requests")
+                        ? u"This is a Postman collection of format v1; export it as v2.1."_s
+                        : u"This is not a Postman collection: \"info\" and \"item\" are missing."_s;
+        return out;
+    }
+    const QString schema = textOr(*info, "schema");
+    Reader reader;
+    if (!schema.isEmpty() && !schema.contains(u"v2.1") && !schema.contains(u"v2.0"))
+        reader.result.notes.append(u"Schema "_s + schema + u": read as v2.1"_s);
+    const QString name = textOr(*info, "name", u"Imported collection"_s);
+    SidebarItem folder = reader.folder(doc, name, name, Auth{}, 1);
+    out = std::move(reader.result);
+    out.folder = std::move(folder);
+    return out;
+}
+
+}  // namespace postman_import

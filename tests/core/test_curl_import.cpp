@@ -1,0 +1,205 @@
+// Reading pasted curl commands: the three shells' quoting, then the options, each as a
+// table of command in, request and notes out. What the real curl sends for the same
+// commands is compared in test_curl_wire.
+#include "interchange/curl_import.h"
+#include "interchange/shell_words.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Words joined by "|" so a table cell shows where each one ends.
+QString joinedWords(const QString& text) {
+    QStringList words;
+    for (const QByteArray& w : shell_words::split(text).words) words.append(QString::fromUtf8(w));
+    return words.join(u'|');
+}
+
+QString headerLines(const RequestModel& r) {
+    QStringList lines;
+    for (const auto& [k, v] : r.headers) lines.append(k + u": " + v);
+    return lines.join(u'\n');
+}
+
+}  // namespace
+
+class TestCurlImport final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void quoting_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("words");
+        // POSIX sh.
+        QTest::newRow("single quotes keep everything")
+            << u"curl 'a \"$b\" `c` \\d'"_s << u"curl|a \"$b\" `c` \\d"_s;
+        QTest::newRow("double quotes escape four")
+            << u"curl \"a\\\"b\\\\c\\$d\\e\""_s << u"curl|a\"b\\c$d\\e"_s;
+        QTest::newRow("ansi-c") << u"curl $'a\\nb\\x41\\101\\u00e9\\'\\\\'"_s
+                                << u"curl|a\nbAA\u00e9'\\"_s;
+        QTest::newRow("adjacent pieces form one word")
+            << u"curl -H'a: '\"b\"$'c'"_s << u"curl|-Ha: bc"_s;
+        QTest::newRow("backslash-newline") << u"curl \\\n  -s \\\n  x"_s << u"curl|-s|x"_s;
+        QTest::newRow("backslash-CRLF") << u"curl \\\r\n  -s \\\r\n  x"_s << u"curl|-s|x"_s;
+        QTest::newRow("pipe ends the command") << u"curl x | jq ."_s << u"curl|x"_s;
+        QTest::newRow("comment") << u"curl x # fetch it"_s << u"curl|x"_s;
+        QTest::newRow("empty quotes are a word") << u"curl -d '' x"_s << u"curl|-d||x"_s;
+        QTest::newRow("unterminated quote read to the end") << u"curl 'x y"_s << u"curl|x y"_s;
+        QTest::newRow("a cmd-like value in a POSIX command")
+            << u"curl \\\n  -H 'a: ^\"b^\"' x"_s << u"curl|-H|a: ^\"b^\"|x"_s;
+        // Windows cmd, as browsers write it.
+        QTest::newRow("cmd carets and quotes")
+            << u"curl ^\"https://h/a?b=1^&c=2^\" ^\r\n  -H ^\"x: ^\\^\"q^\\^\"^\" ^\r\n  --compressed"_s
+            << u"curl|https://h/a?b=1&c=2|-H|x: \"q\"|--compressed"_s;
+        QTest::newRow("cmd caret newline newline is a line break")
+            << u"curl ^\"x^\" --data-raw ^\"a^\n\nb^\""_s << u"curl|x|--data-raw|a\nb"_s;
+        QTest::newRow("cmd percent escaped")
+            << u"curl ^\"x^\" -d ^\"^%^41^\" ^\n"_s << u"curl|x|-d|%41"_s;
+        // PowerShell.
+        QTest::newRow("powershell backticks")
+            << u"curl.exe `\n  -H \"a: `\"b`\"\" `\n  -d 'it''s'"_s
+            << u"curl.exe|-H|a: \"b\"|-d|it's"_s;
+        QTest::newRow("powershell doubled quotes")
+            << u"curl.exe -d \"{\"\"a\"\":1}\" `\r\n x"_s << u"curl.exe|-d|{\"a\":1}|x"_s;
+    }
+    void quoting() {
+        QFETCH(QString, text);
+        QFETCH(QString, words);
+        QCOMPARE(joinedWords(text), words);
+    }
+
+    void options_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("headers");
+        QTest::addColumn<QString>("body");  // "(none)" when absent
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("auth");  // "type user pass"
+        QTest::addColumn<QString>("note");  // a piece every note list must hold ("" none)
+
+        const QString none = u"(none)"_s;
+        const QString noAuth = u"No Auth - -"_s;
+        QTest::newRow("bare get") << u"curl example.com/a"_s << u"GET"_s
+                                  << u"http://example.com/a"_s << u""_s << none << u""_s << noAuth
+                                  << u""_s;
+        QTest::newRow("data makes POST, form type")
+            << u"curl -d a=1 -d b=2 https://h/p"_s << u"POST"_s << u"https://h/p"_s << u""_s
+            << u"a=1&b=2"_s << u"application/x-www-form-urlencoded"_s << noAuth << u""_s;
+        QTest::newRow("data kinds joined")
+            << u"curl --data-raw @raw --data-binary 'b c' --data-urlencode 'q=a b&c' "
+               "--data-urlencode '=x y' --data-ascii z h"_s
+            << u"POST"_s << u"http://h"_s << u""_s << u"@raw&b c&q=a+b%26c&x+y&z"_s
+            << u"application/x-www-form-urlencoded"_s << noAuth << u""_s;
+        QTest::newRow("file data not read")
+            << u"curl -d @body.json h"_s << u"POST"_s << u"http://h"_s << u""_s << none
+            << u"application/x-www-form-urlencoded"_s << noAuth << u"the file was not read"_s;
+        QTest::newRow("json joins without separator, sets accept")
+            << u"curl --json '{\"a\":1}' --json '{\"b\":2}' h"_s << u"POST"_s << u"http://h"_s
+            << u"Accept: application/json"_s << u"{\"a\":1}{\"b\":2}"_s << u"application/json"_s
+            << noAuth << u""_s;
+        QTest::newRow("header content type becomes the body's")
+            << u"curl -X PUT -H 'Content-Type: application/xml' -H 'X-A: 1' -d '<a/>' h"_s
+            << u"PUT"_s << u"http://h"_s << u"X-A: 1"_s << u"<a/>"_s << u"application/xml"_s
+            << noAuth << u"charset=utf-8"_s;
+        QTest::newRow("get moves data into the query")
+            << u"curl -G -d a=1 --data-urlencode 'b=x y' 'h/s?x=0'"_s << u"GET"_s
+            << u"http://h/s?x=0&a=1&b=x+y"_s << u""_s << none << u""_s << noAuth << u""_s;
+        QTest::newRow("head") << u"curl -I h"_s << u"HEAD"_s << u"http://h"_s << u""_s << none
+                              << u""_s << noAuth << u"cannot send"_s;
+        QTest::newRow("user, agent, referer, cookies")
+            << u"curl -u 'ann:p:w' -A ua -e 'http://r/;auto' -b a=1 -b 'b=2' h"_s << u"GET"_s
+            << u"http://h"_s << u"User-Agent: ua\nReferer: http://r/\nCookie: a=1;b=2"_s << none
+            << u""_s << u"Basic Auth ann p:w"_s << u";auto"_s;
+        QTest::newRow("clustered short options and attached values")
+            << u"curl -sSLkXPATCH -HX-A:1 -dx --url h"_s << u"PATCH"_s << u"http://h"_s
+            << u"X-A: 1"_s << u"x"_s << u"application/x-www-form-urlencoded"_s << noAuth
+            << u"-L: no effect here"_s;
+        QTest::newRow("opt=value form")
+            << u"curl --request=DELETE --header=X-A:\\ 1 h"_s << u"DELETE"_s << u"http://h"_s
+            << u"X-A: 1"_s << none << u""_s << noAuth << u""_s;
+        QTest::newRow("unknown options listed")
+            << u"curl --frobnicate -Q h -F a=b"_s << u"GET"_s << u"http://h"_s << u""_s << none
+            << u""_s << noAuth << u"--frobnicate: unknown option"_s;
+        QTest::newRow("multipart listed")
+            << u"curl -F a=b h"_s << u"GET"_s << u"http://h"_s << u""_s << none << u""_s << noAuth
+            << u"-F a=b: not carried over"_s;
+        QTest::newRow("empty header value and removed header")
+            << u"curl -H 'X-Empty;' -H 'User-Agent:' h"_s << u"GET"_s << u"http://h"_s
+            << u"X-Empty: "_s << none << u""_s << noAuth << u"cannot be taken away"_s;
+        QTest::newRow("repeated header keeps the last in the first place")
+            << u"curl -H 'a: 1' -H 'b: 2' -H 'A: 3' h"_s << u"GET"_s << u"http://h"_s
+            << u"a: 3\nb: 2"_s << none << u""_s << noAuth << u"more than once"_s;
+        QTest::newRow("user without password")
+            << u"curl -u ann h"_s << u"GET"_s << u"http://h"_s << u""_s << none << u""_s
+            << u"Basic Auth ann "_s << u"ask for one"_s;
+        QTest::newRow("scheme case") << u"curl HTTPS://h/x"_s << u"GET"_s << u"https://h/x"_s
+                                     << u""_s << none << u""_s << noAuth << u""_s;
+        QTest::newRow("body piped in through printf")
+            << u"printf 'a\\000b%%\\\\' | curl \\\n  -X PUT h \\\n  --data-binary @-"_s << u"PUT"_s
+            << u"http://h"_s << u""_s << (u"a"_s + QChar(0) + u"b%\\"_s)
+            << u"application/x-www-form-urlencoded"_s << noAuth << u""_s;
+        QTest::newRow("second url listed")
+            << u"curl h/1 h/2"_s << u"GET"_s << u"http://h/1"_s << u""_s << none << u""_s << noAuth
+            << u"only the first request"_s;
+    }
+    void options() {
+        QFETCH(QString, command);
+        const CurlImport imported = curl_import::parse(command);
+        QVERIFY2(imported.request, qPrintable(imported.error));
+        const RequestModel& r = *imported.request;
+        QTEST(r.method, "method");
+        QTEST(r.url, "url");
+        QTEST(headerLines(r), "headers");
+        QTEST(r.body.value_or(u"(none)"_s), "body");
+        QTEST(r.bodyContentType, "contentType");
+        QTEST(QString(r.authType + u' ' + r.authUsername.value_or(u"-"_s) + u' ' +
+                      r.authPassword.value_or(u"-"_s)),
+              "auth");
+        QFETCH(QString, note);
+        const QString notes = imported.notes.join(u'\n');
+        if (note.isEmpty()) {
+            // -L and the like are listed; nothing else may be.
+            for (const QString& n : imported.notes)
+                QVERIFY2(n.contains(u"no effect"), qPrintable(n));
+        } else {
+            QVERIFY2(notes.contains(note), qPrintable(notes));
+        }
+    }
+
+    void refusals_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not curl") << u"wget http://h"_s << u"not a curl command"_s;
+        QTest::newRow("no url") << u"curl -s -H 'a: b'"_s << u"names no URL"_s;
+        QTest::newRow("empty") << u""_s << u"not a curl command"_s;
+        QTest::newRow("value missing at the end") << u"curl -H"_s << u"names no URL"_s;
+    }
+    void refusals() {
+        QFETCH(QString, text);
+        const CurlImport imported = curl_import::parse(text);
+        QVERIFY(!imported.request);
+        QFETCH(QString, error);
+        QVERIFY2(imported.error.contains(error), qPrintable(imported.error));
+    }
+
+    void pasteDetection() {
+        QVERIFY(curl_import::looksLikeCommand(u"  curl https://h"_s));
+        QVERIFY(curl_import::looksLikeCommand(u"\ncurl.exe -s h"_s));
+        QVERIFY(!curl_import::looksLikeCommand(u"curling.example.com"_s));
+        QVERIFY(!curl_import::looksLikeCommand(u"https://h/?q=curl x"_s));
+    }
+
+    void expansionsAreNotedNotRun() {
+        const CurlImport imported =
+            curl_import::parse(u"curl -H \"Authorization: Bearer $TOKEN\" h"_s);
+        QVERIFY(imported.request);
+        QCOMPARE(imported.request->headers.value(u"Authorization"_s), u"Bearer $TOKEN"_s);
+        QVERIFY(imported.notes.join(u'\n').contains(u"$TOKEN"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCurlImport)
+#include "test_curl_import.moc"

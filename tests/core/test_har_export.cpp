@@ -1,0 +1,68 @@
+// The history as a HAR 1.2 log: each entry's request as the program sends it, its
+// status, and the Basic password only when asked for.
+#include "interchange/har_export.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using Json = nlohmann::ordered_json;
+
+class TestHarExport final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void entriesAsSent() {
+        RequestModel post;
+        post.url = u"api.example.com/items?x=1"_s;
+        post.method = u"POST"_s;
+        post.params = {{u"y"_s, u"a b"_s}};
+        post.headers = {{u"X-A"_s, u"1"_s}};
+        post.body = u"{\"k\":\"é\"}"_s;
+        post.authType = u"Basic Auth"_s;
+        post.authUsername = u"ann"_s;
+        post.authPassword = u"hunter2"_s;
+        RequestModel get;
+        get.url = u"http://h/"_s;
+        get.bodyContentType.clear();
+        const QList<HistoryItem> history = {
+            {u"2"_s, post, Timestamp::fromLocal(QDateTime(QDate(2026, 3, 5), QTime(14, 7, 9, 123))),
+             201},
+            {u"1"_s, get, Timestamp::fromLocal(QDateTime(QDate(2026, 3, 4), QTime(9, 0))),
+             std::nullopt}};
+        QVERIFY(har_export::hasSecrets(history));
+
+        const QByteArray text = har_export::log(history, false);
+        QVERIFY(!text.contains("hunter2"));
+        QVERIFY(!text.contains(QByteArray("ann:hunter2").toBase64()));
+        const Json doc = Json::parse(text.toStdString());
+        QCOMPARE(doc["log"]["version"].get<std::string>(), "1.2");
+        const Json& entries = doc["log"]["entries"];
+        QCOMPARE(entries.size(), std::size_t(2));
+
+        const Json& first = entries[0];
+        QVERIFY(first["startedDateTime"].get<std::string>().starts_with("2026-03-05T14:07:09.123"));
+        const Json& request = first["request"];
+        QCOMPARE(request["method"].get<std::string>(), "POST");
+        QCOMPARE(request["url"].get<std::string>(), "https://api.example.com/items?x=1&y=a+b");
+        QCOMPARE(request["queryString"].dump(),
+                 R"([{"name":"x","value":"1"},{"name":"y","value":"a+b"}])");
+        QCOMPARE(
+            request["headers"].dump(),
+            R"([{"name":"X-A","value":"1"},{"name":"authorization","value":"Basic <password>"},)"
+            R"({"name":"content-type","value":"application/json"}])");
+        QCOMPARE(request["postData"]["text"].get<std::string>(), "{\"k\":\"é\"}");
+        QCOMPARE(request["bodySize"].get<int>(), 10);
+        QCOMPARE(first["response"]["status"].get<int>(), 201);
+        QCOMPARE(first["response"]["bodySize"].get<int>(), -1);
+
+        QVERIFY(!entries[1]["request"].contains("postData"));
+        QCOMPARE(entries[1]["response"]["status"].get<int>(), 0);
+
+        QVERIFY(har_export::log(history, true).contains(QByteArray("ann:hunter2").toBase64()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHarExport)
+#include "test_har_export.moc"

@@ -1,0 +1,301 @@
+// Postman collections in and out: hand-written v2.1 and v2.0 files read into one folder
+// with a report of what was left behind, damaged files refused with the tree untouched,
+// and export followed by import giving the same requests back.
+#include "interchange/postman_export.h"
+#include "interchange/postman_import.h"
+#include "models/saved_tree.h"
+#include "providers/request_provider.h"
+#include "services/password_protector.h"
+#include "services/preferences_store.h"
+
+#include <nlohmann/json.hpp>
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QByteArray fixture(const QString& name) {
+    QFile f(QFINDTESTDATA(u"../support/postman/"_s + name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The entry at a path of names ("Products/Nested/Create product (json)").
+const SidebarItem* at(const SidebarItem& root, const QString& path) {
+    const SidebarItem* node = &root;
+    for (const QString& name : path.split(u'/')) {
+        if (!node->children) return nullptr;
+        const SidebarItem* next = nullptr;
+        for (const SidebarItem& child : *node->children)
+            if (child.name == name) next = &child;
+        if (!next) return nullptr;
+        node = next;
+    }
+    return node;
+}
+
+QString headerLines(const RequestModel& r) {
+    QStringList lines;
+    for (const auto& [k, v] : r.headers) lines.append(k + u": " + v);
+    return lines.join(u'\n');
+}
+
+// Ids aside, which every import makes afresh.
+SidebarItem withoutIds(SidebarItem item) {
+    item.id.clear();
+    if (item.children) {
+        QList<SidebarItem> children;
+        for (const SidebarItem& c : *item.children) children.append(withoutIds(c));
+        item.children = children;
+    }
+    return item;
+}
+
+}  // namespace
+
+class TestPostmanCollections final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void importsV21_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("headers");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("auth");
+
+        const QString none = u"(none)"_s;
+        QTest::newRow("folder bearer inherited, disabled header skipped")
+            << u"Products/List products"_s << u"GET"_s
+            << u"{{baseUrl}}/products?page={{page}}&limit=20"_s
+            << u"Accept: application/json\nAuthorization: Bearer tok-123"_s << none << u""_s
+            << u"No Auth"_s;
+        QTest::newRow("url built from parts, raw json")
+            << u"Products/Nested/Create product (json)"_s << u"POST"_s
+            << u"https://shop.example.com:8443/v1/products?dry=1"_s
+            << u"Authorization: Bearer tok-123"_s << u"{\n  \"name\": \"Lamp\"\n}"_s
+            << u"application/json"_s << u"No Auth"_s;
+        QTest::newRow("noauth stops inheritance")
+            << u"Bodies/XML"_s << u"PUT"_s << u"https://h/xml"_s << u""_s << u"<a/>"_s
+            << u"application/xml"_s << u"No Auth"_s;
+        QTest::newRow("own content type header wins")
+            << u"Bodies/Text with own type"_s << u"POST"_s << u"https://h/t"_s
+            << u"Content-Type: text/csv"_s << u"a,b\n1,2"_s << u""_s << u"Basic Auth shop s3cret"_s;
+        QTest::newRow("urlencoded encoded into the body")
+            << u"Bodies/Form"_s << u"POST"_s << u"https://h/form"_s << u""_s
+            << u"q=a+b%26c&%C3%A9=%C3%BC"_s << u"application/x-www-form-urlencoded"_s
+            << u"Basic Auth shop s3cret"_s;
+        QTest::newRow("multipart left out")
+            << u"Bodies/Multipart"_s << u"POST"_s << u"https://h/upload"_s << u""_s << none << u""_s
+            << u"Basic Auth shop s3cret"_s;
+        QTest::newRow("graphql as json")
+            << u"Bodies/GraphQL"_s << u"POST"_s << u"https://h/graphql"_s << u""_s
+            << u"{\"query\":\"{ me { id } }\",\"variables\":{\"a\":1}}"_s << u"application/json"_s
+            << u"Basic Auth shop s3cret"_s;
+        QTest::newRow("request as a plain string")
+            << u"Plain string request"_s << u"GET"_s << u"https://h/plain"_s << u""_s << none
+            << u""_s << u"No Auth"_s;
+    }
+    void importsV21() {
+        const PostmanImport imported = postman_import::parse(fixture(u"v21_everything.json"_s));
+        QVERIFY2(imported.folder, qPrintable(imported.error));
+        QCOMPARE(imported.folder->name, u"Shop API"_s);
+        QFETCH(QString, path);
+        const SidebarItem* item = at(*imported.folder, path);
+        QVERIFY2(item && item->request, qPrintable(path));
+        const RequestModel& r = *item->request;
+        QCOMPARE(r.name, std::optional<QString>(item->name));
+        QTEST(r.method, "method");
+        QTEST(r.url, "url");
+        QTEST(headerLines(r), "headers");
+        QTEST(r.body.value_or(u"(none)"_s), "body");
+        QTEST(r.bodyContentType, "contentType");
+        QTEST(QString(r.authType + (r.authUsername ? u' ' + *r.authUsername : QString()) +
+                      (r.authPassword ? u' ' + *r.authPassword : QString())),
+              "auth");
+    }
+
+    void reportsWhatWasLeftBehind() {
+        const PostmanImport imported = postman_import::parse(fixture(u"v21_everything.json"_s));
+        QVERIFY(imported.folder);
+        QCOMPARE(imported.requestCount, 10);
+        const QString report = imported.notes.join(u'\n');
+        for (const QString& expected :
+             {u"Shop API: pre-request script not carried over"_s,
+              u"Shop API: variable baseUrl not carried over"_s,
+              u"Shop API / Products: variable page not carried over"_s,
+              u"Shop API / Products / Nested / Create product (json): test script"_s,
+              u"Shop API / Products / List products: 1 saved example response"_s,
+              u"Shop API / Bodies / Multipart: form-data body not carried over"_s,
+              u"Shop API / Bodies / Binary: file body not carried over"_s,
+              u"Shop API / Bodies / Digest: digest authentication not carried over"_s}) {
+            QVERIFY2(report.contains(expected), qPrintable(expected + u"\nnot in:\n"_s + report));
+        }
+        // Order kept: folders and requests as in the file.
+        QStringList top;
+        for (const SidebarItem& c : *imported.folder->children) top.append(c.name);
+        QCOMPARE(top, QStringList({u"Products"_s, u"Bodies"_s, u"Plain string request"_s}));
+    }
+
+    void importsV20() {
+        const PostmanImport imported = postman_import::parse(fixture(u"v20_forms.json"_s));
+        QVERIFY2(imported.folder, qPrintable(imported.error));
+        const SidebarItem* basic = at(*imported.folder, u"Basic as object"_s);
+        QVERIFY(basic && basic->request);
+        QCOMPARE(basic->request->method, u"DELETE"_s);
+        QCOMPARE(headerLines(*basic->request), u"X-One: 1\nX-Two: two: parts"_s);
+        QCOMPARE(basic->request->authUsername, std::optional<QString>(u"ann"_s));
+        QCOMPARE(basic->request->authPassword, std::optional<QString>(u"pw"_s));
+        const SidebarItem* bearer = at(*imported.folder, u"Bearer as object"_s);
+        QVERIFY(bearer && bearer->request);
+        QCOMPARE(headerLines(*bearer->request), u"Authorization: Bearer abc"_s);
+    }
+
+    void damagedFilesRefused_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("error");
+        const QByteArray good = fixture(u"v21_everything.json"_s);
+        QTest::newRow("cut short") << good.left(good.size() / 2) << u"not valid JSON"_s;
+        QTest::newRow("not json") << QByteArray("curl https://h") << u"not valid JSON"_s;
+        QTest::newRow("an array") << QByteArray("[1,2]") << u"not a Postman collection"_s;
+        QTest::newRow("no items") << QByteArray(R"({"info":{"name":"x"}})")
+                                  << u"not a Postman collection"_s;
+        QTest::newRow("format v1")
+            << QByteArray(R"({"id":"1","name":"x","requests":[]})") << u"format v1"_s;
+        QTest::newRow("nested 100,000 deep")
+            << QByteArray(100000, '[') + QByteArray(100000, ']') << u"nested too deeply"_s;
+        QTest::newRow("over 50 MB")
+            << QByteArray(postman_import::kMaxBytes + 1, ' ') << u"larger than 50 MB"_s;
+    }
+    void damagedFilesRefused() {
+        QFETCH(QByteArray, text);
+        const PostmanImport imported = postman_import::parse(text);
+        QVERIFY(!imported.folder);
+        QFETCH(QString, error);
+        QVERIFY2(imported.error.contains(error), qPrintable(imported.error));
+    }
+
+    // Wrong kinds where strings, lists and objects belong: read as far as they make sense.
+    void oddMembersDoNotThrow() {
+        const QByteArray odd = R"({"info":{"name":7},"item":[1,"x",null,{"name":["a"],
+            "request":{"method":5,"url":{"host":5,"path":[{"value":"p"},3],"query":"q"},
+            "header":[{"key":1,"value":{}}],"body":{"mode":"raw","raw":[1]},
+            "auth":{"type":"basic","basic":"nope"}}},{"item":{"not":"a list"}}]})";
+        const PostmanImport imported = postman_import::parse(odd);
+        QVERIFY2(imported.folder, qPrintable(imported.error));
+        QCOMPARE(imported.folder->name, u"7"_s);
+    }
+
+    void exportThenImportIsEqual() {
+        RequestModel a;
+        a.name = u"Hostile"_s;
+        a.url = u"https://api.example.com/v1/x?y=1&z='q'#frag"_s;
+        a.method = u"PATCH"_s;
+        a.headers = {{u"X-One"_s, u"\"quoted\" $v `b`"_s}, {u"Content-Type"_s, u"text/csv"_s}};
+        a.params = {{u"page"_s, u"2"_s}, {u"q"_s, u"a b&c=ü"_s}};
+        a.body = u"line 1\nline 2 é 🚀"_s;
+        a.bodyContentType = u"application/vnd.custom+json"_s;
+        a.authType = u"Basic Auth"_s;
+        a.authUsername = u"ann"_s;
+        a.authPassword = u"p:w'\""_s;
+        RequestModel b;
+        b.name = u"Defaults"_s;
+        b.url = u"example.com"_s;
+        RequestModel c;
+        c.name = u"Empty body, auth kept while off"_s;
+        c.url = u"http://h/"_s;
+        c.method = u"OPTIONS"_s;
+        c.body = QString();
+        c.bodyContentType.clear();
+        c.authType = u"No Auth"_s;
+        c.authUsername = u"kept"_s;
+        c.authPassword = QString();
+        auto request = [](const RequestModel& r) {
+            return SidebarItem{.id = u"r"_s + *r.name, .name = *r.name, .request = r};
+        };
+        const QList<SidebarItem> tree = {
+            SidebarItem{
+                .id = u"f1"_s,
+                .name = u"Outer"_s,
+                .type = SidebarItemType::folder,
+                .children = QList<SidebarItem>{request(a),
+                                               SidebarItem{.id = u"f2"_s,
+                                                           .name = u"Inner (empty, folded)"_s,
+                                                           .type = SidebarItemType::folder,
+                                                           .children = QList<SidebarItem>(),
+                                                           .isExpanded = false},
+                                               request(c)},
+                .isExpanded = true},
+            request(b)};
+
+        const QByteArray file = postman_export::collection(u"Everything"_s, tree, true);
+        const PostmanImport back = postman_import::parse(file);
+        QVERIFY2(back.folder, qPrintable(back.error));
+        QVERIFY2(back.notes.isEmpty(), qPrintable(back.notes.join(u'\n')));
+        QCOMPARE(back.folder->name, u"Everything"_s);
+        QList<SidebarItem> expected, actual;
+        for (const SidebarItem& i : tree) expected.append(withoutIds(i));
+        for (const SidebarItem& i : *back.folder->children) actual.append(withoutIds(i));
+        QCOMPARE(actual.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QVERIFY2(actual.at(i) == expected.at(i), qPrintable(expected.at(i).name));
+
+        // What Postman itself reads: the published members.
+        const auto doc = nlohmann::ordered_json::parse(file.toStdString());
+        QCOMPARE(doc["info"]["schema"].get<std::string>(),
+                 "https://schema.getpostman.com/json/collection/v2.1.0/collection.json");
+        const auto& hostile = doc["item"][0]["item"][0]["request"];
+        QCOMPARE(hostile["url"]["raw"].get<std::string>(),
+                 "https://api.example.com/v1/x?y=1&z='q'&page=2&q=a+b%26c%3D%C3%BC#frag");
+        QCOMPARE(hostile["auth"]["type"].get<std::string>(), "basic");
+        QCOMPARE(hostile["body"]["mode"].get<std::string>(), "raw");
+    }
+
+    void exportWritesSecretsOnlyWhenAsked() {
+        RequestModel r;
+        r.name = u"Login"_s;
+        r.url = u"https://h/login"_s;
+        r.authType = u"Basic Auth"_s;
+        r.authUsername = u"ann"_s;
+        r.authPassword = u"hunter2"_s;
+        const QList<SidebarItem> tree = {
+            SidebarItem{.id = u"1"_s, .name = u"Login"_s, .request = r}};
+        QVERIFY(postman_export::hasSecrets(tree));
+        const QByteArray hidden = postman_export::collection(u"C"_s, tree, false);
+        QVERIFY(!hidden.contains("hunter2"));
+        QVERIFY(hidden.contains("<password>"));
+        QVERIFY(postman_export::collection(u"C"_s, tree, true).contains("hunter2"));
+    }
+
+    // The import is one store of one new folder at the end; nothing else changes.
+    void providerAddsOneFolderInOneStore() {
+        QTemporaryDir dir;
+        PasswordProtector sealer(dir.path() + u"/data"_s);
+        PreferencesStore prefs(dir.path() + u"/config"_s);
+        RequestProvider provider(prefs, sealer);
+        const QList<SidebarItem> before = provider.savedItems();
+        const PostmanImport imported = postman_import::parse(fixture(u"v21_everything.json"_s));
+        QVERIFY(imported.folder);
+        QSignalSpy tree(&provider, &RequestProvider::savedItemsChanged);
+        provider.addImportedFolder(*imported.folder);
+        QCOMPARE(tree.count(), 1);
+        QCOMPARE(provider.savedItems().size(), before.size() + 1);
+        QCOMPARE(provider.savedItems().mid(0, before.size()), before);
+        QCOMPARE(provider.savedItems().last().name, u"Shop API"_s);
+        QVERIFY(!saved_tree::usesAnyId(before, {provider.savedItems().last().id}));
+        provider.waitForStores();
+        RequestProvider restarted(prefs, sealer);
+        QCOMPARE(restarted.savedItems(), provider.savedItems());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPostmanCollections)
+#include "test_postman_collections.moc"

@@ -1,0 +1,255 @@
+// Interchange as the user meets it: a curl command pasted into the URL field (every way
+// of pasting) replaces the tab's request and Undo brings the old text back; the Import
+// cURL dialog; Copy as cURL with and without secrets; a collection file imported with
+// its report, a damaged one changing nothing.
+#include "editor_fixture.h"
+#include "widgets/curl_import_dialog.h"
+#include "widgets/import_notice.h"
+#include "widgets/import_report_dialog.h"
+#include "widgets/interchange_actions.h"
+#include "widgets/request_panel.h"
+#include "widgets/url_field.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kCommand =
+    u"curl 'https://api.example.com/items' -X PUT -H 'X-Key: 1' --data-raw '{\"a\":1}' "
+    "--compressed -F f=@x.png"_s;
+
+struct Window {
+    EditorWorkspace ws;
+    QWidget window;
+    RequestPanel* panel = new RequestPanel(ws.p(), &window);
+    Window() {
+        window.resize(1000, 400);
+        panel->resize(1000, 120);
+        QVERIFY(showView(window, QSize(1000, 400)));
+    }
+    UrlField* url() { return panel->findChild<UrlField*>(u"urlField"_s); }
+    ImportNotice* notice() { return window.findChild<ImportNotice*>(u"importNotice"_s); }
+};
+
+QWidget* modal() {
+    return QApplication::activeModalWidget();
+}
+
+}  // namespace
+
+class TestInterchangeUi final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void cleanup() { interchange_actions::setSecretsQuestion({}); }
+
+    void pastedCommandReplacesTheRequest_data() {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Ctrl+V") << u"ctrl+v"_s;
+        QTest::newRow("Shift+Insert") << u"shift+insert"_s;
+        QTest::newRow("context menu Paste") << u"menu"_s;
+    }
+    void pastedCommandReplacesTheRequest() {
+        Window t;
+        const QString before = t.url()->text();
+        QApplication::clipboard()->setText(kCommand);
+        t.url()->setFocus();
+        QFETCH(QString, how);
+        if (how == u"ctrl+v") {
+            QTest::keyClick(t.url(), Qt::Key_V, Qt::ControlModifier);
+        } else if (how == u"shift+insert") {
+            QTest::keyClick(t.url(), Qt::Key_Insert, Qt::ShiftModifier);
+        } else {
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
+                                    t.url()->mapToGlobal(QPoint(5, 5)));
+            QApplication::sendEvent(t.url(), &event);
+            QMenu* menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+            QAction* paste = menu->findChild<QAction*>(u"edit-paste"_s);
+            QVERIFY(paste);
+            menu->close();
+            paste->trigger();
+        }
+        const RequestModel& r = t.ws.p().request();
+        QCOMPARE(r.method, u"PUT"_s);
+        QCOMPARE(r.url, u"https://api.example.com/items"_s);
+        QCOMPARE(r.headers, OrderedMap({{u"X-Key"_s, u"1"_s}}));
+        QCOMPARE(r.body, std::optional<QString>(u"{\"a\":1}"_s));
+        QCOMPARE(t.url()->text(), u"https://api.example.com/items"_s);
+
+        QVERIFY(t.notice());
+        QCOMPARE(t.notice()->accessibleName(), u"Imported from cURL"_s);
+        const QLabel* notes = t.notice()->findChild<QLabel*>(u"importNoticeNotes"_s);
+        QVERIFY(notes);
+        QVERIFY(notes->accessibleName().contains(u"--compressed: no effect here"));
+        QVERIFY(notes->accessibleName().contains(u"-F f=@x.png: not carried over"));
+
+        // Undo in the field: the previous text, and the tab's URL with it.
+        QTest::keyClick(t.url(), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(t.url()->text(), before);
+        QCOMPARE(t.ws.p().request().url, before);
+    }
+
+    void otherTextIsPastedAsText() {
+        Window t;
+        t.ws.p().updateUrl(u"https://h/"_s);
+        QApplication::clipboard()->setText(u"items?q=curl x"_s);
+        t.url()->setFocus();
+        t.url()->end(false);
+        QTest::keyClick(t.url(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(t.ws.p().request().url, u"https://h/items?q=curl x"_s);
+        QCOMPARE(t.ws.p().request().method, u"GET"_s);
+        QVERIFY(!t.notice());
+    }
+
+    void importDialog() {
+        Window t;
+        interchange_actions::openCurlImportDialog(t.ws.p(), &t.window);
+        auto* dialog = qobject_cast<CurlImportDialog*>(modal());
+        QVERIFY(dialog);
+        QCOMPARE(dialog->windowTitle(), u"Import cURL"_s);
+        auto* text = dialog->findChild<QPlainTextEdit*>(u"curlCommand"_s);
+        auto* import = dialog->findChild<QPushButton*>(u"curlImportButton"_s);
+        QVERIFY(text && import);
+        QCOMPARE(text->accessibleName(), u"cURL command"_s);
+
+        text->setPlainText(u"wget https://h"_s);
+        QTest::mouseClick(import, Qt::LeftButton);
+        QVERIFY(dialog->isVisible());
+        QVERIFY(dialog->findChild<QLabel*>(u"curlImportError"_s)->isVisible());
+        QCOMPARE(t.ws.p().request().method, u"GET"_s);
+
+        text->setPlainText(
+            u"curl ^\"https://h/cmd^\" ^\n  -H ^\"a: b^\" ^\n  --data-raw ^\"x=1^\""_s);
+        QPointer<CurlImportDialog> watched(dialog);
+        QTest::mouseClick(import, Qt::LeftButton);
+        QTRY_VERIFY(watched.isNull() || !watched->isVisible());
+        QCOMPARE(t.ws.p().request().url, u"https://h/cmd"_s);
+        QCOMPARE(t.ws.p().request().method, u"POST"_s);
+        QCOMPARE(t.url()->text(), u"https://h/cmd"_s);
+    }
+
+    void copyAsCurlAsksAboutSecrets_data() {
+        QTest::addColumn<int>("answer");  // -1 cancel, 0 placeholders, 1 include
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("cancelled") << -1 << u"(unchanged)"_s;
+        QTest::newRow("placeholders") << 0 << u"-u 'ann:<password>'"_s;
+        QTest::newRow("include secrets") << 1 << u"-u ann:hunter2"_s;
+    }
+    void copyAsCurlAsksAboutSecrets() {
+        Window t;
+        RequestModel r;
+        r.url = u"https://h/x"_s;
+        r.authType = u"Basic Auth"_s;
+        r.authUsername = u"ann"_s;
+        r.authPassword = u"hunter2"_s;
+        t.ws.p().loadSample(r);
+        QFETCH(int, answer);
+        int asked = 0;
+        interchange_actions::setSecretsQuestion([&](QWidget*, const QString& action) {
+            ++asked;
+            [&] { QCOMPARE(action, u"Copy as cURL"_s); }();
+            return answer < 0 ? std::nullopt : std::optional<bool>(answer == 1);
+        });
+        QApplication::clipboard()->setText(u"(unchanged)"_s);
+        interchange_actions::copyTabAsCurl(t.ws.p(), t.ws.p().activeTabId(), &t.window);
+        QCOMPARE(asked, 1);
+        QFETCH(QString, clipboard);
+        QVERIFY2(QApplication::clipboard()->text().contains(clipboard),
+                 qPrintable(QApplication::clipboard()->text()));
+        if (answer != 1) QVERIFY(!QApplication::clipboard()->text().contains(u"hunter2"));
+    }
+
+    void copyWithoutSecretsDoesNotAsk() {
+        Window t;
+        interchange_actions::setSecretsQuestion(
+            [](QWidget*, const QString&) -> std::optional<bool> { qFatal("asked"); });
+        interchange_actions::copyRequestAsCurl(t.ws.p().request(), &t.window);
+        QVERIFY(QApplication::clipboard()->text().startsWith(u"curl "));
+    }
+
+    void collectionImportShowsItsReport() {
+        Window t;
+        const QList<SidebarItem> before = t.ws.p().savedItems();
+        std::optional<PostmanImport> result;
+        interchange_actions::importCollectionFile(
+            t.ws.p(), QFINDTESTDATA("../support/postman/v21_everything.json"), &t.window,
+            [&](const PostmanImport& r) { result = r; });
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(t.ws.p().savedItems().size(), before.size() + 1);
+        QCOMPARE(t.ws.p().savedItems().last().name, u"Shop API"_s);
+        auto* report = qobject_cast<ImportReportDialog*>(modal());
+        QVERIFY(report);
+        QVERIFY(report->findChild<QLabel*>(u"importSummary"_s)->text().contains(u"10 request"));
+        QVERIFY(report->findChild<QPlainTextEdit*>(u"importNotes"_s)
+                    ->toPlainText()
+                    .contains(u"form-data body not carried over"));
+        report->close();
+    }
+
+    // The files the export items write: a folder reads back as the same folder, the
+    // history as one HAR entry per exchange.
+    void exportsWriteFilesThatReadBack() {
+        Window t;
+        std::optional<PostmanImport> imported;
+        interchange_actions::importCollectionFile(
+            t.ws.p(), QFINDTESTDATA("../support/postman/v21_everything.json"), nullptr,
+            [&](const PostmanImport& r) { imported = r; });
+        QTRY_VERIFY(imported.has_value());
+        const SidebarItem folder = t.ws.p().savedItems().last();
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"out.json"_s);
+        QCOMPARE(interchange_actions::exportCollectionFile(t.ws.p(), folder.id, path, true),
+                 QString());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const PostmanImport back = postman_import::parse(file.readAll());
+        QVERIFY(back.folder);
+        QCOMPARE(back.folder->name, u"Shop API"_s);
+        QCOMPARE(back.requestCount, imported->requestCount);
+        QCOMPARE(interchange_actions::exportCollectionFile(t.ws.p(), u"no such id"_s, path, true),
+                 u"The folder is gone."_s);
+
+        t.ws.p().addToHistory(t.ws.p().request(), 200);
+        t.ws.p().addToHistory(t.ws.p().request(), 404);
+        const QString har = dir.filePath(u"history.har"_s);
+        QCOMPARE(interchange_actions::exportHistoryFile(t.ws.p(), har, false), QString());
+        QFile harFile(har);
+        QVERIFY(harFile.open(QIODevice::ReadOnly));
+        const QByteArray text = harFile.readAll();
+        QCOMPARE(text.count("\"startedDateTime\""), 2);
+        QVERIFY(text.contains("\"status\": 404"));
+    }
+
+    void damagedCollectionChangesNothing() {
+        Window t;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"broken.json"_s);
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"info\":{\"name\":\"x\"},\"item\":[{\"name\":\"cut");
+        f.close();
+        const QList<SidebarItem> before = t.ws.p().savedItems();
+        std::optional<PostmanImport> result;
+        interchange_actions::importCollectionFile(t.ws.p(), path, &t.window,
+                                                  [&](const PostmanImport& r) { result = r; });
+        QTRY_VERIFY(result.has_value());
+        QCOMPARE(t.ws.p().savedItems(), before);
+        auto* box = qobject_cast<QMessageBox*>(modal());
+        QVERIFY(box);
+        QVERIFY(box->text().contains(u"not valid JSON"));
+        QVERIFY(box->text().contains(u"Nothing was changed."));
+        box->close();
+    }
+};
+
+QTEST_MAIN(TestInterchangeUi)
+#include "test_interchange_ui.moc"
