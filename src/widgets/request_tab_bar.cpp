@@ -5,6 +5,7 @@
 #include "look/palette.h"
 #include "models/request_model.h"
 #include "providers/request_provider.h"
+#include "widgets/interchange_actions.h"
 #include "widgets/side_scroll_area.h"
 #include "widgets/text_color.h"
 
@@ -13,6 +14,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
@@ -241,12 +243,26 @@ bool RequestTabBar::eventFilter(QObject* watched, QEvent* event) {
 Entry* RequestTabBar::_takeEntry() {
     if (!_spare.isEmpty()) return _spare.takeLast();
     auto* entry = new Entry(_strip);
+    entry->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(entry, &QWidget::customContextMenuRequested, this,
+            [this, entry](const QPoint& at) { _showMenu(entry->tabId(), entry->mapToGlobal(at)); });
     // Each entry reads its tab id at the moment of the click.
     connect(entry, &QAbstractButton::clicked, this,
             [this, entry] { _provider.setActiveTab(entry->tabId()); });
     connect(entry->closeButton(), &QToolButton::clicked, this,
             [this, entry] { _provider.closeTab(entry->tabId()); });
     return entry;
+}
+
+void RequestTabBar::_showMenu(const QString& tabId, const QPoint& globalPos) {
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(u"Tab actions"_s);
+    // The id is read now: the entry may be bound to another tab by the time one is picked.
+    menu->addAction(u"Copy as cURL"_s, this,
+                    [this, tabId] { interchange_actions::copyTabAsCurl(_provider, tabId, this); });
+    menu->addAction(u"Close Tab"_s, this, [this, tabId] { _provider.closeTab(tabId); });
+    menu->popup(globalPos);
 }
 
 void RequestTabBar::_release(Entry* entry) {

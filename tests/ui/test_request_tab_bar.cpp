@@ -2,7 +2,10 @@
 #include "models/sample_endpoints.h"
 #include "widgets/request_tab_bar.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -166,6 +169,32 @@ private Q_SLOTS:
         QCOMPARE(ws.p().activeTabId(), c);
         QTRY_COMPARE(entries(bar).size(), 1);
         Q_UNUSED(a);
+    }
+
+    // A tab's context menu copies that tab's request (not the active one's) as cURL.
+    void contextMenuCopiesThatTabAsCurl() {
+        EditorWorkspace ws;
+        const QString first = ws.p().activeTabId();
+        ws.p().updateUrl(u"https://first.example/a"_s);
+        ws.addTab(named(u"Second"_s, u"https://second.example/b"_s, u"DELETE"_s));
+        RequestTabBar bar(ws.p());
+        QVERIFY(showView(bar));
+        QAbstractButton* entry = entries(bar).at(0);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 20),
+                                entry->mapToGlobal(QPoint(30, 20)));
+        QApplication::sendEvent(entry, &event);
+        QMenu* menu = nullptr;
+        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+        QStringList texts;
+        for (QAction* action : menu->actions()) texts << action->text();
+        QCOMPARE(texts, (QStringList{u"Copy as cURL"_s, u"Close Tab"_s}));
+        QApplication::clipboard()->clear();
+        menu->actions().first()->trigger();
+        menu->close();
+        const QString copied = QApplication::clipboard()->text();
+        QVERIFY2(copied.startsWith(u"curl "_s) && copied.contains(u"first.example/a"_s),
+                 qPrintable(copied));
+        QVERIFY(ws.p().activeTabId() != first);  // the menu does not switch tabs
     }
 
     // Many tabs overflow the strip; the newly active one is scrolled into view.
