@@ -4,11 +4,14 @@
 #include "providers/request_provider.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/json_body_view.h"
+#include "widgets/response_headers_view.h"
+#include "widgets/response_timing_view.h"
 #include "widgets/text_color.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedLayout>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -100,9 +103,21 @@ QWidget* ResponseViewer::_buildResponsePage() {
     row->addStretch(1);
     column->addWidget(band);
 
-    _body = new JsonBodyView(page);
+    // Body first and chosen until the user picks another: the body looks as it always did,
+    // the headers and the timing are one click away.
+    _tabs = new QTabWidget(page);
+    _tabs->setObjectName(u"responseTabs"_s);
+    _tabs->setDocumentMode(true);
+    _body = new JsonBodyView(_tabs);
     _body->setObjectName(u"responseBody"_s);
-    column->addWidget(_body, 1);
+    _tabs->addTab(_body, u"Body"_s);
+    _headers = new ResponseHeadersView(_tabs);
+    _headers->setObjectName(u"responseHeaders"_s);
+    _tabs->addTab(_headers, u"Headers"_s);
+    _timing = new ResponseTimingView(_tabs);
+    _timing->setObjectName(u"responseTiming"_s);
+    _tabs->addTab(_timing, u"Timing"_s);
+    column->addWidget(_tabs, 1);
     return page;
 }
 
@@ -121,6 +136,8 @@ void ResponseViewer::_redraw() {
         // A body not on screen is not held here: the tab may be gone, and a new exchange
         // should not have to fit beside the last one.
         _body->setBody(QByteArray());
+        _headers->setDetails(nullptr);
+        _timing->setDetails(nullptr);
         _pages->setCurrentWidget(page);
         return;
     }
@@ -130,5 +147,7 @@ void ResponseViewer::_redraw() {
     _timeLabel->setText(u"Time: "_s + QString::number(response->durationMs) + u" ms"_s);
     _sizeLabel->setText(u"Size: "_s + QString::number(response->sizeBytes) + u" B"_s);
     _body->setBody(response->body);
+    _headers->setDetails(response->details);
+    _timing->setDetails(response->details);
     _pages->setCurrentWidget(_responsePage);
 }

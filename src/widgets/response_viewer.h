@@ -6,12 +6,16 @@ class BusySpinner;
 class JsonBodyView;
 class QLabel;
 class QStackedLayout;
+class QTabWidget;
 class RequestProvider;
+class ResponseHeadersView;
+class ResponseTimingView;
 
 // The lower half of the right-hand column: what became of the active tab's last exchange.
 // It only reads RequestProvider and draws again on every change; the first that holds of
 // loading (a spinner), an error text, no response yet (a prompt), or else the summary band
-// (status, time, size) over the body.
+// (status, time, size) over the body, with the response's headers and timing in tabs
+// beside it.
 //
 // A redraw that finds the same response shows it without any work, however large its
 // body: the body view keeps the buffer it was given and ignores being given it again.
@@ -41,5 +45,8 @@ private:
     QLabel* _statusLabel;
     QLabel* _timeLabel;
     QLabel* _sizeLabel;
+    QTabWidget* _tabs;
     JsonBodyView* _body;
+    ResponseHeadersView* _headers;
+    ResponseTimingView* _timing;
 };

@@ -4,10 +4,18 @@
 #include "support/loopback_server.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/json_body_view.h"
+#include "widgets/response_headers_view.h"
+#include "widgets/response_timing_view.h"
 #include "widgets/response_viewer.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -188,6 +196,68 @@ private Q_SLOTS:
 
     // A large response is shown from the buffer the workspace holds, not a copy, and a
     // redraw for an unrelated change (a keystroke in the URL) does not index it again.
+    // Body first and shown by default; the headers of each hop in wire order with their
+    // cookies, the raw block on the clipboard; phases that add up to the total.
+    void headersAndTimingTabs() {
+        server->route("/start", [](const RecordedRequest&) {
+            return Reply::redirect("/end").withHeader("X-Hop", "first");
+        });
+        server->route("/end", [](const RecordedRequest&) {
+            return Reply::json(200, "{}")
+                .withHeader("Set-Cookie", "a=1; Path=/")
+                .withHeader("X-Dup", "one")
+                .withHeader("Set-Cookie", "b=2; HttpOnly")
+                .withHeader("X-Dup", "two");
+        });
+        send(server->url("/start"));
+        QVERIFY(answered());
+        auto* tabs = part<QTabWidget>(u"responseTabs"_s);
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(0) + tabs->tabText(1) + tabs->tabText(2), u"BodyHeadersTiming"_s);
+        QCOMPARE(tabs->currentWidget(), body());
+
+        auto* headers = part<ResponseHeadersView>(u"responseHeaders"_s);
+        QCOMPARE(headers->accessibleName(), u"Response headers"_s);
+        tabs->setCurrentWidget(headers);
+        auto rowsOf = [](const QTableWidget* table) {
+            QStringList rows;
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < table->columnCount(); ++c) cells << table->item(r, c)->text();
+                rows << cells.join(u" | "_s);
+            }
+            return rows;
+        };
+        auto* table = part<QTableWidget>(u"responseHeaderTable"_s);
+        QCOMPARE(rowsOf(table),
+                 (QStringList{u"Content-Type | application/json"_s, u"Set-Cookie | a=1; Path=/"_s,
+                              u"X-Dup | one"_s, u"Set-Cookie | b=2; HttpOnly"_s, u"X-Dup | two"_s,
+                              u"Content-Length | 2"_s}));
+        QCOMPARE(rowsOf(part<QTableWidget>(u"responseCookieTable"_s)),
+                 (QStringList{u"a | 1 | Path=/"_s, u"b | 2 | HttpOnly"_s}));
+        part<QPushButton>(u"responseHeadersCopyAll"_s)->click();
+        QCOMPARE(QApplication::clipboard()->text().toLatin1(),
+                 provider->response()->details->hops.last().rawBlock());
+        QCOMPARE(part<QComboBox>(u"responseHops"_s)->count(), 2);
+        headers->setCurrentHop(0);
+        QCOMPARE(part<QLabel>(u"responseStatusLine"_s)->text(), u"HTTP/1.1 302 Found"_s);
+        QVERIFY(rowsOf(table).contains(u"X-Hop | first"_s));
+
+        auto* timing = part<ResponseTimingView>(u"responseTiming"_s);
+        QCOMPARE(timing->accessibleName(), u"Response timing"_s);
+        tabs->setCurrentWidget(timing);
+        double sum = 0;
+        const QList<QLabel*> figures = timing->findChildren<QLabel*>(u"timingFigure"_s);
+        QCOMPARE(figures.size(), 7);
+        for (const QLabel* f : figures) sum += f->text().chopped(3).toDouble();
+        const double total =
+            timing->findChild<QLabel*>(u"timingTotal"_s)->text().chopped(3).toDouble();
+        QVERIFY(qAbs(sum - total) < 1.0);
+        QCOMPARE(timing->findChild<QLabel*>(u"timingVersion"_s)->text(), u"HTTP/1.1"_s);
+        QCOMPARE(timing->findChild<QLabel*>(u"timingAddress"_s)->text(),
+                 u"127.0.0.1:%1"_s.arg(server->port()));
+    }
+
     void largeBodyIsSharedAndNotIndexedAgain() {
         QByteArray big = "[";
         while (big.size() < (6 << 20)) big += "{\"id\":12345,\"name\":\"a fairly long name\"},\n";
