@@ -2,15 +2,22 @@
 
 #include "look/palette.h"
 #include "providers/request_provider.h"
+#include "services/body_file.h"
+#include "text/body_kind.h"
+#include "widgets/binary_body_view.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/json_body_view.h"
 #include "widgets/response_headers_view.h"
 #include "widgets/response_timing_view.h"
 #include "widgets/text_color.h"
 
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QStackedLayout>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -108,9 +115,21 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _tabs = new QTabWidget(page);
     _tabs->setObjectName(u"responseTabs"_s);
     _tabs->setDocumentMode(true);
-    _body = new JsonBodyView(_tabs);
+    _bodyPage = new QWidget(_tabs);
+    auto* bodyColumn = new QVBoxLayout(_bodyPage);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    _bodyStack = new QStackedWidget(_bodyPage);
+    _body = new JsonBodyView(_bodyStack);
     _body->setObjectName(u"responseBody"_s);
-    _tabs->addTab(_body, u"Body"_s);
+    _bodyStack->addWidget(_body);
+    _binary = new BinaryBodyView(_bodyStack);
+    _binary->setObjectName(u"responseBinary"_s);
+    _bodyStack->addWidget(_binary);
+    bodyColumn->addWidget(_bodyStack, 1);
+    _tabs->addTab(_bodyPage, u"Body"_s);
+    connect(_body, &JsonBodyView::saveRequested, this, &ResponseViewer::saveBodyAs);
+    connect(_binary, &BinaryBodyView::saveRequested, this, &ResponseViewer::saveBodyAs);
     _headers = new ResponseHeadersView(_tabs);
     _headers->setObjectName(u"responseHeaders"_s);
     _tabs->addTab(_headers, u"Headers"_s);
@@ -136,6 +155,7 @@ void ResponseViewer::_redraw() {
         // A body not on screen is not held here: the tab may be gone, and a new exchange
         // should not have to fit beside the last one.
         _body->setBody(QByteArray());
+        _binary->setBody({}, {});
         _headers->setDetails(nullptr);
         _timing->setDetails(nullptr);
         _pages->setCurrentWidget(page);
@@ -146,8 +166,46 @@ void ResponseViewer::_redraw() {
     setTextColor(_statusLabel, statusColor(status));
     _timeLabel->setText(u"Time: "_s + QString::number(response->durationMs) + u" ms"_s);
     _sizeLabel->setText(u"Size: "_s + QString::number(response->sizeBytes) + u" B"_s);
-    _body->setBody(response->body);
+    const ResponseDetails* details = response->details.get();
+    if (details && body_kind::isBinary(details->contentType, details->raw)) {
+        _body->setBody(QByteArray());
+        _binary->setBody(details->raw, details->contentType);
+        _bodyStack->setCurrentWidget(_binary);
+    } else {
+        _binary->setBody({}, {});
+        _body->setBody(response->body);
+        _bodyStack->setCurrentWidget(_body);
+    }
     _headers->setDetails(response->details);
     _timing->setDetails(response->details);
     _pages->setCurrentWidget(_responsePage);
+}
+
+QString ResponseViewer::proposedFileName() const {
+    const std::optional<ResponseModel>& response = _provider.response();
+    if (!response || !response->details) return u"response.txt"_s;
+    return body_file::proposedName(*response->details);
+}
+
+bool ResponseViewer::saveBodyTo(const QString& path, QString* error) const {
+    const std::optional<ResponseModel>& response = _provider.response();
+    if (!response) {
+        *error = u"There is no response to save"_s;
+        return false;
+    }
+    // The bytes as the server sent them; a failed exchange has only its text.
+    const QByteArray& bytes = response->details ? response->details->raw : response->body;
+    return body_file::write(path, bytes, error);
+}
+
+void ResponseViewer::saveBodyAs() {
+    if (!_provider.response()) return;
+    const QString path = QFileDialog::getSaveFileName(
+        this, u"Save body as"_s, QDir(QDir::homePath()).filePath(proposedFileName()));
+    if (path.isEmpty()) return;
+    QString error;
+    if (!saveBodyTo(path, &error)) {
+        QMessageBox::warning(this, u"Save body as"_s,
+                             u"The body could not be saved to %1: %2"_s.arg(path, error));
+    }
 }

@@ -2,10 +2,12 @@
 
 #include <QWidget>
 
+class BinaryBodyView;
 class BusySpinner;
 class JsonBodyView;
 class QLabel;
 class QStackedLayout;
+class QStackedWidget;
 class QTabWidget;
 class RequestProvider;
 class ResponseHeadersView;
@@ -31,6 +33,13 @@ public:
     // Green for 200 to 299, red for everything else (0, 1xx, 3xx, 4xx, 5xx).
     [[nodiscard]] static QColor statusColor(int statusCode);
 
+    // The name "Save body as..." proposes for the shown response.
+    [[nodiscard]] QString proposedFileName() const;
+    // Writes the shown response's body, as the server sent it, to `path` (atomically).
+    [[nodiscard]] bool saveBodyTo(const QString& path, QString* error) const;
+    // Asks where, then saves; says so when it cannot.
+    void saveBodyAs();
+
 private:
     void _redraw();
     [[nodiscard]] QWidget* _buildResponsePage();
@@ -46,7 +55,10 @@ private:
     QLabel* _timeLabel;
     QLabel* _sizeLabel;
     QTabWidget* _tabs;
+    QWidget* _bodyPage;
+    QStackedWidget* _bodyStack;
     JsonBodyView* _body;
+    BinaryBodyView* _binary;
     ResponseHeadersView* _headers;
     ResponseTimingView* _timing;
 };

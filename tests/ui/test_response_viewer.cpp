@@ -2,17 +2,23 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
+#include "widgets/binary_body_view.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/hex_body_view.h"
 #include "widgets/json_body_view.h"
 #include "widgets/response_headers_view.h"
 #include "widgets/response_timing_view.h"
 #include "widgets/response_viewer.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QComboBox>
+#include <QCryptographicHash>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -214,7 +220,8 @@ private Q_SLOTS:
         auto* tabs = part<QTabWidget>(u"responseTabs"_s);
         QCOMPARE(tabs->count(), 3);
         QCOMPARE(tabs->tabText(0) + tabs->tabText(1) + tabs->tabText(2), u"BodyHeadersTiming"_s);
-        QCOMPARE(tabs->currentWidget(), body());
+        QCOMPARE(tabs->currentIndex(), 0);
+        QVERIFY(body()->isVisible());
 
         auto* headers = part<ResponseHeadersView>(u"responseHeaders"_s);
         QCOMPARE(headers->accessibleName(), u"Response headers"_s);
@@ -256,6 +263,67 @@ private Q_SLOTS:
         QCOMPARE(timing->findChild<QLabel*>(u"timingVersion"_s)->text(), u"HTTP/1.1"_s);
         QCOMPARE(timing->findChild<QLabel*>(u"timingAddress"_s)->text(),
                  u"127.0.0.1:%1"_s.arg(server->port()));
+    }
+
+    // A picture shows as one with its size; other bytes as a hex dump of exactly what came.
+    void binaryBodies_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("caption");
+        QImage image(3, 2, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        QByteArray noise(4099, Qt::Uninitialized);
+        QRandomGenerator rng(7);
+        for (char& c : noise) c = char(rng.bounded(256));
+        QTest::newRow("png") << png << QByteArray("image/png")
+                             << u"Image, 3 \u00D7 2 px, %1 bytes, image/png"_s.arg(png.size());
+        QTest::newRow("random bytes") << noise << QByteArray("application/octet-stream")
+                                      << u"Binary body, 4099 bytes, application/octet-stream"_s;
+        QTest::newRow("png bytes said to be text")
+            << png << QByteArray("text/plain")
+            << u"Binary body, %1 bytes, text/plain"_s.arg(png.size());
+    }
+    void binaryBodies() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, caption);
+        server->setDefaultHandler(
+            [&](const RecordedRequest&) { return Reply::bytes(200, bytes, contentType); });
+        send(server->url("/thing"));
+        QVERIFY(answered());
+        auto* binary = part<BinaryBodyView>(u"responseBinary"_s);
+        QVERIFY(binary->isVisible());
+        QVERIFY(!body()->isVisible());
+        QCOMPARE(binary->caption(), caption);
+        const bool picture = caption.startsWith(u"Image"_s);
+        QCOMPARE(binary->showsPicture(), picture);
+        if (!picture) {
+            auto* hex = part<HexBodyView>(u"responseHex"_s);
+            QCOMPARE(hex->rowCount(), (bytes.size() + 15) / 16);
+            QCOMPARE(hex->visibleRows().first(), HexBodyView::formatRow(bytes, 0));
+            QVERIFY(hex->visibleRows().first().startsWith(u"00000000  "_s));
+        }
+
+        // Saved as sent, under the name the URL suggests.
+        QCOMPARE(viewer->proposedFileName(), u"thing"_s);
+        const QString path = dir->filePath(u"saved.bin"_s);
+        QString error;
+        QVERIFY2(viewer->saveBodyTo(path, &error), qPrintable(error));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256),
+                 QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+
+        // And a text answer afterwards shows as text again.
+        server->setDefaultHandler([](const RecordedRequest&) { return Reply::json(200, "[1]"); });
+        send(server->url("/"));
+        QVERIFY(answered());
+        QCOMPARE(face(), u"response"_s);
+        QCOMPARE(body()->visibleRows(), QStringList{u"[1]"_s});
     }
 
     void largeBodyIsSharedAndNotIndexedAgain() {
