@@ -1,11 +1,13 @@
 #include "widgets/response_viewer.h"
 
+#include "look/icons.h"
 #include "look/palette.h"
 #include "providers/request_provider.h"
 #include "services/body_file.h"
 #include "text/body_kind.h"
 #include "widgets/binary_body_view.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/find_bar.h"
 #include "widgets/json_body_view.h"
 #include "widgets/response_headers_view.h"
 #include "widgets/response_timing_view.h"
@@ -16,9 +18,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QShortcut>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -126,6 +130,8 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _binary = new BinaryBodyView(_bodyStack);
     _binary->setObjectName(u"responseBinary"_s);
     _bodyStack->addWidget(_binary);
+    _find = new FindBar(*_body, _bodyPage);
+    bodyColumn->addWidget(_find);
     bodyColumn->addWidget(_bodyStack, 1);
     _tabs->addTab(_bodyPage, u"Body"_s);
     connect(_body, &JsonBodyView::saveRequested, this, &ResponseViewer::saveBodyAs);
@@ -137,6 +143,19 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _timing->setObjectName(u"responseTiming"_s);
     _tabs->addTab(_timing, u"Timing"_s);
     column->addWidget(_tabs, 1);
+
+    auto* findButton = new QToolButton(_tabs);
+    findButton->setObjectName(u"responseFind"_s);
+    findButton->setIcon(look::themeIcon(look::Icon::search));
+    findButton->setToolTip(u"Find in body (Ctrl+F)"_s);
+    findButton->setAccessibleName(u"Find in body"_s);
+    findButton->setAutoRaise(true);
+    _tabs->setCornerWidget(findButton, Qt::TopRightCorner);
+    connect(findButton, &QToolButton::clicked, this, &ResponseViewer::openFind);
+    // Only while the response has focus: Ctrl+F in the request editor is not for the body.
+    auto* shortcut = new QShortcut(QKeySequence::Find, page);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &ResponseViewer::openFind);
     return page;
 }
 
@@ -175,6 +194,7 @@ void ResponseViewer::_redraw() {
         _binary->setBody({}, {});
         _body->setBody(response->body);
         _bodyStack->setCurrentWidget(_body);
+        _find->bodyChanged();
     }
     _headers->setDetails(response->details);
     _timing->setDetails(response->details);
@@ -208,4 +228,10 @@ void ResponseViewer::saveBodyAs() {
         QMessageBox::warning(this, u"Save body as"_s,
                              u"The body could not be saved to %1: %2"_s.arg(path, error));
     }
+}
+
+void ResponseViewer::openFind() {
+    if (_pages->currentWidget() != _responsePage || _bodyStack->currentWidget() != _body) return;
+    _tabs->setCurrentWidget(_bodyPage);
+    _find->open();
 }

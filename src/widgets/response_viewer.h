@@ -4,6 +4,7 @@
 
 class BinaryBodyView;
 class BusySpinner;
+class FindBar;
 class JsonBodyView;
 class QLabel;
 class QStackedLayout;
@@ -39,6 +40,8 @@ public:
     [[nodiscard]] bool saveBodyTo(const QString& path, QString* error) const;
     // Asks where, then saves; says so when it cannot.
     void saveBodyAs();
+    // Shows the find bar over a text body (Ctrl+F while the response has focus).
+    void openFind();
 
 private:
     void _redraw();
@@ -58,6 +61,7 @@ private:
     QWidget* _bodyPage;
     QStackedWidget* _bodyStack;
     JsonBodyView* _body;
+    FindBar* _find;
     BinaryBodyView* _binary;
     ResponseHeadersView* _headers;
     ResponseTimingView* _timing;

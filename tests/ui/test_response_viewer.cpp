@@ -4,6 +4,7 @@
 #include "support/loopback_server.h"
 #include "widgets/binary_body_view.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/find_bar.h"
 #include "widgets/hex_body_view.h"
 #include "widgets/json_body_view.h"
 #include "widgets/response_headers_view.h"
@@ -17,12 +18,14 @@
 #include <QCryptographicHash>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -263,6 +266,28 @@ private Q_SLOTS:
         QCOMPARE(timing->findChild<QLabel*>(u"timingVersion"_s)->text(), u"HTTP/1.1"_s);
         QCOMPARE(timing->findChild<QLabel*>(u"timingAddress"_s)->text(),
                  u"127.0.0.1:%1"_s.arg(server->port()));
+    }
+
+    // Ctrl+F while the response has focus, or the search button, opens the find bar.
+    void findOpensFromTheKeyboardAndTheButton() {
+        server->setDefaultHandler(
+            [](const RecordedRequest&) { return Reply::json(200, "{\"a\": 1, \"b\": [1, 1]}"); });
+        send(server->url("/"));
+        QVERIFY(answered());
+        auto* bar = part<FindBar>(u"responseFindBar"_s);
+        QVERIFY(!bar->isVisible());
+        viewer->activateWindow();
+        body()->setFocus();
+        QTest::keyClick(body(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(bar->isVisible());
+        auto* field = part<QLineEdit>(u"findField"_s);
+        QVERIFY(field->hasFocus());
+        QTest::keyClicks(field, u"1"_s);
+        QTRY_COMPARE(bar->countText(), u"1 of 3"_s);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
+        part<QToolButton>(u"responseFind"_s)->click();
+        QVERIFY(bar->isVisible());
     }
 
     // A picture shows as one with its size; other bytes as a hex dump of exactly what came.
