@@ -5,15 +5,18 @@
 #include "providers/request_provider.h"
 #include "services/body_file.h"
 #include "text/body_kind.h"
+#include "text/pretty_json.h"
 #include "widgets/binary_body_view.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/find_bar.h"
 #include "widgets/json_body_view.h"
+#include "widgets/pretty_json_view.h"
 #include "widgets/response_headers_view.h"
 #include "widgets/response_timing_view.h"
 #include "widgets/text_color.h"
 
 #include <QDir>
+
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,10 +27,27 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// True when a line among the first megabyte is over 1,000 bytes: a minified body.
+bool hasLongLine(const QByteArray& body) {
+    constexpr qsizetype kLook = 1 << 20;
+    constexpr qsizetype kLong = 1000;
+    const char* data = body.constData();
+    const qsizetype end = std::min(body.size(), kLook);
+    qsizetype start = 0;
+    while (start < end) {
+        const void* hit = std::memchr(data + start, '\n', size_t(end - start));
+        const qsizetype stop = hit ? static_cast<const char*>(hit) - data : end;
+        if (stop - start > kLong) return true;
+        start = stop + 1;
+    }
+    return false;
+}
 
 QLabel* centredLabel(const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -127,6 +147,9 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _body = new JsonBodyView(_bodyStack);
     _body->setObjectName(u"responseBody"_s);
     _bodyStack->addWidget(_body);
+    _pretty = new PrettyJsonView(_bodyStack);
+    _pretty->setObjectName(u"responsePretty"_s);
+    _bodyStack->addWidget(_pretty);
     _binary = new BinaryBodyView(_bodyStack);
     _binary->setObjectName(u"responseBinary"_s);
     _bodyStack->addWidget(_binary);
@@ -136,6 +159,7 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _tabs->addTab(_bodyPage, u"Body"_s);
     connect(_body, &JsonBodyView::saveRequested, this, &ResponseViewer::saveBodyAs);
     connect(_binary, &BinaryBodyView::saveRequested, this, &ResponseViewer::saveBodyAs);
+    connect(_pretty, &PrettyJsonView::saveRequested, this, &ResponseViewer::saveBodyAs);
     _headers = new ResponseHeadersView(_tabs);
     _headers->setObjectName(u"responseHeaders"_s);
     _tabs->addTab(_headers, u"Headers"_s);
@@ -144,13 +168,26 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _tabs->addTab(_timing, u"Timing"_s);
     column->addWidget(_tabs, 1);
 
-    auto* findButton = new QToolButton(_tabs);
+    auto* corner = new QWidget(_tabs);
+    auto* cornerRow = new QHBoxLayout(corner);
+    cornerRow->setContentsMargins(0, 0, 4, 0);
+    cornerRow->setSpacing(4);
+    _prettyButton = new QToolButton(corner);
+    _prettyButton->setObjectName(u"responsePrettyToggle"_s);
+    _prettyButton->setText(u"Pretty"_s);
+    _prettyButton->setCheckable(true);
+    _prettyButton->setToolTip(u"Show JSON indented; off shows the body as received"_s);
+    _prettyButton->setAutoRaise(true);
+    connect(_prettyButton, &QToolButton::toggled, this, &ResponseViewer::_showBodyForm);
+    cornerRow->addWidget(_prettyButton);
+    auto* findButton = new QToolButton(corner);
     findButton->setObjectName(u"responseFind"_s);
     findButton->setIcon(look::themeIcon(look::Icon::search));
     findButton->setToolTip(u"Find in body (Ctrl+F)"_s);
     findButton->setAccessibleName(u"Find in body"_s);
     findButton->setAutoRaise(true);
-    _tabs->setCornerWidget(findButton, Qt::TopRightCorner);
+    cornerRow->addWidget(findButton);
+    _tabs->setCornerWidget(corner, Qt::TopRightCorner);
     connect(findButton, &QToolButton::clicked, this, &ResponseViewer::openFind);
     // Only while the response has focus: Ctrl+F in the request editor is not for the body.
     auto* shortcut = new QShortcut(QKeySequence::Find, page);
@@ -174,6 +211,7 @@ void ResponseViewer::_redraw() {
         // A body not on screen is not held here: the tab may be gone, and a new exchange
         // should not have to fit beside the last one.
         _body->setBody(QByteArray());
+        _pretty->setBody(QByteArray());
         _binary->setBody({}, {});
         _headers->setDetails(nullptr);
         _timing->setDetails(nullptr);
@@ -188,12 +226,25 @@ void ResponseViewer::_redraw() {
     const ResponseDetails* details = response->details.get();
     if (details && body_kind::isBinary(details->contentType, details->raw)) {
         _body->setBody(QByteArray());
+        _pretty->setBody(QByteArray());
         _binary->setBody(details->raw, details->contentType);
         _bodyStack->setCurrentWidget(_binary);
+        _prettyButton->hide();
     } else {
         _binary->setBody({}, {});
+        const bool fresh = !response->body.isSharedWith(_body->body()) ||
+                           response->body.size() != _body->body().size();
         _body->setBody(response->body);
+        const bool json = pretty_json::looksLikeJson(response->body);
+        _prettyButton->setVisible(json);
+        if (fresh) {
+            // A new body starts in the form that reads best: indented when it is JSON with
+            // a line too long to read, as received otherwise.
+            const QSignalBlocker block(_prettyButton);
+            _prettyButton->setChecked(json && hasLongLine(response->body));
+        }
         _bodyStack->setCurrentWidget(_body);
+        _showBodyForm();
         _find->bodyChanged();
     }
     _headers->setDetails(response->details);
@@ -230,8 +281,18 @@ void ResponseViewer::saveBodyAs() {
     }
 }
 
+void ResponseViewer::_showBodyForm() {
+    if (_bodyStack->currentWidget() == _binary) return;
+    const bool pretty = !_prettyButton->isHidden() && _prettyButton->isChecked();
+    // Only the form on screen holds the body: the other is given nothing.
+    _pretty->setBody(pretty ? _body->body() : QByteArray());
+    _bodyStack->setCurrentWidget(pretty ? static_cast<QWidget*>(_pretty) : _body);
+}
+
 void ResponseViewer::openFind() {
-    if (_pages->currentWidget() != _responsePage || _bodyStack->currentWidget() != _body) return;
+    if (_pages->currentWidget() != _responsePage || _bodyStack->currentWidget() == _binary) return;
+    // Hits are found and marked in the body as received.
+    _prettyButton->setChecked(false);
     _tabs->setCurrentWidget(_bodyPage);
     _find->open();
 }

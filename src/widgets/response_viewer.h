@@ -5,6 +5,8 @@
 class BinaryBodyView;
 class BusySpinner;
 class FindBar;
+class PrettyJsonView;
+class QToolButton;
 class JsonBodyView;
 class QLabel;
 class QStackedLayout;
@@ -45,6 +47,7 @@ public:
 
 private:
     void _redraw();
+    void _showBodyForm();
     [[nodiscard]] QWidget* _buildResponsePage();
 
     RequestProvider& _provider;
@@ -62,6 +65,8 @@ private:
     QStackedWidget* _bodyStack;
     JsonBodyView* _body;
     FindBar* _find;
+    PrettyJsonView* _pretty;
+    QToolButton* _prettyButton;
     BinaryBodyView* _binary;
     ResponseHeadersView* _headers;
     ResponseTimingView* _timing;

@@ -7,6 +7,7 @@
 #include "widgets/find_bar.h"
 #include "widgets/hex_body_view.h"
 #include "widgets/json_body_view.h"
+#include "widgets/pretty_json_view.h"
 #include "widgets/response_headers_view.h"
 #include "widgets/response_timing_view.h"
 #include "widgets/response_viewer.h"
@@ -266,6 +267,44 @@ private Q_SLOTS:
         QCOMPARE(timing->findChild<QLabel*>(u"timingVersion"_s)->text(), u"HTTP/1.1"_s);
         QCOMPARE(timing->findChild<QLabel*>(u"timingAddress"_s)->text(),
                  u"127.0.0.1:%1"_s.arg(server->port()));
+    }
+
+    // Minified JSON with a line too long to read opens indented; the form as received is
+    // one click away. Short JSON opens as received, as it always did.
+    void prettyViewOfMinifiedJson() {
+        QByteArray minified = "{\"items\":[";
+        for (int i = 0; i < 60; ++i)
+            minified += "{\"id\":" + QByteArray::number(i) + ",\"tags\":[]},";
+        minified += "null],\"name\":\"caf\xC3\xA9\"}";
+        server->route("/min", [&](const RecordedRequest&) { return Reply::json(200, minified); });
+        server->route("/short",
+                      [](const RecordedRequest&) { return Reply::json(200, "{\"a\":[1,2]}"); });
+        send(server->url("/min"));
+        QVERIFY(answered());
+        auto* toggle = part<QToolButton>(u"responsePrettyToggle"_s);
+        auto* pretty = part<PrettyJsonView>(u"responsePretty"_s);
+        QVERIFY(toggle->isVisible());
+        QVERIFY(toggle->isChecked());
+        QVERIFY(pretty->isVisible());
+        QCOMPARE(pretty->visibleLines().mid(0, 6),
+                 (QStringList{u"{"_s, u"  \"items\": ["_s, u"    {"_s, u"      \"id\": 0,"_s,
+                              u"      \"tags\": []"_s, u"    },"_s}));
+        QTRY_VERIFY(!pretty->isIndexing());
+        QCOMPARE(pretty->lineCount(), 1 + 1 + 60 * 4 + 1 + 1 + 1 + 1);
+        QTest::keyClick(pretty, Qt::Key_End);
+        QCOMPARE(pretty->visibleLines().last(), u"}"_s);
+        QVERIFY(pretty->visibleLines().contains(u"  \"name\": \"café\""_s));
+
+        toggle->click();
+        QCOMPARE(face(), u"response"_s);
+        QCOMPARE(body()->visibleRows().first(),
+                 QString::fromUtf8(minified.left(body()->wrapColumns())));
+        QVERIFY(pretty->body().isEmpty());  // only the form on screen holds the body
+
+        send(server->url("/short"));
+        QVERIFY(answered());
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(body()->visibleRows(), QStringList{u"{\"a\":[1,2]}"_s});
     }
 
     // Ctrl+F while the response has focus, or the search button, opens the find bar.
