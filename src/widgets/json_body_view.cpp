@@ -16,6 +16,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -31,6 +32,24 @@ constexpr qint64 kMaxScrollSteps = 1'000'000'000;
 
 bool isControl(char32_t cp) {
     return cp < 0x20 || cp == 0x7F;
+}
+
+// Above this a copy is turned into text on a pool thread: converting 100 MB would hold the
+// window for longer than the clipboard itself does.
+constexpr qsizetype kConvertAsideBytes = 8 << 20;
+
+// Puts UTF-8 text on the clipboard; a large one lands a moment later. The global pool is
+// waited for when the application ends, so no conversion outlives it.
+void toClipboard(const QByteArray& utf8) {
+    if (utf8.size() < kConvertAsideBytes) {
+        QApplication::clipboard()->setText(QString::fromUtf8(utf8));
+        return;
+    }
+    QThreadPool::globalInstance()->start([utf8] {
+        auto text = std::make_shared<QString>(QString::fromUtf8(utf8));
+        QMetaObject::invokeMethod(
+            qApp, [text] { QApplication::clipboard()->setText(*text); }, Qt::QueuedConnection);
+    });
 }
 
 // Letters, digits, "_" and anything beyond ASCII make up a word for a double-click.
@@ -503,11 +522,11 @@ QByteArray JsonBodyView::selectedBytes() const {
 void JsonBodyView::copySelection() const {
     const QByteArray bytes = selectedBytes();
     if (bytes.isEmpty()) return;
-    QApplication::clipboard()->setText(QString::fromUtf8(bytes));
+    toClipboard(bytes);
 }
 
 void JsonBodyView::copyAll() const {
-    QApplication::clipboard()->setText(QString::fromUtf8(_body));
+    toClipboard(_body);
 }
 
 void JsonBodyView::setHits(std::shared_ptr<const std::vector<Hit>> hits, qint64 current) {

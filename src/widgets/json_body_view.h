@@ -80,7 +80,8 @@ public:
     void setSelection(qint64 anchor, qint64 cursor);
     void selectAll();
     [[nodiscard]] QByteArray selectedBytes() const;
-    // Put the selection, or the whole body, on the clipboard as text.
+    // Put the selection, or the whole body, on the clipboard as text; above 8 MB it is
+    // converted on a pool thread and lands on the clipboard a moment later.
     void copySelection() const;
     void copyAll() const;
 

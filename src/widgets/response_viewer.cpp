@@ -241,7 +241,7 @@ void ResponseViewer::_redraw() {
             // A new body starts in the form that reads best: indented when it is JSON with
             // a line too long to read, as received otherwise.
             const QSignalBlocker block(_prettyButton);
-            _prettyButton->setChecked(json && hasLongLine(response->body));
+            _prettyButton->setChecked(_prettyByDefault && json && hasLongLine(response->body));
         }
         _bodyStack->setCurrentWidget(_body);
         _showBodyForm();

@@ -42,6 +42,9 @@ public:
     [[nodiscard]] bool saveBodyTo(const QString& path, QString* error) const;
     // Asks where, then saves; says so when it cannot.
     void saveBodyAs();
+    // Whether a JSON body with a line over 1,000 characters opens indented (the default)
+    // or as received.
+    void setPrettyByDefault(bool pretty) { _prettyByDefault = pretty; }
     // Shows the find bar over a text body (Ctrl+F while the response has focus).
     void openFind();
 
@@ -67,6 +70,7 @@ private:
     FindBar* _find;
     PrettyJsonView* _pretty;
     QToolButton* _prettyButton;
+    bool _prettyByDefault = true;
     BinaryBodyView* _binary;
     ResponseHeadersView* _headers;
     ResponseTimingView* _timing;
