@@ -154,6 +154,30 @@ void findRegex(const QByteArray& body, const QRegularExpression& re, const BodyS
 
 }  // namespace
 
+void BodySearch::HitList::append(std::vector<Hit>&& batch) {
+    if (batch.empty()) return;
+    _firstIndex.push_back(_size);
+    _size += static_cast<qint64>(batch.size());
+    _batches.push_back(std::move(batch));
+}
+
+const BodySearch::Hit& BodySearch::HitList::at(qint64 index) const {
+    const auto it = std::upper_bound(_firstIndex.begin(), _firstIndex.end(), index) - 1;
+    const auto batch = static_cast<size_t>(it - _firstIndex.begin());
+    return _batches[batch][static_cast<size_t>(index - *it)];
+}
+
+qint64 BodySearch::HitList::firstEndingAfter(qint64 byte) const {
+    const auto later = [](qint64 b, const Hit& h) { return b < h.end; };
+    const auto batch =
+        std::upper_bound(_batches.begin(), _batches.end(), byte,
+                         [](qint64 b, const std::vector<Hit>& v) { return b < v.back().end; });
+    if (batch == _batches.end()) return _size;
+    const auto i = static_cast<size_t>(batch - _batches.begin());
+    const auto hit = std::upper_bound(batch->begin(), batch->end(), byte, later);
+    return _firstIndex[i] + (hit - batch->begin());
+}
+
 bool BodySearch::isWordByte(char c) {
     const auto u = static_cast<uchar>(c);
     return u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') ||

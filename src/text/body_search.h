@@ -43,6 +43,24 @@ public:
     };
     using Deliver = std::function<void(Progress&&)>;
 
+    // The hits found so far, as the batches that brought them: appending takes a batch
+    // over without copying it, so the window never copies (or first touches) the memory
+    // of hundreds of thousands of hits.
+    class HitList {
+    public:
+        void append(std::vector<Hit>&& batch);
+        [[nodiscard]] qint64 size() const { return _size; }
+        [[nodiscard]] bool empty() const { return _size == 0; }
+        [[nodiscard]] const Hit& at(qint64 index) const;
+        // The first hit that ends after `byte`, or size().
+        [[nodiscard]] qint64 firstEndingAfter(qint64 byte) const;
+
+    private:
+        std::vector<std::vector<Hit>> _batches;
+        std::vector<qint64> _firstIndex;  // of each batch
+        qint64 _size = 0;
+    };
+
     // Hits past this are counted but not kept (16 bytes each).
     static constexpr qint64 kMaxKeptHits = 1'000'000;
 

@@ -100,7 +100,7 @@ void FindBar::open() {
 
 void FindBar::close() {
     _search.reset();
-    _hits = std::make_shared<std::vector<JsonBodyView::Hit>>();
+    _hits = std::make_shared<BodySearch::HitList>();
     _current = -1;
     _count = 0;
     _view.setHits(nullptr, -1);
@@ -117,7 +117,7 @@ void FindBar::bodyChanged() {
 void FindBar::_restart() {
     // Dropping the running search stops it: typing on never waits for the last one.
     _search.reset();
-    _hits = std::make_shared<std::vector<JsonBodyView::Hit>>();
+    _hits = std::make_shared<BodySearch::HitList>();
     _current = -1;
     _count = 0;
     _error.clear();
@@ -134,7 +134,8 @@ void FindBar::_restart() {
 }
 
 void FindBar::_onProgress(BodySearch::Progress&& progress) {
-    for (const BodySearch::Hit& h : progress.hits) _hits->push_back({h.begin, h.end});
+    // Taken over, not copied: a common word in 100 MB brings hundreds of thousands.
+    _hits->append(std::move(progress.hits));
     _count = progress.count;
     _error = progress.error;
     if (progress.finished) _search.reset();
@@ -150,21 +151,21 @@ void FindBar::_onProgress(BodySearch::Progress&& progress) {
 
 void FindBar::findNext() {
     if (_hits->empty()) return;
-    _current = (_current + 1) % static_cast<qint64>(_hits->size());
+    _current = (_current + 1) % _hits->size();
     _show();
     _updateCount();
 }
 
 void FindBar::findPrevious() {
     if (_hits->empty()) return;
-    const auto size = static_cast<qint64>(_hits->size());
+    const qint64 size = _hits->size();
     _current = (_current - 1 + size) % size;
     _show();
     _updateCount();
 }
 
 void FindBar::_show() {
-    const JsonBodyView::Hit& hit = (*_hits)[static_cast<size_t>(_current)];
+    const BodySearch::Hit& hit = _hits->at(_current);
     // Selected as well, so that Ctrl+C copies what was found.
     _view.setSelection(hit.begin, hit.end);
     _view.setHits(_hits, _current);

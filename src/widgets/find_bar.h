@@ -43,7 +43,7 @@ public:
     [[nodiscard]] qint64 hitCount() const { return _count; }
     [[nodiscard]] bool isSearching() const { return _search != nullptr; }
     [[nodiscard]] qint64 currentHit() const { return _current; }
-    [[nodiscard]] const std::vector<JsonBodyView::Hit>& hits() const { return *_hits; }
+    [[nodiscard]] const BodySearch::HitList& hits() const { return *_hits; }
 
 Q_SIGNALS:
     // The whole body has been searched (or the query is empty).
@@ -67,8 +67,7 @@ private:
     QToolButton* _next;
     QLabel* _countLabel;
     std::unique_ptr<BodySearch> _search;
-    std::shared_ptr<std::vector<JsonBodyView::Hit>> _hits =
-        std::make_shared<std::vector<JsonBodyView::Hit>>();
+    std::shared_ptr<BodySearch::HitList> _hits = std::make_shared<BodySearch::HitList>();
     qint64 _count = 0;
     qint64 _current = -1;
     QString _error;

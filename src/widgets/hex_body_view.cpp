@@ -2,6 +2,7 @@
 
 #include "look/fonts.h"
 #include "look/palette.h"
+#include "widgets/json_body_view.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -27,6 +28,8 @@ HexBodyView::HexBodyView(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    JsonBodyView::styleScrollBar(verticalScrollBar());
+    JsonBodyView::styleScrollBar(horizontalScrollBar());
     const QFontMetricsF metrics(_font);
     _lineHeight = static_cast<int>(std::ceil(metrics.lineSpacing()));
     _baseline = (_lineHeight - metrics.height()) / 2 + metrics.ascent();

@@ -73,16 +73,7 @@ JsonBodyView::JsonBodyView(QWidget* parent)
     setAutoFillBackground(false);
     // The scroll bar only shows beside a body taller than the view, so it belongs to the
     // dark area: Dracula's background with its selection colour for the handle.
-    verticalScrollBar()->setStyleSheet(
-        u"QScrollBar:vertical { background: %1; width: 12px; margin: 0; border: none; }"
-        u"QScrollBar::handle:vertical { background: %2; border-radius: 4px; min-height: 24px;"
-        u" margin: 2px; }"
-        u"QScrollBar::handle:vertical:hover { background: %3; }"
-        u"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
-        u"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s.arg(
-            look::css(QColor::fromRgba(look::dracula::kBackground)),
-            look::css(QColor::fromRgba(look::dracula::kCurrentLine)),
-            look::css(QColor::fromRgba(look::dracula::kComment))));
+    styleScrollBar(verticalScrollBar());
 
     const QFontMetricsF metrics(_font);
     _charWidth = metrics.horizontalAdvance(u'M');
@@ -107,6 +98,20 @@ JsonBodyView::JsonBodyView(QWidget* parent)
 }
 
 JsonBodyView::~JsonBodyView() = default;
+
+void JsonBodyView::styleScrollBar(QScrollBar* bar) {
+    // Set once, when the view is made: never on a path that runs per change.
+    bar->setStyleSheet(
+        u"QScrollBar { background: %1; width: 12px; height: 12px; margin: 0; border: none; }"
+        u"QScrollBar::handle { background: %2; border-radius: 4px; min-height: 24px;"
+        u" min-width: 24px; margin: 2px; }"
+        u"QScrollBar::handle:hover { background: %3; }"
+        u"QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+        u"QScrollBar::add-page, QScrollBar::sub-page { background: none; }"_s.arg(
+            look::css(QColor::fromRgba(look::dracula::kBackground)),
+            look::css(QColor::fromRgba(look::dracula::kCurrentLine)),
+            look::css(QColor::fromRgba(look::dracula::kComment))));
+}
 
 QColor JsonBodyView::colorFor(JsonTokenClass cls) {
     switch (cls) {
@@ -283,15 +288,14 @@ void JsonBodyView::paintEvent(QPaintEvent*) {
     const auto [selBegin, selEnd] = selection();
     for (const Row& row : rows) {
         if (_hits && !_hits->empty()) {
-            // The hits that touch this row: from the last one starting before its end.
-            auto it = std::upper_bound(_hits->begin(), _hits->end(), row.startByte,
-                                       [](qint64 b, const Hit& h) { return b < h.end; });
-            for (; it != _hits->end() && it->begin < std::max(row.endByte, row.startByte + 1);
-                 ++it) {
-                const bool current = it - _hits->begin() == _currentHit;
-                _paintMarks(
-                    painter, row, top, it->begin, it->end,
-                    QColor::fromRgba(current ? look::dracula::kOrange : look::dracula::kComment));
+            // The hits that touch this row: from the first one ending inside it.
+            const qint64 rowEnd = std::max(row.endByte, row.startByte + 1);
+            for (qint64 i = _hits->firstEndingAfter(row.startByte); i < _hits->size(); ++i) {
+                const BodySearch::Hit& hit = _hits->at(i);
+                if (hit.begin >= rowEnd) break;
+                _paintMarks(painter, row, top, hit.begin, hit.end,
+                            QColor::fromRgba(i == _currentHit ? look::dracula::kOrange
+                                                              : look::dracula::kComment));
             }
         }
         if (selEnd > selBegin)
@@ -529,7 +533,7 @@ void JsonBodyView::copyAll() const {
     toClipboard(_body);
 }
 
-void JsonBodyView::setHits(std::shared_ptr<const std::vector<Hit>> hits, qint64 current) {
+void JsonBodyView::setHits(std::shared_ptr<const BodySearch::HitList> hits, qint64 current) {
     _hits = std::move(hits);
     _currentHit = current;
     viewport()->update();

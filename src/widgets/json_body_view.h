@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/json_lexer.h"
+#include "text/body_search.h"
 #include "text/body_text_index.h"
 
 #include <QAbstractScrollArea>
@@ -15,6 +16,7 @@
 #include <vector>
 
 class BodyIndexJob;
+class QScrollBar;
 
 // A response body exactly as received, coloured as JSON in the Dracula scheme, wrapped at
 // the view's width, read-only, scrolled vertically.
@@ -73,6 +75,9 @@ public:
     // Colour of a token class: the Dracula palette's yellow for strings, cyan for keys,
     // orange for numbers and the literals, foreground for punctuation and the rest.
     [[nodiscard]] static QColor colorFor(JsonTokenClass cls);
+    // Gives a scroll bar the dark area's look: Dracula's background, its selection colour
+    // for the handle. For the other views of a body too.
+    static void styleScrollBar(QScrollBar* bar);
 
     // The selected bytes [first, second), always on character boundaries; empty when
     // first == second.
@@ -87,11 +92,7 @@ public:
 
     // Byte ranges to mark as found, sorted by start, not overlapping; `current` is drawn
     // brighter. Shared with the search that fills it: only read here.
-    struct Hit {
-        qint64 begin = 0;
-        qint64 end = 0;
-    };
-    void setHits(std::shared_ptr<const std::vector<Hit>> hits, qint64 current);
+    void setHits(std::shared_ptr<const BodySearch::HitList> hits, qint64 current);
     // Scrolls so that byte `byte` is on screen (a third down the view when it was not).
     void revealByte(qint64 byte);
     // The row byte `byte` is drawn on, once the index reaches it; -1 before.
@@ -163,7 +164,7 @@ private:
     QByteArray _body;
     qint64 _anchor = 0;
     qint64 _cursor = 0;
-    std::shared_ptr<const std::vector<Hit>> _hits;
+    std::shared_ptr<const BodySearch::HitList> _hits;
     qint64 _currentHit = -1;
     BodyTextIndex _index;
     std::unique_ptr<BodyIndexJob> _job;

@@ -34,6 +34,8 @@ PrettyJsonView::PrettyJsonView(QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setFocusPolicy(Qt::StrongFocus);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    JsonBodyView::styleScrollBar(verticalScrollBar());
+    JsonBodyView::styleScrollBar(horizontalScrollBar());
     const QFontMetricsF metrics(_font);
     _charWidth = metrics.horizontalAdvance(u'M');
     _lineHeight = static_cast<int>(std::ceil(metrics.lineSpacing()));

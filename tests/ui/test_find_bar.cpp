@@ -30,8 +30,10 @@ private:
     }
     QStringList found() const {
         QStringList out;
-        for (const auto& h : bar->hits())
+        for (qint64 i = 0; i < bar->hits().size(); ++i) {
+            const BodySearch::Hit& h = bar->hits().at(i);
             out << QString::fromUtf8(view->body().mid(h.begin, h.end - h.begin));
+        }
         return out;
     }
 
