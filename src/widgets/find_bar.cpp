@@ -104,8 +104,11 @@ void FindBar::close() {
     _current = -1;
     _count = 0;
     _view.setHits(nullptr, -1);
+    // Focus goes back to the body only when it was here: a bar closed because the body
+    // changed must not take the focus from wherever the user is typing.
+    const bool hadFocus = isAncestorOf(QApplication::focusWidget());
     hide();
-    _view.setFocus(Qt::OtherFocusReason);
+    if (hadFocus) _view.setFocus(Qt::OtherFocusReason);
 }
 
 void FindBar::bodyChanged() {

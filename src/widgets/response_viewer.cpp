@@ -229,6 +229,7 @@ void ResponseViewer::_redraw() {
         _pretty->setBody(QByteArray());
         _binary->setBody(details->raw, details->contentType);
         _bodyStack->setCurrentWidget(_binary);
+        _find->close();  // bytes are not searched
         _prettyButton->hide();
     } else {
         _binary->setBody({}, {});

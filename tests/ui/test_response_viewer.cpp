@@ -355,12 +355,17 @@ private Q_SLOTS:
         QFETCH(QByteArray, bytes);
         QFETCH(QByteArray, contentType);
         QFETCH(QString, caption);
+        server->setDefaultHandler([](const RecordedRequest&) { return Reply::json(200, "[]"); });
+        send(server->url("/"));
+        QVERIFY(answered());
+        viewer->openFind();  // a find bar left open does not stay over bytes
         server->setDefaultHandler(
             [&](const RecordedRequest&) { return Reply::bytes(200, bytes, contentType); });
         send(server->url("/thing"));
         QVERIFY(answered());
         auto* binary = part<BinaryBodyView>(u"responseBinary"_s);
         QVERIFY(binary->isVisible());
+        QVERIFY(!part<FindBar>(u"responseFindBar"_s)->isVisible());
         QVERIFY(!body()->isVisible());
         QCOMPARE(binary->caption(), caption);
         const bool picture = caption.startsWith(u"Image"_s);
