@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -178,7 +179,13 @@ void PrettyJsonView::resizeEvent(QResizeEvent* event) {
 }
 
 void PrettyJsonView::_copyAll() const {
-    QApplication::clipboard()->setText(QString::fromUtf8(pretty_json::format(_body)));
+    // Formatting a large body takes a while: done on the global pool (which the
+    // application waits for at exit), the text lands on the clipboard when ready.
+    QThreadPool::globalInstance()->start([body = _body] {
+        auto text = std::make_shared<QString>(QString::fromUtf8(pretty_json::format(body)));
+        QMetaObject::invokeMethod(
+            qApp, [text] { QApplication::clipboard()->setText(*text); }, Qt::QueuedConnection);
+    });
 }
 
 void PrettyJsonView::keyPressEvent(QKeyEvent* event) {

@@ -14,7 +14,8 @@
 // where it is on screen (pretty_json): the first screenful is read straight from the start
 // of the bytes, the line index grows on a thread, and no formatted copy of the body is
 // ever held. Lines are not wrapped: a line wider than the view scrolls sideways.
-// Read-only; Ctrl+A, Ctrl+C and the context menu copy the whole body, formatted.
+// Read-only; Ctrl+C and the context menu's Copy all put the whole body on the clipboard,
+// formatted (a moment later: it is formatted on a pool thread).
 class PrettyJsonView final : public QAbstractScrollArea {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(PrettyJsonView)

@@ -2,6 +2,7 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
+#include "text/pretty_json.h"
 #include "widgets/binary_body_view.h"
 #include "widgets/busy_spinner.h"
 #include "widgets/find_bar.h"
@@ -294,6 +295,11 @@ private Q_SLOTS:
         QTest::keyClick(pretty, Qt::Key_End);
         QCOMPARE(pretty->visibleLines().last(), u"}"_s);
         QVERIFY(pretty->visibleLines().contains(u"  \"name\": \"café\""_s));
+        QApplication::clipboard()->clear();
+        pretty->setFocus();
+        QTest::keyClick(pretty, Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE(QApplication::clipboard()->text(),
+                     QString::fromUtf8(pretty_json::format(minified)));
 
         toggle->click();
         QCOMPARE(face(), u"response"_s);
