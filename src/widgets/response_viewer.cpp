@@ -224,10 +224,18 @@ void ResponseViewer::_redraw() {
     _timeLabel->setText(u"Time: "_s + QString::number(response->durationMs) + u" ms"_s);
     _sizeLabel->setText(u"Size: "_s + QString::number(response->sizeBytes) + u" B"_s);
     const ResponseDetails* details = response->details.get();
-    if (details && body_kind::isBinary(details->contentType, details->raw)) {
+    bool asBytes = false;
+    if (details) {
+        // A picture wins over text: an SVG is XML, but it is shown drawn when Qt reads it.
+        const bool binary = body_kind::isBinary(details->contentType, details->raw);
+        if (binary || body_kind::mediaType(details->contentType).startsWith("image/")) {
+            _binary->setBody(details->raw, details->contentType);  // the same again: no work
+            asBytes = binary || _binary->showsPicture();
+        }
+    }
+    if (asBytes) {
         _body->setBody(QByteArray());
         _pretty->setBody(QByteArray());
-        _binary->setBody(details->raw, details->contentType);
         _bodyStack->setCurrentWidget(_binary);
         _find->close();  // bytes are not searched
         _prettyButton->hide();

@@ -19,6 +19,7 @@
 #include <QComboBox>
 #include <QCryptographicHash>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -353,6 +354,14 @@ private Q_SLOTS:
                              << u"Image, 3 \u00D7 2 px, %1 bytes, image/png"_s.arg(png.size());
         QTest::newRow("random bytes") << noise << QByteArray("application/octet-stream")
                                       << u"Binary body, 4099 bytes, application/octet-stream"_s;
+        if (QImageReader::supportedImageFormats().contains("svg")) {
+            const QByteArray svg =
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" "
+                "height=\"3\"><rect width=\"4\" height=\"3\"/></svg>";
+            QTest::newRow("svg drawn")
+                << svg << QByteArray("image/svg+xml")
+                << u"Image, 4 \u00D7 3 px, %1 bytes, image/svg+xml"_s.arg(svg.size());
+        }
         QTest::newRow("png bytes said to be text")
             << png << QByteArray("text/plain")
             << u"Binary body, %1 bytes, text/plain"_s.arg(png.size());
