@@ -9,6 +9,8 @@
 //   longest stall    longest gap of a 1 ms timer from the landing until the end of the body
 //                    has been painted (after indexing, the view jumps to the end)
 //   peak memory      the process's peak resident set
+// Minified bodies are measured twice in the viewer: as received, and in the pretty view
+// (indented by two spaces, formatted where it is on screen) that such a body opens in.
 // Every run is a fresh process (peak memory is per process), the server lives in the
 // parent, and each figure is the median of the runs.
 //
@@ -19,6 +21,7 @@
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
 #include "widgets/json_body_view.h"
+#include "widgets/pretty_json_view.h"
 #include "widgets/response_viewer.h"
 
 #include "bench_support.h"
@@ -152,7 +155,9 @@ qint64 peakRssKb() {
     return -1;
 }
 
-int runChild(const QString& url, bool baseline) {
+int runChild(const QString& url, const QByteArray& mode) {
+    const bool baseline = mode == "baseline";
+    const bool pretty = mode == "pretty";
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;
@@ -181,6 +186,7 @@ int runChild(const QString& url, bool baseline) {
     window.resize(1000, 380);
     QAbstractScrollArea* area = nullptr;
     JsonBodyView* bodyView = nullptr;
+    PrettyJsonView* prettyView = nullptr;
     std::unique_ptr<JsonHighlighter> highlighter;
     if (baseline) {
         auto* edit = new QPlainTextEdit(&window);
@@ -195,11 +201,19 @@ int runChild(const QString& url, bool baseline) {
     } else {
         auto* viewer = new ResponseViewer(provider, &window);
         viewer->setGeometry(window.rect());
+        viewer->setPrettyByDefault(pretty);
         bodyView = viewer->findChild<JsonBodyView*>(u"responseBody"_s);
-        QObject::connect(bodyView, &JsonBodyView::indexingFinished, [&] {
+        prettyView = viewer->findChild<PrettyJsonView*>(u"responsePretty"_s);
+        const auto noteIndexed = [&] {
             if (landed && !indexed) indexed = clock.nsecsElapsed();
-        });
-        area = bodyView;
+        };
+        if (pretty) {
+            QObject::connect(prettyView, &PrettyJsonView::indexingFinished, noteIndexed);
+            area = prettyView;
+        } else {
+            QObject::connect(bodyView, &JsonBodyView::indexingFinished, noteIndexed);
+            area = bodyView;
+        }
     }
     window.show();
 
@@ -213,7 +227,9 @@ int runChild(const QString& url, bool baseline) {
         if (!firstPaint) {
             firstPaint = clock.nsecsElapsed();
             // The stock widget has done all its work by now; the viewer may still index.
-            if (baseline || (bodyView && !bodyView->isIndexing())) {
+            const bool stillIndexing =
+                pretty ? prettyView->isIndexing() : (bodyView && bodyView->isIndexing());
+            if (baseline || !stillIndexing) {
                 indexed = indexed.value_or(*firstPaint);
                 QTimer::singleShot(50, jumpToEnd);
             }
@@ -223,10 +239,13 @@ int runChild(const QString& url, bool baseline) {
         }
     });
     area->viewport()->installEventFilter(&probe);
-    if (bodyView) {
-        QObject::connect(bodyView, &JsonBodyView::indexingFinished, [&] {
-            if (firstPaint && !jumped) QTimer::singleShot(50, jumpToEnd);
-        });
+    const auto jumpOnceIndexed = [&] {
+        if (firstPaint && !jumped) QTimer::singleShot(50, jumpToEnd);
+    };
+    if (pretty) {
+        QObject::connect(prettyView, &PrettyJsonView::indexingFinished, jumpOnceIndexed);
+    } else if (bodyView) {
+        QObject::connect(bodyView, &JsonBodyView::indexingFinished, jumpOnceIndexed);
     }
 
     QTimer ticker;
@@ -287,14 +306,14 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-std::optional<Figures> measure(const QString& program, const QString& url, bool baseline,
+std::optional<Figures> measure(const QString& program, const QString& url, const QString& mode,
                                int runs) {
     std::vector<double> first, stall, stallAll, indexed, peak;
     double bodyMb = 0;
     for (int i = 0; i < runs; ++i) {
         QProcess child;
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(program, {u"--child"_s, url, baseline ? u"baseline"_s : u"viewer"_s});
+        child.start(program, {u"--child"_s, url, mode});
         if (!child.waitForFinished(kChildTimeoutMs) || child.exitCode() != 0) {
             child.kill();
             child.waitForFinished();
@@ -364,9 +383,11 @@ int runParent(const QString& program, QList<int> sizes, int runs) {
                 bodies.insert(path, makeBody(mb * kMB, pretty));
             }
             const QString url = server.url(path);
-            const std::optional<Figures> ours = measure(program, url, false, runs);
+            const std::optional<Figures> ours = measure(program, url, u"viewer"_s, runs);
             std::optional<Figures> base;
-            if (mb <= 10) base = measure(program, url, true, runs);
+            if (mb <= 10) base = measure(program, url, u"baseline"_s, runs);
+            std::optional<Figures> indented;
+            if (!pretty) indented = measure(program, url, u"pretty"_s, runs);
             {
                 const std::lock_guard lock(bodiesMutex);
                 bodies.remove(path);
@@ -391,6 +412,27 @@ int runParent(const QString& program, QList<int> sizes, int runs) {
                 "", "", "", ours->stallAll, ours->indexed);
             allHold =
                 allHold && ours->first <= 300 && ours->stall <= 50 && ours->peakMb <= memoryGoal;
+            if (!pretty && indented) {
+                // Raw bytes and the pretty view's index together, against 1.3 x the body.
+                const double prettyGoal = 1.3 * indented->bodyMb + 40;
+                printRow("pretty view first screenful, " + label, indented->first, std::nullopt,
+                         "ms", 300);
+                printRow("pretty view longest stall, " + label, indented->stall, std::nullopt, "ms",
+                         50);
+                // The goal is for a large body; below 100 MB the fixed cost of the process
+                // outweighs 1.3 x the body, and the row of the raw view covers memory there.
+                if (mb >= 100) {
+                    printRow("pretty view peak memory, " + label, indented->peakMb, std::nullopt,
+                             "MB", prettyGoal);
+                }
+                std::printf("%-36s  %12s  %14s   (pretty view fully indexed after %.0f ms)\n", "",
+                            "", "", indented->indexed);
+                allHold = allHold && indented->first <= 300 && indented->stall <= 50 &&
+                          (mb < 100 || indented->peakMb <= prettyGoal);
+            } else if (!pretty) {
+                std::printf("%-36s run failed\n", QByteArray("pretty view, " + label).constData());
+                allHold = false;
+            }
             std::fflush(stdout);
         }
     }
@@ -402,7 +444,7 @@ int runParent(const QString& program, QList<int> sizes, int runs) {
 
 int main(int argc, char** argv) {
     if (argc >= 4 && QByteArray(argv[1]) == "--child") {
-        return runChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]) == "baseline");
+        return runChild(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]));
     }
     QList<int> sizes{1, 10, 50, 100};
     int runs = qEnvironmentVariableIntValue("BENCH_RUNS");

@@ -14,6 +14,8 @@ PACKAGES=(
   libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
   # libcurl itself, opened at run time (the -dev package above is only for its header)
   libcurl4
+  # image formats beyond PNG/JPEG/GIF for picture bodies: SVG, WebP and others
+  libqt6svg6 qt6-image-formats-plugins
   # the launch benchmark watches the X server through xcb
   libxcb1-dev
   # fonts: "Inter" for the splash screen, DejaVu as the everyday fallback

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "models/response_details.h"
+
 #include <QByteArray>
 #include <QString>
+
+#include <memory>
 
 // The outcome of one exchange. The body is held as UTF-8 text in a byte array: a large
 // response then costs its own size once (not twice, as UTF-16 would), and the response
@@ -11,6 +15,9 @@ struct ResponseModel {
     QByteArray body;  // UTF-8; for a failed exchange "Error: " and the failure's text
     qint64 durationMs = 0;
     qint64 sizeBytes = 0;
+    // Headers, timings and raw bytes of a real answer; null for a failed exchange. Shared,
+    // never changed once made, and never stored.
+    std::shared_ptr<const ResponseDetails> details;
 
     [[nodiscard]] QString bodyText() const { return QString::fromUtf8(body); }
 

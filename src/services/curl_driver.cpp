@@ -28,6 +28,15 @@ struct CurlTransfer {
     bool outOfMemory = false;  // the body did not fit in memory
     CurlDriver::Finished finished;
     CurlDriver::Progress progress;
+    // Headers of every hop as they arrive; the raw body and the timings join at the end.
+    std::shared_ptr<ResponseDetails> details = std::make_shared<ResponseDetails>();
+    bool inHead = false;  // between a status line and the blank line that ends its block
+    // libcurl adds the phases of the hops it follows together; the totals as they stood
+    // when the last redirect's head ended are taken off to leave the final hop's own.
+    struct Marks {
+        qint64 dns = 0, connect = 0, tls = 0, pretransfer = 0, firstByte = 0;
+    };
+    Marks beforeFinalHop;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     CurlTransfer() = default;
@@ -63,6 +72,61 @@ void adviseHugePages(QByteArray& buffer) {
 #else
     Q_UNUSED(buffer);
 #endif
+}
+
+CurlTransfer::Marks readMarks(const CurlApi& curl, CURL* easy) {
+    auto get = [&](CURLINFO info) {
+        curl_off_t value = 0;
+        return curl.easyGetinfo(easy, info, &value) == CURLE_OK ? qint64(value) : 0;
+    };
+    return {get(CURLINFO_NAMELOOKUP_TIME_T), get(CURLINFO_CONNECT_TIME_T),
+            get(CURLINFO_APPCONNECT_TIME_T), get(CURLINFO_PRETRANSFER_TIME_T),
+            get(CURLINFO_STARTTRANSFER_TIME_T)};
+}
+
+// The final hop's phases end to end, clamped so that they never run backwards and add up
+// to libcurl's total exactly, whatever rounding its counters carry.
+ResponseTiming timingOf(const CurlApi& curl, CURL* easy, const CurlTransfer::Marks& before) {
+    auto get = [&](CURLINFO info) {
+        curl_off_t value = 0;
+        return curl.easyGetinfo(easy, info, &value) == CURLE_OK ? qint64(value) : 0;
+    };
+    ResponseTiming t;
+    t.total = std::max<qint64>(0, get(CURLINFO_TOTAL_TIME_T));
+    t.redirects = std::clamp<qint64>(get(CURLINFO_REDIRECT_TIME_T), 0, t.total);
+    const qint64 hop = t.total - t.redirects;
+    const CurlTransfer::Marks m = readMarks(curl, easy);
+    auto mark = [&](qint64 value, qint64 earlier, qint64 floor) {
+        return std::clamp<qint64>(value - earlier, floor, hop);
+    };
+    const qint64 dns = mark(m.dns, before.dns, 0);
+    const qint64 connect = mark(m.connect, before.connect, dns);
+    // No TLS: libcurl leaves its mark at zero.
+    const qint64 tls = m.tls > before.tls ? mark(m.tls, before.tls, connect) : connect;
+    const qint64 pretransfer = mark(m.pretransfer, before.pretransfer, tls);
+    const qint64 firstByte = mark(m.firstByte, before.firstByte, pretransfer);
+    t.dns = dns;
+    t.connect = connect - dns;
+    t.tls = tls - connect;
+    t.send = pretransfer - tls;
+    t.wait = firstByte - pretransfer;
+    t.download = hop - firstByte;
+    return t;
+}
+
+QByteArray httpVersionText(long version) {
+    switch (version) {
+        case CURL_HTTP_VERSION_1_0:
+            return "HTTP/1.0";
+        case CURL_HTTP_VERSION_1_1:
+            return "HTTP/1.1";
+        case CURL_HTTP_VERSION_2_0:
+            return "HTTP/2";
+        case CURL_HTTP_VERSION_3:
+            return "HTTP/3";
+        default:
+            return {};
+    }
 }
 
 bool hasHeader(const OutgoingRequest& request, QByteArrayView name) {
@@ -110,6 +174,45 @@ struct CurlCallbacks {
     static int timer(CURLM*, long timeoutMs, void* driver) {
         static_cast<CurlDriver*>(driver)->_setTimer(timeoutMs);
         return 0;
+    }
+    // One whole header line per call, line break included: a status line opens a hop, a
+    // blank line closes its head, anything after the final head's end is a trailer.
+    static size_t header(char* data, size_t size, size_t count, void* userData) {
+        auto* t = static_cast<CurlTransfer*>(userData);
+        const size_t bytes = size * count;
+        QByteArray line(data, qsizetype(bytes));
+        while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+        try {
+            ResponseDetails& d = *t->details;
+            if (line.startsWith("HTTP/")) {
+                ResponseHop hop;
+                hop.statusLine = line;
+                const QList<QByteArray> parts = line.split(' ');
+                hop.statusCode = parts.size() > 1 ? parts.at(1).toInt() : 0;
+                d.hops.append(std::move(hop));
+                t->inHead = true;
+                return bytes;
+            }
+            if (d.hops.isEmpty()) return bytes;
+            ResponseHop& hop = d.hops.last();
+            if (line.isEmpty()) {
+                if (t->inHead && hop.statusCode >= 300 && hop.statusCode < 400)
+                    t->beforeFinalHop = readMarks(*t->curl, t->easy);
+                t->inHead = false;
+                return bytes;
+            }
+            hop.rawLines.append(line);
+            if ((line.startsWith(' ') || line.startsWith('\t')) && !hop.headers.isEmpty()) {
+                // An obsolete folded continuation of the previous value.
+                hop.headers.last().second += ' ' + line.trimmed();
+                return bytes;
+            }
+            const qsizetype colon = line.indexOf(':');
+            if (colon > 0) hop.headers.append({line.left(colon), line.mid(colon + 1).trimmed()});
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        return bytes;
     }
     static size_t write(char* data, size_t size, size_t count, void* userData) {
         auto* t = static_cast<CurlTransfer*>(userData);
@@ -231,6 +334,8 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     set(CURLOPT_USERAGENT, userAgent().constData());
     set(CURLOPT_WRITEFUNCTION, &CurlCallbacks::write);
     set(CURLOPT_WRITEDATA, static_cast<void*>(t.get()));
+    set(CURLOPT_HEADERFUNCTION, &CurlCallbacks::header);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
 
     // GET and a body-less DELETE go without body or length; everything else takes
     // libcurl's POST path, which sends exactly the given bytes with their length (zero
@@ -336,6 +441,26 @@ void CurlDriver::_processMessages() {
             result.body = std::move(t->received);
             t->seen.finish();
             result.seen = t->seen;
+
+            ResponseDetails& d = *t->details;
+            d.contentType = result.contentType;
+            char* effective = nullptr;
+            if (_curl->easyGetinfo(easy, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK &&
+                effective)
+                d.finalUrl = QByteArray(effective);
+            char* ip = nullptr;
+            long port = 0;
+            _curl->easyGetinfo(easy, CURLINFO_PRIMARY_PORT, &port);
+            if (_curl->easyGetinfo(easy, CURLINFO_PRIMARY_IP, &ip) == CURLE_OK && ip && *ip) {
+                const QByteArray host(ip);
+                d.remoteAddress = (host.contains(':') ? '[' + host + ']' : host) + ':' +
+                                  QByteArray::number(qlonglong(port));
+            }
+            long version = 0;
+            _curl->easyGetinfo(easy, CURLINFO_HTTP_VERSION, &version);
+            d.httpVersion = httpVersionText(version);
+            d.timing = timingOf(*_curl, easy, t->beforeFinalHop);
+            result.details = std::move(t->details);
         } else if (t->outOfMemory) {
             result.error = QStringLiteral("The response body is too large to hold in memory");
         } else {

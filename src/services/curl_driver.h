@@ -26,6 +26,7 @@
 // (made for the exchange, freed with it). A transfer holds a share of its HttpClient; the
 // client points back at its transfer so that abort() can find it. Both links are only
 // touched on the network thread.
+#include "models/response_details.h"
 #include "services/http_service.h"
 #include "services/utf8_validator.h"
 
@@ -57,6 +58,9 @@ public:
         QByteArray body;         // as delivered: content coding already undone
         QByteArray contentType;  // the final response's Content-Type, empty when none
         Utf8Validator seen;      // has read every byte of `body` (finished)
+        // Headers, phases and the rest, for a finished exchange (the raw body is left
+        // to the caller, who decides whether the decoded text can share it).
+        std::shared_ptr<ResponseDetails> details;
     };
     using Finished = std::function<void(Result)>;
     // Bytes of the final response's body so far, and its Content-Length (-1 when unknown).

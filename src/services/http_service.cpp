@@ -413,8 +413,15 @@ void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
             }
             if (!decoded) return reply(failure(error, elapsed), true);
             const qint64 size = result.body.size();
-            result.body = QByteArray();  // `text` holds the only reference now
-            reply(ResponseModel{result.status, std::move(text), elapsed, size}, true);
+            std::shared_ptr<const ResponseDetails> details;
+            if (result.details) {
+                // The same buffer as `text` when the body was UTF-8 already: no copy.
+                result.details->raw = std::move(result.body);
+                details = std::move(result.details);
+            }
+            result.body = QByteArray();
+            reply(ResponseModel{result.status, std::move(text), elapsed, size, std::move(details)},
+                  true);
         },
         std::move(progress));
 }

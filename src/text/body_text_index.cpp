@@ -148,6 +148,24 @@ BodyTextIndex::Line BodyTextIndex::lineAt(qint64 number) const {
     }
 }
 
+BodyTextIndex::Line BodyTextIndex::lineAtByte(qint64 byte) const {
+    auto it = std::upper_bound(_blocks.begin(), _blocks.end(), byte,
+                               [](qint64 b, const Block& block) { return b < block.base; });
+    const auto blockIndex = std::max<qint64>(0, static_cast<qint64>(it - _blocks.begin()) - 1);
+    const Block& block = _blocks[static_cast<size_t>(blockIndex)];
+    qint64 start = block.base;
+    qint64 firstRow = block.firstRow;
+    const qint64 firstNumber = blockIndex * kBlockLines;
+    const auto count = static_cast<qint64>(block.lines.size());
+    for (qint64 i = 0;; ++i) {
+        Line line =
+            _describe(block.lines[static_cast<size_t>(i)], firstNumber + i, start, firstRow);
+        if (byte < line.next || i + 1 == count) return line;
+        start = line.next;
+        firstRow += line.rows;
+    }
+}
+
 BodyTextIndex::Line BodyTextIndex::lineAfter(const Line& line) const {
     const qint64 number = line.number + 1;
     const qint64 blockIndex = number / kBlockLines;

@@ -92,6 +92,9 @@ public:
     [[nodiscard]] Line lineAtRow(qint64 row) const;
     // Line number `number`; 0 <= number < lineCount().
     [[nodiscard]] Line lineAt(qint64 number) const;
+    // The indexed line that holds byte `byte` (a line break belongs to its line); the last
+    // indexed line for a byte past the indexed part. Only when lineCount() > 0.
+    [[nodiscard]] Line lineAtByte(qint64 byte) const;
     // The line after `line`; only when line.number + 1 < lineCount().
     [[nodiscard]] Line lineAfter(const Line& line) const;
 

@@ -6,11 +6,17 @@
 #include "text/body_scanner.h"
 #include "text/text_columns.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QFontMetricsF>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -28,6 +34,31 @@ bool isControl(char32_t cp) {
     return cp < 0x20 || cp == 0x7F;
 }
 
+// Above this a copy is turned into text on a pool thread: converting 100 MB would hold the
+// window for longer than the clipboard itself does.
+constexpr qsizetype kConvertAsideBytes = 8 << 20;
+
+// Puts UTF-8 text on the clipboard; a large one lands a moment later. The global pool is
+// waited for when the application ends, so no conversion outlives it.
+void toClipboard(const QByteArray& utf8) {
+    if (utf8.size() < kConvertAsideBytes) {
+        QApplication::clipboard()->setText(QString::fromUtf8(utf8));
+        return;
+    }
+    QThreadPool::globalInstance()->start([utf8] {
+        auto text = std::make_shared<QString>(QString::fromUtf8(utf8));
+        QMetaObject::invokeMethod(
+            qApp, [text] { QApplication::clipboard()->setText(*text); }, Qt::QueuedConnection);
+    });
+}
+
+// Letters, digits, "_" and anything beyond ASCII make up a word for a double-click.
+bool isWordByte(char c) {
+    const auto u = static_cast<uchar>(c);
+    return u >= 0x80 || (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') ||
+           (u >= 'A' && u <= 'Z') || u == '_';
+}
+
 }  // namespace
 
 JsonBodyView::JsonBodyView(QWidget* parent)
@@ -42,16 +73,7 @@ JsonBodyView::JsonBodyView(QWidget* parent)
     setAutoFillBackground(false);
     // The scroll bar only shows beside a body taller than the view, so it belongs to the
     // dark area: Dracula's background with its selection colour for the handle.
-    verticalScrollBar()->setStyleSheet(
-        u"QScrollBar:vertical { background: %1; width: 12px; margin: 0; border: none; }"
-        u"QScrollBar::handle:vertical { background: %2; border-radius: 4px; min-height: 24px;"
-        u" margin: 2px; }"
-        u"QScrollBar::handle:vertical:hover { background: %3; }"
-        u"QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; }"
-        u"QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"_s.arg(
-            look::css(QColor::fromRgba(look::dracula::kBackground)),
-            look::css(QColor::fromRgba(look::dracula::kCurrentLine)),
-            look::css(QColor::fromRgba(look::dracula::kComment))));
+    styleScrollBar(verticalScrollBar());
 
     const QFontMetricsF metrics(_font);
     _charWidth = metrics.horizontalAdvance(u'M');
@@ -76,6 +98,20 @@ JsonBodyView::JsonBodyView(QWidget* parent)
 }
 
 JsonBodyView::~JsonBodyView() = default;
+
+void JsonBodyView::styleScrollBar(QScrollBar* bar) {
+    // Set once, when the view is made: never on a path that runs per change.
+    bar->setStyleSheet(
+        u"QScrollBar { background: %1; width: 12px; height: 12px; margin: 0; border: none; }"
+        u"QScrollBar::handle { background: %2; border-radius: 4px; min-height: 24px;"
+        u" min-width: 24px; margin: 2px; }"
+        u"QScrollBar::handle:hover { background: %3; }"
+        u"QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
+        u"QScrollBar::add-page, QScrollBar::sub-page { background: none; }"_s.arg(
+            look::css(QColor::fromRgba(look::dracula::kBackground)),
+            look::css(QColor::fromRgba(look::dracula::kCurrentLine)),
+            look::css(QColor::fromRgba(look::dracula::kComment))));
+}
 
 QColor JsonBodyView::colorFor(JsonTokenClass cls) {
     switch (cls) {
@@ -106,6 +142,9 @@ void JsonBodyView::setBody(const QByteArray& body) {
     if (body.constData() == _body.constData() && body.size() == _body.size()) return;
     _job.reset();
     _body = body;
+    _anchor = _cursor = 0;
+    _hits.reset();
+    _currentHit = -1;
     _index.clear();
     _index.setWrapColumns(_wrapForWidth(viewport()->width()));
 
@@ -208,6 +247,14 @@ void JsonBodyView::scrollContentsBy(int, int) {
 }
 
 void JsonBodyView::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    if (event->matches(QKeySequence::Copy)) {
+        copySelection();
+        return;
+    }
     if (event->key() == Qt::Key_Home) {
         verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
         return;
@@ -237,7 +284,25 @@ void JsonBodyView::paintEvent(QPaintEvent*) {
     painter.fillRect(QRect(0, 0, width, static_cast<int>(darkBottom)),
                      QColor::fromRgba(look::dracula::kBackground));
     painter.setFont(_font);
-    for (const Row& row : _visibleLayout()) {
+    const std::vector<Row> rows = _visibleLayout();
+    const auto [selBegin, selEnd] = selection();
+    for (const Row& row : rows) {
+        if (_hits && !_hits->empty()) {
+            // The hits that touch this row: from the first one ending inside it.
+            const qint64 rowEnd = std::max(row.endByte, row.startByte + 1);
+            for (qint64 i = _hits->firstEndingAfter(row.startByte); i < _hits->size(); ++i) {
+                const BodySearch::Hit& hit = _hits->at(i);
+                if (hit.begin >= rowEnd) break;
+                _paintMarks(painter, row, top, hit.begin, hit.end,
+                            QColor::fromRgba(i == _currentHit ? look::dracula::kOrange
+                                                              : look::dracula::kComment));
+            }
+        }
+        if (selEnd > selBegin)
+            _paintMarks(painter, row, top, selBegin, selEnd,
+                        QColor::fromRgba(look::dracula::kCurrentLine).lighter(150));
+    }
+    for (const Row& row : rows) {
         const qreal y = static_cast<qreal>(kPadding + row.row * _lineHeight - top) + _baseline;
         for (const Run& run : row.runs) {
             if (run.cls == JsonTokenClass::Whitespace) continue;
@@ -338,7 +403,9 @@ void JsonBodyView::_layoutLine(const BodyTextIndex::Line& line, qint64 fromRow, 
     const qint64 lineEnd = line.start + line.length;
 
     const size_t base = out.size();
-    for (qint64 r = fromRow; r < toRow; ++r) out.push_back({line.firstRow + r, {}});
+    // A row that gets no character (an empty line) sits at the line's end.
+    for (qint64 r = fromRow; r < toRow; ++r)
+        out.push_back({line.firstRow + r, {}, {}, lineEnd, lineEnd});
 
     // Start at the line, or at the last checkpoint before the first wanted column.
     qint64 pos = line.start;
@@ -359,10 +426,14 @@ void JsonBodyView::_layoutLine(const BodyTextIndex::Line& line, qint64 fromRow, 
     const qint64 scanLimit = std::min(lineEnd, pos + (endColumn - column) * 4 + 8);
     JsonLexer lexer(data, hasPending ? pending.end : pos, lineEnd);
 
-    auto put = [&](char32_t cp, qint64 cellColumn, int cells, JsonTokenClass cls) {
+    auto put = [&](char32_t cp, qint64 cellColumn, int cells, JsonTokenClass cls, qint64 byte,
+                   qint64 byteEnd) {
         const qint64 rowInLine = cellColumn / wrap;
         Row& row = out[base + static_cast<size_t>(rowInLine - fromRow)];
         const qint64 at = cellColumn - rowInLine * wrap;
+        if (row.cells.empty()) row.startByte = byte;
+        row.cells.push_back({at, cells, byte, byteEnd});
+        row.endByte = byteEnd;
         const bool single = cp >= 0x80;
         if (row.runs.empty() || single || row.runs.back().single || row.runs.back().cls != cls ||
             row.runs.back().column + row.runs.back().cells != at) {
@@ -394,13 +465,192 @@ void JsonBodyView::_layoutLine(const BodyTextIndex::Line& line, qint64 fromRow, 
             if (s.codePoint == U'\t') {
                 // Eight columns of space, wrapping like any others.
                 for (qint64 c = column; c < column + s.columns; ++c) {
-                    if (c >= startColumn && c < endColumn) put(U' ', c, 1, token.cls);
+                    if (c >= startColumn && c < endColumn)
+                        put(U' ', c, 1, token.cls, p, p + s.bytes);
                 }
             } else if (column >= startColumn) {
-                put(isControl(s.codePoint) ? U' ' : s.codePoint, column, s.columns, token.cls);
+                put(isControl(s.codePoint) ? U' ' : s.codePoint, column, s.columns, token.cls, p,
+                    p + s.bytes);
             }
             column += s.columns;
             p += s.bytes;
         }
     }
+}
+
+void JsonBodyView::_paintMarks(QPainter& painter, const Row& row, qint64 top, qint64 begin,
+                               qint64 end, const QColor& color) const {
+    qint64 first = -1;
+    qint64 last = -1;
+    for (const Cell& cell : row.cells) {
+        if (cell.byte < begin || cell.byte >= end) continue;
+        if (first < 0) first = cell.column;
+        last = cell.column + cell.cells;
+    }
+    // A selected line break shows as one more cell after the row's text.
+    const qint64 textEnd = row.cells.empty() ? 0 : row.cells.back().column + row.cells.back().cells;
+    const qint64 b = row.endByte;
+    if (b >= begin && b < end && b < _body.size() && (_body.at(b) == '\n' || _body.at(b) == '\r')) {
+        if (first < 0) first = textEnd;
+        last = textEnd + 1;
+    }
+    if (first < 0) return;
+    const qreal y = static_cast<qreal>(kPadding + row.row * _lineHeight - top);
+    painter.fillRect(QRectF(kPadding + static_cast<qreal>(first) * _charWidth, y,
+                            static_cast<qreal>(last - first) * _charWidth, _lineHeight),
+                     color);
+}
+
+std::pair<qint64, qint64> JsonBodyView::selection() const {
+    return {std::min(_anchor, _cursor), std::max(_anchor, _cursor)};
+}
+
+void JsonBodyView::setSelection(qint64 anchor, qint64 cursor) {
+    const qint64 size = _body.size();
+    _anchor = std::clamp<qint64>(anchor, 0, size);
+    _cursor = std::clamp<qint64>(cursor, 0, size);
+    viewport()->update();
+}
+
+void JsonBodyView::selectAll() {
+    setSelection(0, _body.size());
+}
+
+QByteArray JsonBodyView::selectedBytes() const {
+    const auto [begin, end] = selection();
+    // The whole body comes back as the same shared buffer, not a copy.
+    if (begin == 0 && end == _body.size()) return _body;
+    return _body.mid(begin, end - begin);
+}
+
+void JsonBodyView::copySelection() const {
+    const QByteArray bytes = selectedBytes();
+    if (bytes.isEmpty()) return;
+    toClipboard(bytes);
+}
+
+void JsonBodyView::copyAll() const {
+    toClipboard(_body);
+}
+
+void JsonBodyView::setHits(std::shared_ptr<const BodySearch::HitList> hits, qint64 current) {
+    _hits = std::move(hits);
+    _currentHit = current;
+    viewport()->update();
+}
+
+qint64 JsonBodyView::rowOfByte(qint64 byte) const {
+    if (_index.lineCount() == 0 || byte > _index.indexedBytes() ||
+        (byte == _index.indexedBytes() && !_index.isComplete()))
+        return -1;
+    const BodyTextIndex::Line line = _index.lineAtByte(byte);
+    const qint64 target = std::min(byte, line.start + line.length);
+    qint64 pos = line.start;
+    qint64 column = 0;
+    if (line.longLine && !line.longLine->checkpoints.empty()) {
+        const auto& checkpoints = line.longLine->checkpoints;
+        auto it = std::upper_bound(
+            checkpoints.begin(), checkpoints.end(), target,
+            [](qint64 b, const BodyTextIndex::Checkpoint& cp) { return b < cp.byte; });
+        if (it != checkpoints.begin()) --it;
+        pos = it->byte;
+        column = it->column;
+    }
+    const auto* bytes = reinterpret_cast<const uchar*>(_body.constData());
+    const uchar* end = bytes + line.start + line.length;
+    while (pos < target) {
+        const text_columns::Step s = text_columns::step(bytes + pos, end);
+        column += s.columns;
+        pos += s.bytes;
+    }
+    return line.firstRow + std::min(column / _index.wrapColumns(), line.rows - 1);
+}
+
+void JsonBodyView::revealByte(qint64 byte) {
+    const qint64 row = rowOfByte(byte);
+    if (row < 0) return;
+    const qint64 y = kPadding + row * _lineHeight;
+    const qint64 top = _top();
+    if (y >= top && y + _lineHeight <= top + viewport()->height()) return;
+    _setTop(y - viewport()->height() / 3);
+    viewport()->update();
+}
+
+QRect JsonBodyView::cellRect(qint64 row, qint64 column) const {
+    return QRectF(kPadding + static_cast<qreal>(column) * _charWidth,
+                  static_cast<qreal>(kPadding + row * _lineHeight - _top()), _charWidth,
+                  _lineHeight)
+        .toRect();
+}
+
+qint64 JsonBodyView::byteAt(QPoint pos) const {
+    const qint64 known = _knownRows();
+    if (known <= 0) return 0;
+    const qint64 offset = _top() + pos.y() - kPadding;
+    if (offset < 0) return 0;
+    const qint64 row = offset / _lineHeight;
+    if (row >= known) return _body.size();
+    const std::vector<Row> rows = _layoutRows(row, 1);
+    if (rows.empty()) return _body.size();
+    const Row& r = rows.front();
+    const qreal column = (pos.x() - kPadding) / _charWidth;
+    for (const Cell& cell : r.cells) {
+        if (column < static_cast<qreal>(cell.column) + cell.cells / 2.0) return cell.byte;
+    }
+    return r.cells.empty() ? r.startByte : r.endByte;
+}
+
+void JsonBodyView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    setFocus(Qt::MouseFocusReason);
+    const qint64 at = byteAt(event->position().toPoint());
+    if (event->modifiers() & Qt::ShiftModifier) {
+        setSelection(_anchor, at);
+    } else {
+        setSelection(at, at);
+    }
+}
+
+void JsonBodyView::mouseMoveEvent(QMouseEvent* event) {
+    if (!(event->buttons() & Qt::LeftButton)) return;
+    QPoint pos = event->position().toPoint();
+    // Dragging past the top or bottom scrolls a row at a time.
+    if (pos.y() < 0) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        pos.setY(0);
+    } else if (pos.y() >= viewport()->height()) {
+        verticalScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        pos.setY(viewport()->height() - 1);
+    }
+    setSelection(_anchor, byteAt(pos));
+}
+
+void JsonBodyView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || _body.isEmpty()) return;
+    const char* data = _body.constData();
+    const qint64 size = _body.size();
+    qint64 at = std::min(byteAt(event->position().toPoint()), size - 1);
+    if (!isWordByte(data[at])) {
+        setSelection(at, at + 1);
+        return;
+    }
+    qint64 begin = at;
+    qint64 end = at;
+    while (begin > 0 && isWordByte(data[begin - 1])) --begin;
+    while (end < size && isWordByte(data[end])) ++end;
+    setSelection(begin, end);
+}
+
+void JsonBodyView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    const auto [begin, end] = selection();
+    QAction* copy = menu.addAction(u"Copy"_s, this, &JsonBodyView::copySelection);
+    copy->setEnabled(end > begin);
+    menu.addAction(u"Copy all"_s, this, &JsonBodyView::copyAll);
+    menu.addSeparator();
+    menu.addAction(u"Save body as\u2026"_s, this, &JsonBodyView::saveRequested);
+    menu.exec(event->globalPos());
 }

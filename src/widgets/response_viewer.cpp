@@ -1,19 +1,53 @@
 #include "widgets/response_viewer.h"
 
+#include "look/icons.h"
 #include "look/palette.h"
 #include "providers/request_provider.h"
+#include "services/body_file.h"
+#include "text/body_kind.h"
+#include "text/pretty_json.h"
+#include "widgets/binary_body_view.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/find_bar.h"
 #include "widgets/json_body_view.h"
+#include "widgets/pretty_json_view.h"
+#include "widgets/response_headers_view.h"
+#include "widgets/response_timing_view.h"
 #include "widgets/text_color.h"
 
+#include <QDir>
+
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
+#include <QShortcut>
 #include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <cstring>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// True when a line among the first megabyte is over 1,000 bytes: a minified body.
+bool hasLongLine(const QByteArray& body) {
+    constexpr qsizetype kLook = 1 << 20;
+    constexpr qsizetype kLong = 1000;
+    const char* data = body.constData();
+    const qsizetype end = std::min(body.size(), kLook);
+    qsizetype start = 0;
+    while (start < end) {
+        const void* hit = std::memchr(data + start, '\n', size_t(end - start));
+        const qsizetype stop = hit ? static_cast<const char*>(hit) - data : end;
+        if (stop - start > kLong) return true;
+        start = stop + 1;
+    }
+    return false;
+}
 
 QLabel* centredLabel(const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -100,9 +134,65 @@ QWidget* ResponseViewer::_buildResponsePage() {
     row->addStretch(1);
     column->addWidget(band);
 
-    _body = new JsonBodyView(page);
+    // Body first and chosen until the user picks another: the body looks as it always did,
+    // the headers and the timing are one click away.
+    _tabs = new QTabWidget(page);
+    _tabs->setObjectName(u"responseTabs"_s);
+    _tabs->setDocumentMode(true);
+    _bodyPage = new QWidget(_tabs);
+    auto* bodyColumn = new QVBoxLayout(_bodyPage);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    _bodyStack = new QStackedWidget(_bodyPage);
+    _body = new JsonBodyView(_bodyStack);
     _body->setObjectName(u"responseBody"_s);
-    column->addWidget(_body, 1);
+    _bodyStack->addWidget(_body);
+    _pretty = new PrettyJsonView(_bodyStack);
+    _pretty->setObjectName(u"responsePretty"_s);
+    _bodyStack->addWidget(_pretty);
+    _binary = new BinaryBodyView(_bodyStack);
+    _binary->setObjectName(u"responseBinary"_s);
+    _bodyStack->addWidget(_binary);
+    _find = new FindBar(*_body, _bodyPage);
+    bodyColumn->addWidget(_find);
+    bodyColumn->addWidget(_bodyStack, 1);
+    _tabs->addTab(_bodyPage, u"Body"_s);
+    connect(_body, &JsonBodyView::saveRequested, this, &ResponseViewer::saveBodyAs);
+    connect(_binary, &BinaryBodyView::saveRequested, this, &ResponseViewer::saveBodyAs);
+    connect(_pretty, &PrettyJsonView::saveRequested, this, &ResponseViewer::saveBodyAs);
+    _headers = new ResponseHeadersView(_tabs);
+    _headers->setObjectName(u"responseHeaders"_s);
+    _tabs->addTab(_headers, u"Headers"_s);
+    _timing = new ResponseTimingView(_tabs);
+    _timing->setObjectName(u"responseTiming"_s);
+    _tabs->addTab(_timing, u"Timing"_s);
+    column->addWidget(_tabs, 1);
+
+    auto* corner = new QWidget(_tabs);
+    auto* cornerRow = new QHBoxLayout(corner);
+    cornerRow->setContentsMargins(0, 0, 4, 0);
+    cornerRow->setSpacing(4);
+    _prettyButton = new QToolButton(corner);
+    _prettyButton->setObjectName(u"responsePrettyToggle"_s);
+    _prettyButton->setText(u"Pretty"_s);
+    _prettyButton->setCheckable(true);
+    _prettyButton->setToolTip(u"Show JSON indented; off shows the body as received"_s);
+    _prettyButton->setAutoRaise(true);
+    connect(_prettyButton, &QToolButton::toggled, this, &ResponseViewer::_showBodyForm);
+    cornerRow->addWidget(_prettyButton);
+    auto* findButton = new QToolButton(corner);
+    findButton->setObjectName(u"responseFind"_s);
+    findButton->setIcon(look::themeIcon(look::Icon::search));
+    findButton->setToolTip(u"Find in body (Ctrl+F)"_s);
+    findButton->setAccessibleName(u"Find in body"_s);
+    findButton->setAutoRaise(true);
+    cornerRow->addWidget(findButton);
+    _tabs->setCornerWidget(corner, Qt::TopRightCorner);
+    connect(findButton, &QToolButton::clicked, this, &ResponseViewer::openFind);
+    // Only while the response has focus: Ctrl+F in the request editor is not for the body.
+    auto* shortcut = new QShortcut(QKeySequence::Find, page);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &ResponseViewer::openFind);
     return page;
 }
 
@@ -121,6 +211,10 @@ void ResponseViewer::_redraw() {
         // A body not on screen is not held here: the tab may be gone, and a new exchange
         // should not have to fit beside the last one.
         _body->setBody(QByteArray());
+        _pretty->setBody(QByteArray());
+        _binary->setBody({}, {});
+        _headers->setDetails(nullptr);
+        _timing->setDetails(nullptr);
         _pages->setCurrentWidget(page);
         return;
     }
@@ -129,6 +223,85 @@ void ResponseViewer::_redraw() {
     setTextColor(_statusLabel, statusColor(status));
     _timeLabel->setText(u"Time: "_s + QString::number(response->durationMs) + u" ms"_s);
     _sizeLabel->setText(u"Size: "_s + QString::number(response->sizeBytes) + u" B"_s);
-    _body->setBody(response->body);
+    const ResponseDetails* details = response->details.get();
+    bool asBytes = false;
+    if (details) {
+        // A picture wins over text: an SVG is XML, but it is shown drawn when Qt reads it.
+        const bool binary = body_kind::isBinary(details->contentType, details->raw);
+        if (binary || body_kind::mediaType(details->contentType).startsWith("image/")) {
+            _binary->setBody(details->raw, details->contentType);  // the same again: no work
+            asBytes = binary || _binary->showsPicture();
+        }
+    }
+    if (asBytes) {
+        _body->setBody(QByteArray());
+        _pretty->setBody(QByteArray());
+        _bodyStack->setCurrentWidget(_binary);
+        _find->close();  // bytes are not searched
+        _prettyButton->hide();
+    } else {
+        _binary->setBody({}, {});
+        const bool fresh = !response->body.isSharedWith(_body->body()) ||
+                           response->body.size() != _body->body().size();
+        _body->setBody(response->body);
+        const bool json = pretty_json::looksLikeJson(response->body);
+        _prettyButton->setVisible(json);
+        if (fresh) {
+            // A new body starts in the form that reads best: indented when it is JSON with
+            // a line too long to read, as received otherwise.
+            const QSignalBlocker block(_prettyButton);
+            _prettyButton->setChecked(_prettyByDefault && json && hasLongLine(response->body));
+        }
+        _bodyStack->setCurrentWidget(_body);
+        _showBodyForm();
+        _find->bodyChanged();
+    }
+    _headers->setDetails(response->details);
+    _timing->setDetails(response->details);
     _pages->setCurrentWidget(_responsePage);
+}
+
+QString ResponseViewer::proposedFileName() const {
+    const std::optional<ResponseModel>& response = _provider.response();
+    if (!response || !response->details) return u"response.txt"_s;
+    return body_file::proposedName(*response->details);
+}
+
+bool ResponseViewer::saveBodyTo(const QString& path, QString* error) const {
+    const std::optional<ResponseModel>& response = _provider.response();
+    if (!response) {
+        *error = u"There is no response to save"_s;
+        return false;
+    }
+    // The bytes as the server sent them; a failed exchange has only its text.
+    const QByteArray& bytes = response->details ? response->details->raw : response->body;
+    return body_file::write(path, bytes, error);
+}
+
+void ResponseViewer::saveBodyAs() {
+    if (!_provider.response()) return;
+    const QString path = QFileDialog::getSaveFileName(
+        this, u"Save body as"_s, QDir(QDir::homePath()).filePath(proposedFileName()));
+    if (path.isEmpty()) return;
+    QString error;
+    if (!saveBodyTo(path, &error)) {
+        QMessageBox::warning(this, u"Save body as"_s,
+                             u"The body could not be saved to %1: %2"_s.arg(path, error));
+    }
+}
+
+void ResponseViewer::_showBodyForm() {
+    if (_bodyStack->currentWidget() == _binary) return;
+    const bool pretty = !_prettyButton->isHidden() && _prettyButton->isChecked();
+    // Only the form on screen holds the body: the other is given nothing.
+    _pretty->setBody(pretty ? _body->body() : QByteArray());
+    _bodyStack->setCurrentWidget(pretty ? static_cast<QWidget*>(_pretty) : _body);
+}
+
+void ResponseViewer::openFind() {
+    if (_pages->currentWidget() != _responsePage || _bodyStack->currentWidget() == _binary) return;
+    // Hits are found and marked in the body as received.
+    _prettyButton->setChecked(false);
+    _tabs->setCurrentWidget(_bodyPage);
+    _find->open();
 }

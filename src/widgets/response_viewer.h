@@ -2,16 +2,25 @@
 
 #include <QWidget>
 
+class BinaryBodyView;
 class BusySpinner;
+class FindBar;
+class PrettyJsonView;
+class QToolButton;
 class JsonBodyView;
 class QLabel;
 class QStackedLayout;
+class QStackedWidget;
+class QTabWidget;
 class RequestProvider;
+class ResponseHeadersView;
+class ResponseTimingView;
 
 // The lower half of the right-hand column: what became of the active tab's last exchange.
 // It only reads RequestProvider and draws again on every change; the first that holds of
 // loading (a spinner), an error text, no response yet (a prompt), or else the summary band
-// (status, time, size) over the body.
+// (status, time, size) over the body, with the response's headers and timing in tabs
+// beside it.
 //
 // A redraw that finds the same response shows it without any work, however large its
 // body: the body view keeps the buffer it was given and ignores being given it again.
@@ -27,8 +36,21 @@ public:
     // Green for 200 to 299, red for everything else (0, 1xx, 3xx, 4xx, 5xx).
     [[nodiscard]] static QColor statusColor(int statusCode);
 
+    // The name "Save body as..." proposes for the shown response.
+    [[nodiscard]] QString proposedFileName() const;
+    // Writes the shown response's body, as the server sent it, to `path` (atomically).
+    [[nodiscard]] bool saveBodyTo(const QString& path, QString* error) const;
+    // Asks where, then saves; says so when it cannot.
+    void saveBodyAs();
+    // Whether a JSON body with a line over 1,000 characters opens indented (the default)
+    // or as received.
+    void setPrettyByDefault(bool pretty) { _prettyByDefault = pretty; }
+    // Shows the find bar over a text body (Ctrl+F while the response has focus).
+    void openFind();
+
 private:
     void _redraw();
+    void _showBodyForm();
     [[nodiscard]] QWidget* _buildResponsePage();
 
     RequestProvider& _provider;
@@ -41,5 +63,15 @@ private:
     QLabel* _statusLabel;
     QLabel* _timeLabel;
     QLabel* _sizeLabel;
+    QTabWidget* _tabs;
+    QWidget* _bodyPage;
+    QStackedWidget* _bodyStack;
     JsonBodyView* _body;
+    FindBar* _find;
+    PrettyJsonView* _pretty;
+    QToolButton* _prettyButton;
+    bool _prettyByDefault = true;
+    BinaryBodyView* _binary;
+    ResponseHeadersView* _headers;
+    ResponseTimingView* _timing;
 };

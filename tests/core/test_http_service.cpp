@@ -137,6 +137,12 @@ private Q_SLOTS:
     void undoesContentCodingAndCountsDecodedBytes();
     void followsAtMostFiveRedirects();
     void failuresBecomeStatusZero();
+    void keepsEveryHopsHeadersInWireOrder();
+    void keepsTheRawBytesBesideTheText_data();
+    void keepsTheRawBytesBesideTheText();
+    void timingPhasesFollowTheServer();
+    void parsesCookies_data();
+    void parsesCookies();
     void completesLaterEvenWhenItFailsAtOnce();
     void closingTheClientEndsTheExchange();
     void closedClientCanBeDroppedMidExchange();
@@ -597,6 +603,125 @@ void TestHttpService::followsAtMostFiveRedirects() {
     QCOMPARE(response->statusCode, 0);
     QCOMPARE(response->body, "Error: Maximum (5) redirects followed");
     QCOMPARE(response->sizeBytes, qint64(0));
+}
+
+void TestHttpService::keepsEveryHopsHeadersInWireOrder() {
+    _server->route("/start", [](const RecordedRequest&) {
+        return Reply::redirect("/end").withHeader("X-Hop", "first");
+    });
+    _server->route("/end", [](const RecordedRequest&) {
+        return Reply::text(200, "done")
+            .withHeader("Set-Cookie", "a=1; Path=/")
+            .withHeader("X-Dup", "one")
+            .withHeader("Set-Cookie", "b=2; HttpOnly")
+            .withHeader("x-dup", "two")
+            .withHeader("Set-Cookie", "c=3");
+    });
+    const auto response = exchange(makeRequest(_server->url("/start")));
+    QVERIFY(response);
+    QVERIFY(response->details);
+    const ResponseDetails& d = *response->details;
+    QCOMPARE(d.hops.size(), 2);
+    QCOMPARE(d.hops.at(0).statusLine, "HTTP/1.1 302 Found");
+    QCOMPARE(d.hops.at(0).statusCode, 302);
+    QVERIFY(d.hops.at(0).headers.contains(qMakePair(QByteArray("X-Hop"), QByteArray("first"))));
+    QCOMPARE(d.hops.at(1).statusCode, 200);
+    QList<QByteArray> names;
+    for (const auto& h : d.hops.at(1).headers) names.append(h.first);
+    QCOMPARE(names, (QList<QByteArray>{"Content-Type", "Set-Cookie", "X-Dup", "Set-Cookie", "x-dup",
+                                       "Set-Cookie", "Content-Length"}));
+    QCOMPARE(d.headerValues("set-cookie"),
+             (QList<QByteArray>{"a=1; Path=/", "b=2; HttpOnly", "c=3"}));
+    QCOMPARE(d.hops.at(1).rawBlock(),
+             "HTTP/1.1 200 OK\r\nContent-Type: text/plain; charset=utf-8\r\n"
+             "Set-Cookie: a=1; Path=/\r\nX-Dup: one\r\nSet-Cookie: b=2; "
+             "HttpOnly\r\nx-dup: two\r\nSet-Cookie: c=3\r\n"
+             "Content-Length: 4\r\n");
+    QCOMPARE(d.finalUrl, _server->url("/end").toUtf8());
+    QCOMPARE(d.httpVersion, "HTTP/1.1");
+    QCOMPARE(d.remoteAddress, "127.0.0.1:" + QByteArray::number(_server->port()));
+    QCOMPARE(d.contentType, "text/plain; charset=utf-8");
+    const ResponseTiming& t = d.timing;
+    QCOMPARE(t.redirects + t.dns + t.connect + t.tls + t.send + t.wait + t.download, t.total);
+    QVERIFY(t.redirects > 0);
+    QVERIFY(t.total > 0);
+}
+
+void TestHttpService::keepsTheRawBytesBesideTheText_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("text");
+    QTest::newRow("UTF-8 shares its buffer")
+        << QByteArray("caf\xC3\xA9") << QByteArray("application/json") << QByteArray("caf\xC3\xA9");
+    QTest::newRow("Latin-1 keeps what came")
+        << QByteArray("caf\xE9") << QByteArray("text/plain") << QByteArray("caf\xC3\xA9");
+    QTest::newRow("binary bytes stay bytes")
+        << QByteArray("\x89PNG\r\n\x1A\n\0\xFF", 10) << QByteArray("image/png")
+        << QByteArray("\xC2\x89PNG\r\n\x1A\n\0\xC3\xBF", 12);
+}
+
+void TestHttpService::keepsTheRawBytesBesideTheText() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, text);
+    _server->route("/b",
+                   [&](const RecordedRequest&) { return Reply::bytes(200, bytes, contentType); });
+    const auto response = exchange(makeRequest(_server->url("/b")));
+    QVERIFY(response && response->details);
+    QCOMPARE(response->body, text);
+    QCOMPARE(response->details->raw, bytes);
+    if (bytes == text) QVERIFY(response->details->raw.isSharedWith(response->body));
+}
+
+// A server that waits 100 ms before its head and trickles the body over 200 ms: the wait
+// and download phases say so.
+void TestHttpService::timingPhasesFollowTheServer() {
+    _server->route("/slow", [](const RecordedRequest&) {
+        Reply r = Reply::generated(110, "text/plain");
+        r.delayMs = 100;
+        r.trickleBytes = 10;
+        r.trickleMs = 20;  // 11 pieces: the first with the head, the last 200 ms later
+        return r;
+    });
+    // The first exchange of the process pays for first uses on both sides (some 25 ms under
+    // the sanitizers); the second one is measured.
+    auto response = exchange(makeRequest(_server->url("/slow")));
+    response = exchange(makeRequest(_server->url("/slow")));
+    QVERIFY(response && response->details);
+    const ResponseTiming& t = response->details->timing;
+    QCOMPARE(t.redirects + t.dns + t.connect + t.tls + t.send + t.wait + t.download, t.total);
+    QCOMPARE(t.redirects, 0);
+    QCOMPARE(t.tls, 0);
+    QVERIFY2(qAbs(t.wait - 100'000) <= 20'000, QByteArray::number(t.wait).constData());
+    QVERIFY2(qAbs(t.download - 200'000) <= 20'000, QByteArray::number(t.download).constData());
+}
+
+void TestHttpService::parsesCookies_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QList<QByteArray>>("attributes");  // "Name=value" each
+    QTest::newRow("bare") << QByteArray("id=42") << QByteArray("id") << QByteArray("42")
+                          << QList<QByteArray>{};
+    QTest::newRow("attributes and flags")
+        << QByteArray("sid=a=b; Path=/; HttpOnly;  Max-Age = 60 ;") << QByteArray("sid")
+        << QByteArray("a=b") << QList<QByteArray>{"Path=/", "HttpOnly=", "Max-Age=60"};
+    QTest::newRow("empty value") << QByteArray("gone=; Expires=Thu, 01 Jan 1970 00:00:00 GMT")
+                                 << QByteArray("gone") << QByteArray()
+                                 << QList<QByteArray>{"Expires=Thu, 01 Jan 1970 00:00:00 GMT"};
+}
+
+void TestHttpService::parsesCookies() {
+    QFETCH(QByteArray, header);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, value);
+    QFETCH(QList<QByteArray>, attributes);
+    const ResponseCookie cookie = ResponseCookie::parse(header);
+    QCOMPARE(cookie.name, name);
+    QCOMPARE(cookie.value, value);
+    QList<QByteArray> seen;
+    for (const auto& [n, v] : cookie.attributes) seen.append(n + '=' + v);
+    QCOMPARE(seen, attributes);
 }
 
 void TestHttpService::failuresBecomeStatusZero() {

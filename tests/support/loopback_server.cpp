@@ -376,7 +376,8 @@ void LoopbackServer::_answer(Connection* c, const RecordedRequest& request) {
         return;
     }
     QTcpSocket* socket = c->socket;
-    QTimer::singleShot(reply.delayMs, socket, [this, socket, reply, closeAfter] {
+    // Precise: a test that times the exchange compares against these delays.
+    QTimer::singleShot(reply.delayMs, Qt::PreciseTimer, socket, [this, socket, reply, closeAfter] {
         if (Connection* conn = _connections.value(socket)) _write(conn, reply, closeAfter);
     });
 }
@@ -437,7 +438,7 @@ void LoopbackServer::_pump(Connection* c) {
         if (c->streamOffset < c->streamEnd) {
             c->tricklePending = true;
             QTcpSocket* socket = c->socket;
-            QTimer::singleShot(c->trickleMs, socket, [this, socket] {
+            QTimer::singleShot(c->trickleMs, Qt::PreciseTimer, socket, [this, socket] {
                 if (Connection* conn = _connections.value(socket)) {
                     conn->tricklePending = false;
                     _pump(conn);

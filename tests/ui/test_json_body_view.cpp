@@ -3,6 +3,8 @@
 #include "text/body_text_index.h"
 #include "widgets/json_body_view.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
@@ -88,6 +90,75 @@ private Q_SLOTS:
                               u"true=#FFB86C"_s, u",=#F8F8F2"_s, u"\"n\"=#8BE9FD"_s, u":=#F8F8F2"_s,
                               u"1.5=#FFB86C"_s, u",=#F8F8F2"_s, u"\"s\"=#8BE9FD"_s, u":=#F8F8F2"_s,
                               u"\"x\"=#F1FA8C"_s, u"}=#F8F8F2"_s}));
+    }
+
+    // Ctrl+A, Ctrl+C: the clipboard holds exactly the body, whatever it holds.
+    void selectAllCopiesTheBody_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("lines") << QByteArray("{\n  \"a\": 1\n}\n");
+        QTest::newRow("tabs, CRLF and UTF-8")
+            << QByteArray("a\tb\r\n\xE6\x97\xA5\xF0\x9F\x98\x80 \"\xC3\xA9\"");
+        QTest::newRow("wrapped line") << QByteArray(3 * wrap + 5, 'w');
+        QTest::newRow("large minified") << minifiedBody(3 << 20);
+    }
+    void selectAllCopiesTheBody() {
+        QFETCH(QByteArray, body);
+        view->setBody(body);
+        view->setFocus();
+        QApplication::clipboard()->clear();
+        QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8(body));
+    }
+
+    // Mouse selection: a drag over wrapped rows, a double-clicked word, a shift-click.
+    void mouseSelects_data() {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QPoint>("from");  // (column, row) pressed
+        QTest::addColumn<QPoint>("to");    // released, or clicked again
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QByteArray>("selected");
+        const QByteArray longLine = QByteArray(wrap, 'a') + QByteArray(wrap, 'b');
+        QTest::newRow("drag across lines") << QByteArray("abcdef\nghijkl") << QPoint(2, 0)
+                                           << QPoint(3, 1) << u"drag"_s << QByteArray("cdef\nghi");
+        QTest::newRow("drag across a wrap") << longLine << QPoint(int(wrap) - 2, 0) << QPoint(2, 1)
+                                            << u"drag"_s << QByteArray("aabb");
+        QTest::newRow("drag backwards") << QByteArray("abcdef") << QPoint(4, 0) << QPoint(1, 0)
+                                        << u"drag"_s << QByteArray("bcd");
+        QTest::newRow("double-click a word")
+            << QByteArray("foo bar_b\xC3\xA4z, qux") << QPoint(6, 0) << QPoint() << u"word"_s
+            << QByteArray("bar_b\xC3\xA4z");
+        QTest::newRow("shift-click extends") << QByteArray("0123456789") << QPoint(2, 0)
+                                             << QPoint(7, 0) << u"shift"_s << QByteArray("23456");
+    }
+    void mouseSelects() {
+        QFETCH(QByteArray, body);
+        QFETCH(QPoint, from);
+        QFETCH(QPoint, to);
+        QFETCH(QString, how);
+        QFETCH(QByteArray, selected);
+        view->setBody(body);
+        // The left edge of a cell: the boundary before its character.
+        auto at = [&](QPoint cell) {
+            const QRect r = view->cellRect(cell.y(), cell.x());
+            return QPoint(r.left() + 1, r.center().y());
+        };
+        QWidget* port = view->viewport();
+        if (how == u"word") {
+            QTest::mouseDClick(port, Qt::LeftButton, {}, at(from));
+        } else if (how == u"shift") {
+            QTest::mouseClick(port, Qt::LeftButton, {}, at(from));
+            QTest::mouseClick(port, Qt::LeftButton, Qt::ShiftModifier, at(to));
+        } else {
+            QTest::mousePress(port, Qt::LeftButton, {}, at(from));
+            QMouseEvent move(QEvent::MouseMove, at(to), port->mapToGlobal(at(to)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(port, &move);
+            QTest::mouseRelease(port, Qt::LeftButton, {}, at(to));
+        }
+        QCOMPARE(view->selectedBytes(), selected);
+        view->copySelection();
+        QCOMPARE(QApplication::clipboard()->text(), QString::fromUtf8(selected));
     }
 
     // Deep inside a minified line the rows are laid out and lexed from a checkpoint; they

@@ -2,13 +2,33 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
+#include "text/pretty_json.h"
+#include "widgets/binary_body_view.h"
 #include "widgets/busy_spinner.h"
+#include "widgets/find_bar.h"
+#include "widgets/hex_body_view.h"
 #include "widgets/json_body_view.h"
+#include "widgets/pretty_json_view.h"
+#include "widgets/response_headers_view.h"
+#include "widgets/response_timing_view.h"
 #include "widgets/response_viewer.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QImage>
+#include <QImageReader>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -188,6 +208,208 @@ private Q_SLOTS:
 
     // A large response is shown from the buffer the workspace holds, not a copy, and a
     // redraw for an unrelated change (a keystroke in the URL) does not index it again.
+    // Body first and shown by default; the headers of each hop in wire order with their
+    // cookies, the raw block on the clipboard; phases that add up to the total.
+    void headersAndTimingTabs() {
+        server->route("/start", [](const RecordedRequest&) {
+            return Reply::redirect("/end").withHeader("X-Hop", "first");
+        });
+        server->route("/end", [](const RecordedRequest&) {
+            return Reply::json(200, "{}")
+                .withHeader("Set-Cookie", "a=1; Path=/")
+                .withHeader("X-Dup", "one")
+                .withHeader("Set-Cookie", "b=2; HttpOnly")
+                .withHeader("X-Dup", "two");
+        });
+        send(server->url("/start"));
+        QVERIFY(answered());
+        auto* tabs = part<QTabWidget>(u"responseTabs"_s);
+        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->tabText(0) + tabs->tabText(1) + tabs->tabText(2), u"BodyHeadersTiming"_s);
+        QCOMPARE(tabs->currentIndex(), 0);
+        QVERIFY(body()->isVisible());
+
+        auto* headers = part<ResponseHeadersView>(u"responseHeaders"_s);
+        QCOMPARE(headers->accessibleName(), u"Response headers"_s);
+        tabs->setCurrentWidget(headers);
+        auto rowsOf = [](const QTableWidget* table) {
+            QStringList rows;
+            for (int r = 0; r < table->rowCount(); ++r) {
+                QStringList cells;
+                for (int c = 0; c < table->columnCount(); ++c) cells << table->item(r, c)->text();
+                rows << cells.join(u" | "_s);
+            }
+            return rows;
+        };
+        auto* table = part<QTableWidget>(u"responseHeaderTable"_s);
+        QCOMPARE(rowsOf(table),
+                 (QStringList{u"Content-Type | application/json"_s, u"Set-Cookie | a=1; Path=/"_s,
+                              u"X-Dup | one"_s, u"Set-Cookie | b=2; HttpOnly"_s, u"X-Dup | two"_s,
+                              u"Content-Length | 2"_s}));
+        QCOMPARE(rowsOf(part<QTableWidget>(u"responseCookieTable"_s)),
+                 (QStringList{u"a | 1 | Path=/"_s, u"b | 2 | HttpOnly"_s}));
+        part<QPushButton>(u"responseHeadersCopyAll"_s)->click();
+        QCOMPARE(QApplication::clipboard()->text().toLatin1(),
+                 provider->response()->details->hops.last().rawBlock());
+        QCOMPARE(part<QComboBox>(u"responseHops"_s)->count(), 2);
+        headers->setCurrentHop(0);
+        QCOMPARE(part<QLabel>(u"responseStatusLine"_s)->text(), u"HTTP/1.1 302 Found"_s);
+        QVERIFY(rowsOf(table).contains(u"X-Hop | first"_s));
+
+        auto* timing = part<ResponseTimingView>(u"responseTiming"_s);
+        QCOMPARE(timing->accessibleName(), u"Response timing"_s);
+        tabs->setCurrentWidget(timing);
+        double sum = 0;
+        const QList<QLabel*> figures = timing->findChildren<QLabel*>(u"timingFigure"_s);
+        QCOMPARE(figures.size(), 7);
+        for (const QLabel* f : figures) sum += f->text().chopped(3).toDouble();
+        const double total =
+            timing->findChild<QLabel*>(u"timingTotal"_s)->text().chopped(3).toDouble();
+        QVERIFY(qAbs(sum - total) < 1.0);
+        QCOMPARE(timing->findChild<QLabel*>(u"timingVersion"_s)->text(), u"HTTP/1.1"_s);
+        QCOMPARE(timing->findChild<QLabel*>(u"timingAddress"_s)->text(),
+                 u"127.0.0.1:%1"_s.arg(server->port()));
+    }
+
+    // Minified JSON with a line too long to read opens indented; the form as received is
+    // one click away. Short JSON opens as received, as it always did.
+    void prettyViewOfMinifiedJson() {
+        QByteArray minified = "{\"items\":[";
+        for (int i = 0; i < 60; ++i)
+            minified += "{\"id\":" + QByteArray::number(i) + ",\"tags\":[]},";
+        minified += "null],\"name\":\"caf\xC3\xA9\"}";
+        server->route("/min", [&](const RecordedRequest&) { return Reply::json(200, minified); });
+        server->route("/short",
+                      [](const RecordedRequest&) { return Reply::json(200, "{\"a\":[1,2]}"); });
+        send(server->url("/min"));
+        QVERIFY(answered());
+        auto* toggle = part<QToolButton>(u"responsePrettyToggle"_s);
+        auto* pretty = part<PrettyJsonView>(u"responsePretty"_s);
+        QVERIFY(toggle->isVisible());
+        QVERIFY(toggle->isChecked());
+        QVERIFY(pretty->isVisible());
+        QCOMPARE(pretty->visibleLines().mid(0, 6),
+                 (QStringList{u"{"_s, u"  \"items\": ["_s, u"    {"_s, u"      \"id\": 0,"_s,
+                              u"      \"tags\": []"_s, u"    },"_s}));
+        QTRY_VERIFY(!pretty->isIndexing());
+        QCOMPARE(pretty->lineCount(), 1 + 1 + 60 * 4 + 1 + 1 + 1 + 1);
+        QTest::keyClick(pretty, Qt::Key_End);
+        QCOMPARE(pretty->visibleLines().last(), u"}"_s);
+        QVERIFY(pretty->visibleLines().contains(u"  \"name\": \"café\""_s));
+        QApplication::clipboard()->clear();
+        pretty->setFocus();
+        QTest::keyClick(pretty, Qt::Key_C, Qt::ControlModifier);
+        QTRY_COMPARE(QApplication::clipboard()->text(),
+                     QString::fromUtf8(pretty_json::format(minified)));
+
+        toggle->click();
+        QCOMPARE(face(), u"response"_s);
+        QCOMPARE(body()->visibleRows().first(),
+                 QString::fromUtf8(minified.left(body()->wrapColumns())));
+        QVERIFY(pretty->body().isEmpty());  // only the form on screen holds the body
+
+        send(server->url("/short"));
+        QVERIFY(answered());
+        QVERIFY(!toggle->isChecked());
+        QCOMPARE(body()->visibleRows(), QStringList{u"{\"a\":[1,2]}"_s});
+    }
+
+    // Ctrl+F while the response has focus, or the search button, opens the find bar.
+    void findOpensFromTheKeyboardAndTheButton() {
+        server->setDefaultHandler(
+            [](const RecordedRequest&) { return Reply::json(200, "{\"a\": 1, \"b\": [1, 1]}"); });
+        send(server->url("/"));
+        QVERIFY(answered());
+        auto* bar = part<FindBar>(u"responseFindBar"_s);
+        QVERIFY(!bar->isVisible());
+        viewer->activateWindow();
+        body()->setFocus();
+        QTest::keyClick(body(), Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(bar->isVisible());
+        auto* field = part<QLineEdit>(u"findField"_s);
+        QVERIFY(field->hasFocus());
+        QTest::keyClicks(field, u"1"_s);
+        QTRY_COMPARE(bar->countText(), u"1 of 3"_s);
+        QTest::keyClick(field, Qt::Key_Escape);
+        QVERIFY(!bar->isVisible());
+        part<QToolButton>(u"responseFind"_s)->click();
+        QVERIFY(bar->isVisible());
+    }
+
+    // A picture shows as one with its size; other bytes as a hex dump of exactly what came.
+    void binaryBodies_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QString>("caption");
+        QImage image(3, 2, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        QByteArray noise(4099, Qt::Uninitialized);
+        QRandomGenerator rng(7);
+        for (char& c : noise) c = char(rng.bounded(256));
+        QTest::newRow("png") << png << QByteArray("image/png")
+                             << u"Image, 3 \u00D7 2 px, %1 bytes, image/png"_s.arg(png.size());
+        QTest::newRow("random bytes") << noise << QByteArray("application/octet-stream")
+                                      << u"Binary body, 4099 bytes, application/octet-stream"_s;
+        if (QImageReader::supportedImageFormats().contains("svg")) {
+            const QByteArray svg =
+                "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" "
+                "height=\"3\"><rect width=\"4\" height=\"3\"/></svg>";
+            QTest::newRow("svg drawn")
+                << svg << QByteArray("image/svg+xml")
+                << u"Image, 4 \u00D7 3 px, %1 bytes, image/svg+xml"_s.arg(svg.size());
+        }
+        QTest::newRow("png bytes said to be text")
+            << png << QByteArray("text/plain")
+            << u"Binary body, %1 bytes, text/plain"_s.arg(png.size());
+    }
+    void binaryBodies() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QString, caption);
+        server->setDefaultHandler([](const RecordedRequest&) { return Reply::json(200, "[]"); });
+        send(server->url("/"));
+        QVERIFY(answered());
+        viewer->openFind();  // a find bar left open does not stay over bytes
+        server->setDefaultHandler(
+            [&](const RecordedRequest&) { return Reply::bytes(200, bytes, contentType); });
+        send(server->url("/thing"));
+        QVERIFY(answered());
+        auto* binary = part<BinaryBodyView>(u"responseBinary"_s);
+        QVERIFY(binary->isVisible());
+        QVERIFY(!part<FindBar>(u"responseFindBar"_s)->isVisible());
+        QVERIFY(!body()->isVisible());
+        QCOMPARE(binary->caption(), caption);
+        const bool picture = caption.startsWith(u"Image"_s);
+        QCOMPARE(binary->showsPicture(), picture);
+        if (!picture) {
+            auto* hex = part<HexBodyView>(u"responseHex"_s);
+            QCOMPARE(hex->rowCount(), (bytes.size() + 15) / 16);
+            QCOMPARE(hex->visibleRows().first(), HexBodyView::formatRow(bytes, 0));
+            QVERIFY(hex->visibleRows().first().startsWith(u"00000000  "_s));
+        }
+
+        // Saved as sent, under the name the URL suggests.
+        QCOMPARE(viewer->proposedFileName(), u"thing"_s);
+        const QString path = dir->filePath(u"saved.bin"_s);
+        QString error;
+        QVERIFY2(viewer->saveBodyTo(path, &error), qPrintable(error));
+        QFile saved(path);
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(QCryptographicHash::hash(saved.readAll(), QCryptographicHash::Sha256),
+                 QCryptographicHash::hash(bytes, QCryptographicHash::Sha256));
+
+        // And a text answer afterwards shows as text again.
+        server->setDefaultHandler([](const RecordedRequest&) { return Reply::json(200, "[1]"); });
+        send(server->url("/"));
+        QVERIFY(answered());
+        QCOMPARE(face(), u"response"_s);
+        QCOMPARE(body()->visibleRows(), QStringList{u"[1]"_s});
+    }
+
     void largeBodyIsSharedAndNotIndexedAgain() {
         QByteArray big = "[";
         while (big.size() < (6 << 20)) big += "{\"id\":12345,\"name\":\"a fairly long name\"},\n";
