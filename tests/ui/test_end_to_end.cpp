@@ -377,7 +377,8 @@ void TestEndToEnd::savedEntryIsOpenedRenamedAndMoved() {
     QCOMPARE(_tabEntries().size(), 3);
     QCOMPARE(_app->requestProvider().activeTabId(), _firstTab);
     QCOMPARE(_label(u"responseStatus"_s), u"Status: 200"_s);
-    QVERIFY(_treeRow(kSavedName).data(SavedTreeModel::IsActiveRole).toBool());
+    // The tree redraws once per turn of the event loop, after the URL field.
+    QTRY_VERIFY(_treeRow(kSavedName).data(SavedTreeModel::IsActiveRole).toBool());
 
     // Rename through the context menu.
     QTest::qWait(QApplication::doubleClickInterval() + 50);
