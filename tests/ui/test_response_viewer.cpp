@@ -1,3 +1,4 @@
+#include "look/theme.h"
 #include "providers/request_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
@@ -68,6 +69,15 @@ private:
         return shown.join(u'+');
     }
     static QColor textColor(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+    // Whether the label, as drawn, has pixels of exactly this colour (the cores of its
+    // glyphs): what the user sees, not what a function returns.
+    static bool drawnIn(QLabel* l, QRgb colour) {
+        const QImage shot = l->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if ((shot.pixel(x, y) & 0xFFFFFF) == (colour & 0xFFFFFF)) return true;
+        return false;
+    }
 
     void send(const QString& url) {
         provider->updateUrl(url);
@@ -160,6 +170,17 @@ private Q_SLOTS:
         QCOMPARE(face(), u"response"_s);
         QCOMPARE(label(u"responseStatus"_s)->text(), u"Status: %1"_s.arg(status));
         QCOMPARE(textColor(label(u"responseStatus"_s)), ResponseViewer::statusColor(status));
+        const QRgb expected = green ? 0xFF4CAF50 : 0xFFF44336;
+        QVERIFY(drawnIn(label(u"responseStatus"_s), expected));
+        // A theme change keeps the colour (it once fell back to the theme's text colour
+        // until the next send).
+        for (const bool dark : {true, false}) {
+            QApplication::setPalette(theme::palette(dark));
+            qApp->setStyleSheet(theme::styleSheet(dark));
+            QCoreApplication::processEvents();
+            QVERIFY2(drawnIn(label(u"responseStatus"_s), expected), dark ? "dark" : "light");
+        }
+        qApp->setStyleSheet(QString());
         if (status == 0) {
             QVERIFY(body()->visibleRows().first().startsWith(u"Error: "_s));
             QCOMPARE(label(u"responseSize"_s)->text(), u"Size: 0 B"_s);
