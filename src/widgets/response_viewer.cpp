@@ -91,7 +91,11 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
     _redraw();
 }
 
-ResponseViewer::~ResponseViewer() = default;
+ResponseViewer::~ResponseViewer() {
+    // The tabs announce their pages going while the children are taken down, after this
+    // object's own part is gone.
+    disconnect(_tabs, nullptr, this, nullptr);
+}
 
 QColor ResponseViewer::statusColor(int statusCode) {
     return look::statusColor(statusCode);
@@ -166,6 +170,7 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _timing = new ResponseTimingView(_tabs);
     _timing->setObjectName(u"responseTiming"_s);
     _tabs->addTab(_timing, u"Timing"_s);
+    connect(_tabs, &QTabWidget::currentChanged, this, [this] { _syncDetailTabs(); });
     column->addWidget(_tabs, 1);
 
     auto* corner = new QWidget(_tabs);
@@ -256,9 +261,19 @@ void ResponseViewer::_redraw() {
         _showBodyForm();
         _find->bodyChanged();
     }
-    _headers->setDetails(response->details);
-    _timing->setDetails(response->details);
+    _syncDetailTabs();
     _pages->setCurrentWidget(_responsePage);
+}
+
+// Only the tab on screen is filled: building the header tables for every answer cost
+// more than the whole band did, and most answers are only read in the Body tab.
+void ResponseViewer::_syncDetailTabs() {
+    const std::optional<ResponseModel>& response = _provider.response();
+    std::shared_ptr<const ResponseDetails> details =
+        response && !_provider.isLoading() && !_provider.error() ? response->details : nullptr;
+    QWidget* shown = _tabs->currentWidget();
+    if (shown == _headers) _headers->setDetails(details);
+    if (shown == _timing) _timing->setDetails(details);
 }
 
 QString ResponseViewer::proposedFileName() const {

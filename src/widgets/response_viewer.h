@@ -50,6 +50,7 @@ public:
 
 private:
     void _redraw();
+    void _syncDetailTabs();
     void _showBodyForm();
     [[nodiscard]] QWidget* _buildResponsePage();
 
