@@ -1,36 +1,16 @@
 #include "interchange/collection_extension.h"
 
+#include "models/form_encoding.h"
+
 namespace collection_extension {
-
-namespace {
-
-QByteArray formEncodeComponent(const QByteArray& bytes) {
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    out.reserve(bytes.size() * 3);
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out.append(char(c));
-        } else if (c == ' ') {
-            out.append('+');
-        } else {
-            out.append('%').append(hex[c >> 4]).append(hex[c & 0xF]);
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 QByteArray formEncode(const OrderedMap& pairs) {
     QByteArray out;
     for (const auto& [name, value] : pairs) {
         if (!out.isEmpty()) out.append('&');
-        out.append(formEncodeComponent(name.toUtf8()))
+        out.append(form_encoding::component(name.toUtf8()))
             .append('=')
-            .append(formEncodeComponent(value.toUtf8()));
+            .append(form_encoding::component(value.toUtf8()));
     }
     return out;
 }

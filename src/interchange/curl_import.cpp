@@ -1,6 +1,7 @@
 #include "interchange/curl_import.h"
 
 #include "interchange/shell_words.h"
+#include "models/form_encoding.h"
 
 #include <QByteArray>
 #include <QList>
@@ -181,25 +182,6 @@ QString shown(const QByteArray& bytes) {
     return t;
 }
 
-// curl's --data-urlencode: unreserved bytes as they are, a space as "+", the rest %XX.
-QByteArray urlencode(const QByteArray& bytes) {
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    out.reserve(bytes.size() * 3);
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out.append(char(c));
-        } else if (c == ' ') {
-            out.append('+');
-        } else {
-            out.append('%').append(hex[c >> 4]).append(hex[c & 0xF]);
-        }
-    }
-    return out;
-}
-
 bool isValidUtf8(const QByteArray& bytes) {
     // A round trip through QString changes invalid sequences (to U+FFFD).
     return QString::fromUtf8(bytes).toUtf8() == bytes;
@@ -281,11 +263,12 @@ void applyData(State& st, Effect effect, const QByteArray& value, const QString&
                 return;
             }
             if (eq < 0) {
-                st.addData(urlencode(value), false);
+                st.addData(form_encoding::component(value), false);
             } else if (eq == 0) {
-                st.addData(urlencode(value.mid(1)), false);
+                st.addData(form_encoding::component(value.mid(1)), false);
             } else {
-                st.addData(value.left(eq) + '=' + urlencode(value.mid(eq + 1)), false);
+                st.addData(value.left(eq) + '=' + form_encoding::component(value.mid(eq + 1)),
+                           false);
             }
             return;
         }

@@ -1,5 +1,6 @@
 #include "services/http_service.h"
 
+#include "models/form_encoding.h"
 #include "services/curl_driver.h"
 #include "services/curl_library.h"
 #include "services/http_client.h"
@@ -80,30 +81,13 @@ FormData formDecode(QByteArrayView query) {
     return form;
 }
 
-// Letters, digits and "-._~" as they are, a space as "+", every other byte as "%XX".
-QByteArray formEncodeComponent(const QByteArray& bytes) {
-    static const char hex[] = "0123456789ABCDEF";
-    QByteArray out;
-    out.reserve(bytes.size() * 3);
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-            c == '-' || c == '.' || c == '_' || c == '~') {
-            out.append(char(c));
-        } else if (c == ' ') {
-            out.append('+');
-        } else {
-            out.append('%').append(hex[c >> 4]).append(hex[c & 0xF]);
-        }
-    }
-    return out;
-}
-
 QByteArray formEncode(const FormData& form) {
     QByteArray out;
     for (const auto& [name, value] : form) {
         if (!out.isEmpty()) out.append('&');
-        out.append(formEncodeComponent(name)).append('=').append(formEncodeComponent(value));
+        out.append(form_encoding::component(name))
+            .append('=')
+            .append(form_encoding::component(value));
     }
     return out;
 }
