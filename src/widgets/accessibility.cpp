@@ -1,5 +1,8 @@
 #include "widgets/accessibility.h"
 
+#include "widgets/body_view_accessible.h"
+#include "widgets/json_body_view.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -71,6 +74,8 @@ public:
 // also cover their subclasses.
 QAccessibleInterface* factory(const QString& className, QObject* object) {
     if (!object || !object->isWidgetType()) return nullptr;
+    if (className == QLatin1StringView("JsonBodyView"))
+        return new BodyViewAccessible(static_cast<JsonBodyView*>(object));
     if (className == QLatin1StringView("QComboBox"))
         return new NamedComboBox(static_cast<QComboBox*>(object));
     if (className == QLatin1StringView("QAbstractButton") &&

@@ -7,6 +7,8 @@ class QAbstractButton;
 //   - a drop-down is announced by its accessible name ("Method", "Auth Type"), with the
 //     chosen entry as its value; the toolkit names it after the chosen entry on Linux,
 //     so the name was never heard;
+//   - a response body is read through the accessible text interface, a line or a word at
+//     a time (it exposed no text at all);
 //   - a checkable button marked with `markAsPageTab` is a page tab, and its action
 //     clicks it (switching the page), where a check box's action only toggled it.
 namespace accessibility {

@@ -1,5 +1,7 @@
 #include "widgets/json_body_view.h"
 
+#include "widgets/accessibility.h"
+
 #include "look/fonts.h"
 #include "look/palette.h"
 #include "text/body_index_job.h"
@@ -63,6 +65,7 @@ bool isWordByte(char c) {
 
 JsonBodyView::JsonBodyView(QWidget* parent)
     : QAbstractScrollArea(parent), _font(look::monospaceFont(kFontPixelSize)) {
+    accessibility::install();  // its text is read through the accessible text interface
     setAccessibleName(u"Response body"_s);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -3,6 +3,7 @@
 #include "text/body_text_index.h"
 #include "widgets/json_body_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
@@ -163,6 +164,44 @@ private Q_SLOTS:
 
     // Deep inside a minified line the rows are laid out and lexed from a checkpoint; they
     // must read and colour exactly as if the whole line had been lexed from its start.
+    // A screen reader reads the body through the text interface: lines and words on
+    // demand, the selection as the user made it.
+    void readByAssistiveTechnology() {
+        const QByteArray body = "{\n  \"name\": \"caf\xC3\xA9\",\n  \"id\": 42\n}";
+        view->setBody(body);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(view.get());
+        QVERIFY(face);
+        QCOMPARE(face->text(QAccessible::Name), u"Response body"_s);
+        QVERIFY(face->state().readOnly && face->state().multiLine);
+        QAccessibleTextInterface* text = face->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), int(body.size()));
+        int start = -1, end = -1;
+        // The second line, asked from its middle, with its line feed.
+        QCOMPARE(text->textAtOffset(6, QAccessible::LineBoundary, &start, &end),
+                 u"  \"name\": \"café\",\n"_s);
+        QCOMPARE(start, 2);
+        QCOMPARE(text->textAfterOffset(6, QAccessible::LineBoundary, &start, &end),
+                 u"  \"id\": 42\n"_s);
+        QCOMPARE(text->textBeforeOffset(6, QAccessible::LineBoundary, &start, &end), u"{\n"_s);
+        QCOMPARE(text->textAtOffset(int(body.indexOf("42")) + 1, QAccessible::WordBoundary, &start,
+                                    &end),
+                 u"42"_s);
+        // A character never splits: an offset inside "é" gives all of it.
+        const int accent = int(body.indexOf("\xC3\xA9"));
+        QCOMPARE(text->textAtOffset(accent + 1, QAccessible::CharBoundary, &start, &end), u"é"_s);
+        QCOMPARE(text->text(0, 1), u"{"_s);
+
+        QCOMPARE(text->selectionCount(), 0);
+        view->setFocus();
+        QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(0, int(body.size())));
+        text->setSelection(0, 2, 5);
+        QCOMPARE(view->selectedBytes(), body.mid(2, 3));
+    }
+
     void deepRowsOfALongLineMatchTheWholeLine() {
         const QByteArray body = minifiedBody(600'000);
         view->setBody(body);
