@@ -144,6 +144,7 @@ private Q_SLOTS:
     void parsesCookies_data();
     void parsesCookies();
     void completesLaterEvenWhenItFailsAtOnce();
+    void capitalSchemeReachesNoServer();
     void closingTheClientEndsTheExchange();
     void closedClientCanBeDroppedMidExchange();
     void exchangesRunSideBySide();
@@ -757,6 +758,18 @@ void TestHttpService::completesLaterEvenWhenItFailsAtOnce() {
     QTRY_COMPARE(failing->calls, 1);
     QTRY_COMPARE(onClosed->calls, 1);
     QCOMPARE(onClosed->response->statusCode, 0);
+    QCOMPARE(_server->requests().size(), 0);
+}
+
+// "HTTP://" is not the scheme (the test is case-sensitive): the URL becomes
+// "https://HTTP://…", a host named "HTTP", and the exchange fails; the server the user
+// meant is never reached, and the user sees an error rather than someone else's answer.
+void TestHttpService::capitalSchemeReachesNoServer() {
+    const QString typed = _server->url("/x").replace(u"http://"_s, u"HTTP://"_s);
+    auto outcome = start(makeRequest(typed), std::make_shared<HttpClient>());
+    QTRY_VERIFY_WITH_TIMEOUT(outcome->calls == 1, 30000);
+    QCOMPARE(outcome->response->statusCode, 0);
+    QVERIFY2(outcome->response->body.startsWith("Error: "), outcome->response->body.constData());
     QCOMPARE(_server->requests().size(), 0);
 }
 
