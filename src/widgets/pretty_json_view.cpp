@@ -61,10 +61,12 @@ void PrettyJsonView::setBody(const QByteArray& body) {
                 if (_checkpoints.size() == 1 && from != batch.checkpoints.end()) ++from;
                 _checkpoints.insert(_checkpoints.end(), from, batch.checkpoints.end());
                 _lines = batch.lines;
+                // Known complete before the range is set: while indexing, the range runs a
+                // screenful past what is known, and End would scroll onto nothing.
+                if (batch.finished) _complete = true;
                 _updateScrollRange();
                 viewport()->update();
                 if (batch.finished) {
-                    _complete = true;
                     _job.reset();
                     Q_EMIT indexingFinished();
                 }
