@@ -4,6 +4,7 @@ RELEASE_DIR := build/release
 TEST_DIR := build/asan
 BENCH_DIR := build/bench
 TSAN_DIR := build/tsan
+PACKAGE_DIR := build/package
 # test_request_provider is not among them yet: the preferences writer thread reads the
 # history snapshot RequestProvider hands it and drops its share; the UI thread then grows
 # its own list in place after a relaxed check of the reference count (Qt's copy-on-write),
@@ -11,7 +12,7 @@ TSAN_DIR := build/tsan
 TSAN_TESTS := test_http_service test_curl_unavailable test_preferences_store
 
 .PHONY: deps run build test bench fuzz clean format
-.PHONY: robust tsan check format-check windows-check
+.PHONY: robust tsan check format-check windows-check package
 
 deps:
 	@bash scripts/install-deps.sh
@@ -59,6 +60,14 @@ check: deps
 windows-check:
 	@bash scripts/install-deps.sh windows
 	bash scripts/windows-check.sh
+
+# A Debian package of a release build (build/package/*.deb), then installed, checked and
+# started with its menu entry's command on a virtual screen, and removed again.
+package: deps
+	cmake -S . -B $(PACKAGE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRINDLEWICK_TESTS=OFF
+	cmake --build $(PACKAGE_DIR) -j $(JOBS)
+	cd $(PACKAGE_DIR) && cpack -G DEB
+	bash scripts/package-check.sh $(PACKAGE_DIR)/brindlewick-api-editor_*.deb
 
 # Fails when any of our sources differs from what clang-format makes of it.
 format-check:

@@ -30,6 +30,8 @@ PACKAGES=(
   curl clang libclang-rt-14-dev
   # the format check CI runs
   clang-format
+  # `make package`: the Debian package and the checks of its menu entry and metainfo
+  dpkg-dev desktop-file-utils appstream
 )
 
 # `install-deps.sh windows`: only what the Windows check needs (make windows-check): a

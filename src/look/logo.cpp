@@ -37,6 +37,10 @@ QString assetPath(const QSize& pixels = {}) {
 
 }  // namespace
 
+QIcon windowIcon() {
+    return QIcon(assetPath(QSize(120, 120)));
+}
+
 QSize logoSize() {
     return QImageReader(assetPath()).size();
 }

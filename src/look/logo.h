@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
@@ -18,5 +19,9 @@ namespace look {
 // The logo at `size` logical pixels for a screen of `ratio` device pixels per logical
 // one, its corners rounded to `radius`, transparent outside them.
 [[nodiscard]] QPixmap roundedLogo(int size, qreal radius, qreal ratio);
+
+// The icon for windows' title bars and task switchers: the small copy, decoded only when
+// a window is mapped.
+[[nodiscard]] QIcon windowIcon();
 
 }  // namespace look
