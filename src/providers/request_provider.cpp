@@ -4,12 +4,16 @@
 #include "models/sample_endpoints.h"
 #include "models/saved_tree.h"
 #include "services/http_client.h"
+#include "services/preferences_store.h"
 
 #include <QPointer>
 
 namespace {
 
 const QString kCancelledMessage = QStringLiteral("Request cancelled by user");
+
+// Longer than any choice offered; a stored value beyond it is not one this program wrote.
+constexpr qint64 kLongestTimeoutSeconds = 24 * 3600;
 
 RequestModel defaultRequest() {
     return samples::request(samples::Endpoint::postsItem);
@@ -19,7 +23,11 @@ RequestModel defaultRequest() {
 
 RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& sealer,
                                  QObject* parent)
-    : QObject(parent), _store(prefs, sealer) {
+    : QObject(parent), _store(prefs, sealer), _prefs(prefs) {
+    if (const std::optional<qint64> timeout = _prefs.readInt(kRequestTimeoutKey);
+        timeout && *timeout > 0 && *timeout <= kLongestTimeoutSeconds) {
+        _httpService.setTimeoutSeconds(int(*timeout));
+    }
     addNewTab();
     WorkspaceStore::Loaded loaded = _store.load();
     _savedItems = std::move(loaded.savedItems);
@@ -146,24 +154,32 @@ BWK_SETTER(updateAuthPassword, authPassword, QString)
 // ---- exchanges -------------------------------------------------------------------------
 
 void RequestProvider::sendRequest() {
+    const QString tabId = activeTab().id;
+    const RequestModel sent = activeTab().request;
+    // Registered first, so views that show the wait find its clock when loading begins.
+    const SendRegistry::Ticket ticket = _sends.start(tabId);
     _updateActiveTab([](const RequestTab& tab) {
         return RequestTab{.id = tab.id,
                           .request = tab.request,
                           .isLoading = true,
                           .savedItemId = tab.savedItemId};
     });
-    const QString tabId = activeTab().id;
-    const RequestModel sent = activeTab().request;
-    const SendRegistry::Ticket ticket = _sends.start(tabId);
 
     QPointer<RequestProvider> self(this);
-    _httpService.sendRequest(sent, ticket.client, [self, tabId, sent, ticket](ResponseModel r) {
-        if (!self) {
-            ticket.client->close();
-            return;
-        }
-        self->_finishSend(tabId, sent, ticket, r);
-    });
+    _httpService.sendRequest(
+        sent, ticket.client,
+        [self, tabId, sent, ticket](ResponseModel r) {
+            if (!self) {
+                ticket.client->close();
+                return;
+            }
+            self->_finishSend(tabId, sent, ticket, r);
+        },
+        [self, tabId, ticket](qint64 received, qint64 expected) {
+            if (self && self->_sends.recordProgress(tabId, ticket, received, expected)) {
+                Q_EMIT self->sendProgressed(tabId);
+            }
+        });
 }
 
 void RequestProvider::_finishSend(const QString& tabId, const RequestModel& sent,
@@ -183,6 +199,14 @@ void RequestProvider::cancelRequest() {
     _updateActiveTab([](const RequestTab& tab) {
         return tab.copyWith({.isLoading = false, .error = kCancelledMessage});
     });
+}
+
+void RequestProvider::setRequestTimeout(int seconds) {
+    seconds = int(qBound<qint64>(0, qint64(seconds), kLongestTimeoutSeconds));
+    if (seconds == requestTimeout()) return;
+    _httpService.setTimeoutSeconds(seconds);
+    _prefs.writeInt(kRequestTimeoutKey, seconds);
+    Q_EMIT requestTimeoutChanged(seconds);
 }
 
 // ---- history ---------------------------------------------------------------------------

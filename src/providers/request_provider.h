@@ -133,6 +133,15 @@ public:
     // Blocks until every store started so far is on disk. For "Exit" and tests.
     void waitForStores();
 
+    // The limit on each send, in seconds (0: none), stored under `request_timeout`.
+    static inline const QString kRequestTimeoutKey = QStringLiteral("request_timeout");
+    [[nodiscard]] int requestTimeout() const { return _httpService.timeoutSeconds(); }
+    void setRequestTimeout(int seconds);
+    // How far the tab's running send has come; nullopt when none runs.
+    [[nodiscard]] std::optional<SendRegistry::Progress> sendProgress(const QString& tabId) const {
+        return _sends.progress(tabId);
+    }
+
 Q_SIGNALS:
     // After every operation that changed anything, whatever it was.
     void changed();
@@ -145,6 +154,9 @@ Q_SIGNALS:
     void tabChanged(const QString& tabId, TabFields fields);
     void savedItemsChanged();
     void historyChanged();
+    // Body bytes arrived for the tab's running send (at most ten times a second).
+    void sendProgressed(const QString& tabId);
+    void requestTimeoutChanged(int seconds);
 
 private:
     using Transform = std::function<RequestTab(const RequestTab&)>;
@@ -168,4 +180,5 @@ private:
     SendRegistry _sends;
     QStringList _loadWarnings;
     QStringList _keptCopies;
+    PreferencesStore& _prefs;
 };

@@ -11,6 +11,9 @@ SendRegistry::Ticket SendRegistry::start(const QString& tabId) {
     Ticket ticket{std::make_shared<HttpClient>(), ++_sequence};
     _clients.insert(tabId, ticket.client);
     _newest.insert(tabId, ticket.sequence);
+    Progress progress;
+    progress.started.start();
+    _progress.insert(tabId, progress);
     return ticket;
 }
 
@@ -18,6 +21,7 @@ bool SendRegistry::takeIfNewest(const QString& tabId, const Ticket& ticket) {
     auto it = _newest.find(tabId);
     if (it == _newest.end() || it.value() != ticket.sequence) return false;
     _newest.erase(it);
+    _progress.remove(tabId);
     return true;
 }
 
@@ -33,6 +37,26 @@ bool SendRegistry::cancel(const QString& tabId) {
     if (it == _clients.end()) return false;
     const std::shared_ptr<HttpClient> client = it.value();
     _clients.erase(it);
+    _progress.remove(tabId);
     client->close();
     return true;
+}
+
+bool SendRegistry::recordProgress(const QString& tabId, const Ticket& ticket, qint64 received,
+                                  qint64 expected) {
+    auto newest = _newest.constFind(tabId);
+    auto progress = _progress.find(tabId);
+    if (newest == _newest.cend() || newest.value() != ticket.sequence ||
+        progress == _progress.end()) {
+        return false;
+    }
+    progress->received = received;
+    progress->expected = expected;
+    return true;
+}
+
+std::optional<SendRegistry::Progress> SendRegistry::progress(const QString& tabId) const {
+    auto it = _progress.constFind(tabId);
+    if (it == _progress.cend()) return std::nullopt;
+    return it.value();
 }

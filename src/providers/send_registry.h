@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class HttpClient;
 
@@ -18,6 +20,13 @@ public:
     struct Ticket {
         std::shared_ptr<HttpClient> client;
         quint64 sequence = 0;
+    };
+
+    // How far a tab's newest send has come, for views that show a wait counting up.
+    struct Progress {
+        QElapsedTimer started;  // running since the send started
+        qint64 received = 0;    // response body bytes so far
+        qint64 expected = -1;   // the body's announced length; -1 when not announced
     };
 
     SendRegistry() = default;
@@ -39,12 +48,20 @@ public:
     // Unregisters and closes the client under `tabId`; false when there is none.
     bool cancel(const QString& tabId);
 
+    // Records bytes received for the ticket's send; false (and nothing kept) when it is no
+    // longer the tab's newest.
+    bool recordProgress(const QString& tabId, const Ticket& ticket, qint64 received,
+                        qint64 expected);
+    // The tab's newest send while it runs; nullopt once it ended or was cancelled.
+    [[nodiscard]] std::optional<Progress> progress(const QString& tabId) const;
+
     [[nodiscard]] const QHash<QString, std::shared_ptr<HttpClient>>& clients() const {
         return _clients;
     }
 
 private:
     QHash<QString, std::shared_ptr<HttpClient>> _clients;
-    QHash<QString, quint64> _newest;  // tab id -> sequence of its newest send
+    QHash<QString, quint64> _newest;     // tab id -> sequence of its newest send
+    QHash<QString, Progress> _progress;  // tab id -> its newest send's progress
     quint64 _sequence = 0;
 };

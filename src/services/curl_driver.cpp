@@ -336,6 +336,7 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     set(CURLOPT_WRITEDATA, static_cast<void*>(t.get()));
     set(CURLOPT_HEADERFUNCTION, &CurlCallbacks::header);
     set(CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
+    if (r.timeoutSeconds > 0) set(CURLOPT_TIMEOUT_MS, long(r.timeoutSeconds) * 1000L);
 
     // GET and a body-less DELETE go without body or length; everything else takes
     // libcurl's POST path, which sends exactly the given bytes with their length (zero
@@ -463,6 +464,10 @@ void CurlDriver::_processMessages() {
             result.details = std::move(t->details);
         } else if (t->outOfMemory) {
             result.error = QStringLiteral("The response body is too large to hold in memory");
+        } else if (code == CURLE_OPERATION_TIMEDOUT && t->request.timeoutSeconds > 0) {
+            // The user's limit, said in the user's terms rather than libcurl's milliseconds.
+            result.error =
+                QStringLiteral("Request timed out after %1 s").arg(t->request.timeoutSeconds);
         } else {
             result.error =
                 QString::fromUtf8(t->errorBuffer[0] ? t->errorBuffer : _curl->easyStrerror(code));

@@ -341,8 +341,8 @@ void report(Exchange& exchange, const HttpClient* client, ResponseModel response
 
 // On the network thread: the exchange from the built request to the decoded response.
 void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client, bool closedAtSend,
-         bool wantsProgress, QElapsedTimer stopwatch, const std::shared_ptr<Exchange>& exchange,
-         const std::shared_ptr<ThreadMailbox>& caller) {
+         bool wantsProgress, int timeoutSeconds, QElapsedTimer stopwatch,
+         const std::shared_ptr<Exchange>& exchange, const std::shared_ptr<ThreadMailbox>& caller) {
     auto reply = [exchange, client, caller](ResponseModel response, bool fromTransfer) {
         caller->post([exchange, client, response = std::move(response), fromTransfer]() mutable {
             report(*exchange, client.get(), std::move(response), fromTransfer);
@@ -357,6 +357,7 @@ void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
             false);
     }
     if (!out.error.isEmpty()) return reply(failure(out.error, stopwatch.elapsed()), false);
+    out.timeoutSeconds = timeoutSeconds;
     if (closedAtSend)
         return reply(failure(u"Client is already closed"_s, stopwatch.elapsed()), false);
 
@@ -429,8 +430,10 @@ void HttpService::sendRequest(const RequestModel& request,
     // this call is a running exchange being ended, not one that never started.
     const bool closedAtSend = !client || client->isClosed();
     const bool wantsProgress = bool(exchange->progress);
-    NetworkThread::post([request, client, closedAtSend, wantsProgress, stopwatch, exchange,
+    NetworkThread::post([request, client, closedAtSend, wantsProgress,
+                         timeoutSeconds = _timeoutSeconds, stopwatch, exchange,
                          caller = ThreadMailbox::forCurrentThread()] {
-        run(request, client, closedAtSend, wantsProgress, stopwatch, exchange, caller);
+        run(request, client, closedAtSend, wantsProgress, timeoutSeconds, stopwatch, exchange,
+            caller);
     });
 }

@@ -44,6 +44,7 @@ struct OutgoingRequest {
         headers;                     // names as entered, one per name (case-insensitive)
     std::optional<QByteArray> body;  // UTF-8; absent for GET and for no body
     QString error;
+    int timeoutSeconds = 0;  // the whole exchange's limit; 0 for none
 };
 
 // Turns a RequestModel into one HTTP exchange and always yields a ResponseModel.
@@ -76,4 +77,12 @@ public:
     // most once per 100 ms, never after `done` nor after the client was closed.
     void sendRequest(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
                      Completion done, Progress progress) const;
+
+    // A limit on each later exchange, from its start until its whole body has arrived; one
+    // that runs over ends as "Error: Request timed out after N s". 0 (the default): none.
+    void setTimeoutSeconds(int seconds) { _timeoutSeconds = qMax(0, seconds); }
+    [[nodiscard]] int timeoutSeconds() const { return _timeoutSeconds; }
+
+private:
+    int _timeoutSeconds = 0;
 };

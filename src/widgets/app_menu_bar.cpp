@@ -8,6 +8,7 @@
 #include "widgets/about_dialog.h"
 #include "widgets/interchange_actions.h"
 
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QMenu>
@@ -247,6 +248,31 @@ void AppMenuBar::_buildSettingsMenu() {
                 [this, mode = t.mode] { _themeProvider.setTheme(mode); });
         _themeItems.append(item);
     }
+
+    // How long a send may run before it ends as an error; the one in force is checked.
+    settings->addSeparator();
+    QMenu* timeouts = settings->addMenu(QStringLiteral("Request Timeout"));
+    timeouts->setAccessibleName(QStringLiteral("Request Timeout"));
+    auto* choices = new QActionGroup(timeouts);
+    const struct {
+        const char* label;
+        int seconds;
+    } limits[] = {{"None", 0}, {"30 s", 30}, {"1 min", 60}, {"5 min", 300}};
+    for (const auto& limit : limits) {
+        QAction* item = addItem(timeouts, QString::fromLatin1(limit.label),
+                                QStringLiteral("timeout_") + QString::number(limit.seconds));
+        item->setCheckable(true);
+        item->setActionGroup(choices);
+        connect(item, &QAction::triggered, this,
+                [this, seconds = limit.seconds] { _requestProvider.setRequestTimeout(seconds); });
+    }
+    const auto markTimeout = [choices](int seconds) {
+        for (QAction* item : choices->actions())
+            item->setChecked(item->data().toString() ==
+                             QStringLiteral("timeout_") + QString::number(seconds));
+    };
+    markTimeout(_requestProvider.requestTimeout());
+    connect(&_requestProvider, &RequestProvider::requestTimeoutChanged, timeouts, markTimeout);
 }
 
 void AppMenuBar::_buildHelpMenu() {

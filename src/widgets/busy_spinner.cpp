@@ -14,7 +14,14 @@ constexpr int kTurnMs = 1400;
 }  // namespace
 
 BusySpinner::BusySpinner(QColor color, QWidget* parent)
-    : QWidget(parent), _color(color), _turn(new QVariantAnimation(this)) {
+    : BusySpinner(color, kDiameter, kStroke, parent) {}
+
+BusySpinner::BusySpinner(QColor color, int diameter, int stroke, QWidget* parent)
+    : QWidget(parent),
+      _color(color),
+      _diameter(diameter),
+      _stroke(stroke),
+      _turn(new QVariantAnimation(this)) {
     setAccessibleName(u"Loading"_s);
     setFixedSize(sizeHint());
     _turn->setStartValue(0.0);
@@ -31,7 +38,7 @@ bool BusySpinner::isSpinning() const {
 }
 
 QSize BusySpinner::sizeHint() const {
-    return {kDiameter, kDiameter};
+    return {_diameter, _diameter};
 }
 
 void BusySpinner::showEvent(QShowEvent* event) {
@@ -51,10 +58,10 @@ void BusySpinner::paintEvent(QPaintEvent*) {
     // The arc turns once per cycle while its length breathes between a short and a long arc.
     const qreal rotation = t * 360.0 * 2;
     const qreal span = 30.0 + 240.0 * (0.5 - 0.5 * std::cos(t * 2 * M_PI));
-    QPen pen(_color, kStroke);
+    QPen pen(_color, _stroke);
     pen.setCapStyle(Qt::RoundCap);
     painter.setPen(pen);
-    const qreal inset = kStroke / 2.0 + 0.5;
+    const qreal inset = _stroke / 2.0 + 0.5;
     const QRectF circle = QRectF(rect()).adjusted(inset, inset, -inset, -inset);
     painter.drawArc(circle, static_cast<int>(-rotation * 16), static_cast<int>(-span * 16));
 }

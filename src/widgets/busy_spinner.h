@@ -16,6 +16,8 @@ public:
     static constexpr int kStroke = 4;
 
     explicit BusySpinner(QColor color, QWidget* parent = nullptr);
+    // A smaller (or larger) one: `diameter` across, its arc `stroke` wide.
+    BusySpinner(QColor color, int diameter, int stroke, QWidget* parent = nullptr);
     ~BusySpinner() override;
 
     [[nodiscard]] bool isSpinning() const;
@@ -28,5 +30,7 @@ protected:
 
 private:
     QColor _color;
+    int _diameter = kDiameter;
+    int _stroke = kStroke;
     QVariantAnimation* _turn;
 };

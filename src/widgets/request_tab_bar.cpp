@@ -5,6 +5,7 @@
 #include "look/palette.h"
 #include "models/request_model.h"
 #include "providers/request_provider.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/interchange_actions.h"
 #include "widgets/side_scroll_area.h"
 #include "widgets/text_color.h"
@@ -75,7 +76,8 @@ public:
     [[nodiscard]] const QString& tabId() const { return _tabId; }
 
     void display(const QString& tabId, const QString& method, QColor methodColor,
-                 const QString& label, const QString& wholeText, bool active) {
+                 const QString& label, const QString& wholeText, bool active, bool busy) {
+        _showBusy(busy);
         if (_shown && _tabId == tabId && _method->text() == method && _fullLabel == label &&
             _wholeText == wholeText && _active == active)
             return;
@@ -137,6 +139,19 @@ protected:
     }
 
 private:
+    // A send running in a tab out of sight: a small spinner before the close button, made
+    // the first time an entry needs one.
+    void _showBusy(bool busy) {
+        if (!_busy) {
+            if (!busy) return;
+            _busy = new BusySpinner(QColor::fromRgba(look::kAccent), 12, 2, this);
+            _busy->setObjectName(u"tabBusy"_s);
+            _busy->setAccessibleName(u"Sending"_s);
+            static_cast<QHBoxLayout*>(layout())->insertWidget(2, _busy);
+        }
+        if (_busy->isVisibleTo(this) != busy) _busy->setVisible(busy);
+    }
+
     // The label keeps its rule text unless the entry is too narrow for it.
     void _fitLabel() {
         const int available = _label->width();
@@ -152,6 +167,7 @@ private:
     QLabel* _method;
     QLabel* _label;
     QToolButton* _close;
+    BusySpinner* _busy = nullptr;
     QString _tabId;
     QString _fullLabel;
     QString _wholeText;  // the name or URL before the label rule cut it
@@ -202,9 +218,10 @@ RequestTabBar::RequestTabBar(RequestProvider& provider, QWidget* parent)
             &RequestTabBar::_onActiveTabChanged);
     connect(&_provider, &RequestProvider::tabChanged, this,
             [this](const QString& id, TabFields fields) {
-                // The entry shows the method and the name or URL; an answer or a header changes
-                // nothing on it.
-                if (fields & (TabFields(TabField::name) | TabField::url | TabField::method))
+                // The entry shows the method, the name or URL and whether a send runs; an
+                // answer or a header changes nothing on it.
+                if (fields & (TabFields(TabField::name) | TabField::url | TabField::method |
+                              TabField::loading))
                     _displayTab(id);
             });
     _onTabListChanged();
@@ -351,8 +368,9 @@ void RequestTabBar::_display(Entry* entry, qsizetype index) {
     const QString whole = request.name            ? *request.name
                           : request.url.isEmpty() ? u"New Request"_s
                                                   : request.url;
+    const bool active = tab.id == _provider.activeTabId();
     entry->display(tab.id, request.method, _getMethodColor(request.method), labelFor(request),
-                   whole, tab.id == _provider.activeTabId());
+                   whole, active, tab.isLoading && !active);
 }
 
 void RequestTabBar::_displayTab(const QString& id) {

@@ -20,11 +20,13 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cstring>
@@ -67,8 +69,19 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
     auto* loadingLayout = new QVBoxLayout(_loadingPage);
     _spinner = new BusySpinner(QColor::fromRgba(look::kAccent), _loadingPage);
     _spinner->setObjectName(u"responseSpinner"_s);
+    loadingLayout->addStretch(1);
     loadingLayout->addWidget(_spinner, 0, Qt::AlignCenter);
+    _elapsedLabel = new QLabel(_loadingPage);
+    _elapsedLabel->setObjectName(u"responseElapsed"_s);
+    _elapsedLabel->setAlignment(Qt::AlignCenter);
+    setTextColor(_elapsedLabel, QColor::fromRgba(look::kCaption));
+    loadingLayout->addWidget(_elapsedLabel, 0, Qt::AlignCenter);
+    loadingLayout->addStretch(1);
     _pages->addWidget(_loadingPage);
+    // A wait counts up while it is on screen, and costs nothing once the answer is in.
+    _elapsedTick = new QTimer(this);
+    _elapsedTick->setInterval(100);
+    connect(_elapsedTick, &QTimer::timeout, this, &ResponseViewer::_showProgress);
 
     _errorLabel = centredLabel(u"responseError"_s, this);
     setTextColor(_errorLabel, QColor::fromRgba(look::kAlertRed));
@@ -88,7 +101,30 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
             [this](const QString& id, TabFields fields) {
                 if (fields & tab_fields::kExchange && id == _provider.activeTabId()) _redraw();
             });
+    connect(&_provider, &RequestProvider::sendProgressed, this, [this](const QString& id) {
+        if (id == _provider.activeTabId() && _elapsedTick->isActive()) _showProgress();
+    });
     _redraw();
+}
+
+void ResponseViewer::_showProgress() {
+    const std::optional<SendRegistry::Progress> progress =
+        _provider.sendProgress(_provider.activeTabId());
+    if (!progress) {
+        _elapsedLabel->clear();
+        return;
+    }
+    const QLocale c = QLocale::c();
+    QString text =
+        u"Elapsed: "_s + c.toString(double(progress->started.elapsed()) / 1000.0, 'f', 1) + u" s"_s;
+    if (progress->received > 0) {
+        const auto size = [&c](qint64 bytes) {
+            return c.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+        };
+        text += u" \u00B7 Received: "_s + size(progress->received);
+        if (progress->expected > 0) text += u" of "_s + size(progress->expected);
+    }
+    _elapsedLabel->setText(text);
 }
 
 ResponseViewer::~ResponseViewer() {
@@ -206,12 +242,15 @@ void ResponseViewer::_redraw() {
     QWidget* page = _responsePage;
     if (_provider.isLoading()) {
         page = _loadingPage;
+        _showProgress();
+        _elapsedTick->start();
     } else if (const std::optional<QString>& error = _provider.error()) {
         _errorLabel->setText(u"Error: "_s + *error);
         page = _errorLabel;
     } else if (!response) {
         page = _promptLabel;
     }
+    if (page != _loadingPage) _elapsedTick->stop();
     if (page != _responsePage) {
         // A body not on screen is not held here: the tab may be gone, and a new exchange
         // should not have to fit beside the last one.

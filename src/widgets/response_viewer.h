@@ -11,6 +11,7 @@ class JsonBodyView;
 class QLabel;
 class QStackedLayout;
 class QStackedWidget;
+class QTimer;
 class QTabWidget;
 class RequestProvider;
 class ResponseHeadersView;
@@ -50,6 +51,7 @@ public:
 
 private:
     void _redraw();
+    void _showProgress();
     void _syncDetailTabs();
     void _showBodyForm();
     [[nodiscard]] QWidget* _buildResponsePage();
@@ -58,6 +60,8 @@ private:
     QStackedLayout* _pages;
     QWidget* _loadingPage;
     BusySpinner* _spinner;
+    QLabel* _elapsedLabel;
+    QTimer* _elapsedTick;
     QLabel* _errorLabel;
     QLabel* _promptLabel;
     QWidget* _responsePage;

@@ -42,9 +42,11 @@ struct Outcome {
 };
 
 std::shared_ptr<Outcome> start(const RequestModel& request,
-                               const std::shared_ptr<HttpClient>& client) {
+                               const std::shared_ptr<HttpClient>& client, int timeoutSeconds = 0) {
     auto outcome = std::make_shared<Outcome>();
-    HttpService().sendRequest(request, client, [outcome](ResponseModel r) {
+    HttpService service;
+    service.setTimeoutSeconds(timeoutSeconds);
+    service.sendRequest(request, client, [outcome](ResponseModel r) {
         ++outcome->calls;
         outcome->response = std::move(r);
         if (outcome->onDone) outcome->onDone();
@@ -146,6 +148,7 @@ private Q_SLOTS:
     void completesLaterEvenWhenItFailsAtOnce();
     void capitalSchemeReachesNoServer();
     void closingTheClientEndsTheExchange();
+    void timeOutEndsAnExchangeThatNeverFinishes();
     void closedClientCanBeDroppedMidExchange();
     void exchangesRunSideBySide();
     void largeBodyArrivesWhole_data();
@@ -797,6 +800,35 @@ void TestHttpService::closingTheClientEndsTheExchange() {
     client->close();  // closing again is harmless, and reports nothing more
     QTest::qWait(20);
     QCOMPARE(outcome->calls, 1);
+}
+
+void TestHttpService::timeOutEndsAnExchangeThatNeverFinishes() {
+    // A server that never answers, and one whose body never ends: both end at the limit,
+    // said in seconds; the same exchange without a limit is still running then.
+    _server->route("/silent", [](const RecordedRequest&) {
+        Reply r = Reply::text(200, "late");
+        r.delayMs = 60000;
+        return r;
+    });
+    _server->route("/endless", [](const RecordedRequest&) {
+        Reply r = Reply::text(200, "partial");
+        r.neverFinish = true;
+        return r;
+    });
+    for (const char* path : {"/silent", "/endless"}) {
+        auto unlimitedClient = std::make_shared<HttpClient>();
+        auto unlimited = start(makeRequest(_server->url(path)), unlimitedClient);
+        QElapsedTimer clock;
+        clock.start();
+        auto limited = start(makeRequest(_server->url(path)), std::make_shared<HttpClient>(), 1);
+        QVERIFY(waitFor(limited, 10000));
+        QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(limited->response->statusCode, 0);
+        QCOMPARE(limited->response->body, "Error: Request timed out after 1 s");
+        QCOMPARE(unlimited->calls, 0);
+        unlimitedClient->close();
+        QVERIFY(waitFor(unlimited));
+    }
 }
 
 void TestHttpService::closedClientCanBeDroppedMidExchange() {

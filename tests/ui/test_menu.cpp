@@ -107,7 +107,11 @@ private Q_SLOTS:
                          u"GET: IP Geolocation (ip-api)||on"_s}));
         QCOMPARE(describe(_menu(u"Settings")),
                  (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
-                              u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s}));
+                              u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
+                              u"---"_s, u"Request Timeout||on"_s}));
+        QCOMPARE(describe(_menu(u"Settings")->actions().constLast()->menu()),
+                 (QStringList{u"None|timeout_0|on"_s, u"30 s|timeout_30|on"_s,
+                              u"1 min|timeout_60|on"_s, u"5 min|timeout_300|on"_s}));
         QCOMPARE(describe(_menu(u"Help")),
                  (QStringList{u"Visit example.com|website|on"_s,
                               u"Android Development Tutorials|learn|on"_s,
@@ -210,6 +214,36 @@ private Q_SLOTS:
         // A change from elsewhere moves the mark too.
         _themes->setTheme(ThemeMode::light);
         QCOMPARE(_bar->markedThemeItem()->text(), u"Light Theme"_s);
+    }
+
+    void requestTimeoutItemsSetAndStoreTheLimit() {
+        QMenu* limits = _menu(u"Settings")->actions().constLast()->menu();
+        const auto checked = [limits] {
+            QStringList labels;
+            for (const QAction* a : limits->actions())
+                if (a->isChecked()) labels << a->text();
+            return labels;
+        };
+        QCOMPARE(_requests->requestTimeout(), 0);
+        QCOMPARE(checked(), QStringList{u"None"_s});
+
+        limits->actions().at(1)->trigger();
+        QCOMPARE(_requests->requestTimeout(), 30);
+        QCOMPARE(_requests->httpService().timeoutSeconds(), 30);
+        QCOMPARE(checked(), QStringList{u"30 s"_s});
+        _requests->waitForStores();
+        _prefs->waitForWrites();
+        QCOMPARE(_prefs->readInt(RequestProvider::kRequestTimeoutKey), std::optional<qint64>(30));
+
+        // Read back at the next start; a value this program never writes is no limit.
+        QCOMPARE(RequestProvider(*_prefs, *_sealer).requestTimeout(), 30);
+        _prefs->writeInt(RequestProvider::kRequestTimeoutKey, -5);
+        _prefs->waitForWrites();
+        QCOMPARE(RequestProvider(*_prefs, *_sealer).requestTimeout(), 0);
+
+        // A change from elsewhere moves the check.
+        _requests->setRequestTimeout(300);
+        QCOMPARE(checked(), QStringList{u"5 min"_s});
     }
 
     void theThemeCaptionOnlyClosesTheList() {

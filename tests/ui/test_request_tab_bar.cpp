@@ -1,5 +1,7 @@
 #include "editor_fixture.h"
 #include "models/sample_endpoints.h"
+#include "support/loopback_server.h"
+#include "widgets/busy_spinner.h"
 #include "widgets/request_tab_bar.h"
 
 #include <QClipboard>
@@ -135,6 +137,41 @@ private Q_SLOTS:
         QVERIFY(deleteColour.hslSaturation() > 150 &&
                 (deleteColour.hslHue() < 15 || deleteColour.hslHue() > 345));
         QVERIFY(patchColour.hslSaturation() < 20);
+    }
+
+    // A send running in a tab out of sight shows on its entry; the active tab's own wait
+    // shows in the response area instead.
+    void aBackgroundSendSpinsOnItsEntry() {
+        LoopbackServer server;
+        server.route("/slow", [](const RecordedRequest&) {
+            Reply reply = Reply::text(200, "late");
+            reply.delayMs = 600;
+            return reply;
+        });
+        EditorWorkspace ws;
+        const QString first = ws.p().activeTabId();
+        ws.p().updateMethod(u"GET"_s);
+        ws.p().updateUrl(server.url("/slow"));
+        RequestTabBar bar(ws.p());
+        QVERIFY(showView(bar));
+        const auto spinnerOn = [&](int index) {
+            auto* spinner = entries(bar).at(index)->findChild<BusySpinner*>(u"tabBusy"_s);
+            return spinner && spinner->isVisible() && spinner->isSpinning();
+        };
+
+        ws.p().sendRequest();
+        QVERIFY(!spinnerOn(0));  // active: the response area spins
+        ws.addTab(named(u"Other"_s, u"x"_s));
+        QVERIFY(spinnerOn(0));
+        QVERIFY(!spinnerOn(1));
+        QCOMPARE(entries(bar).at(0)->findChild<BusySpinner*>(u"tabBusy"_s)->accessibleName(),
+                 u"Sending"_s);
+        ws.p().setActiveTab(first);
+        QVERIFY(!spinnerOn(0));
+        ws.p().setActiveTab(ws.p().tabs().constLast().id);
+        QVERIFY(spinnerOn(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!ws.p().tabs().constFirst().isLoading, 10000);
+        QVERIFY(!spinnerOn(0));
     }
 
     void closeButtons() {

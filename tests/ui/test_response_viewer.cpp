@@ -145,6 +145,34 @@ private Q_SLOTS:
         QCOMPARE(band->palette().color(QPalette::Window), QColor::fromRgba(0xFFEEEEEE));
     }
 
+    // A long wait counts up, and a body on its way shows how much of it is in.
+    void aWaitCountsUpAndShowsTheBytesArriving() {
+        server->route("/trickle", [](const RecordedRequest&) {
+            Reply reply = Reply::text(200, {});
+            reply.generatedSize = 20'000;
+            reply.trickleBytes = 1'000;
+            reply.trickleMs = 60;
+            reply.delayMs = 400;
+            return reply;
+        });
+        send(server->url("/trickle"));
+        QLabel* elapsed = label(u"responseElapsed"_s);
+        QVERIFY(elapsed->isVisible());
+        QCOMPARE(elapsed->text(), u"Elapsed: 0.0 s"_s);
+        // Before any byte: the time alone, counting up.
+        QTRY_VERIFY_WITH_TIMEOUT(elapsed->text().startsWith(u"Elapsed: 0.2 s"_s), 2000);
+        QVERIFY(!elapsed->text().contains(u"Received"_s));
+        // Then what arrived, of the length the server announced.
+        QTRY_VERIFY_WITH_TIMEOUT(elapsed->text().contains(u" \u00B7 Received: "_s), 5000);
+        QVERIFY2(elapsed->text().endsWith(u" of 20.0 kB"_s), qPrintable(elapsed->text()));
+        QVERIFY(answered());
+        QCOMPARE(face(), u"response"_s);
+        // Nothing ticks once the answer is in.
+        const QString last = elapsed->text();
+        QTest::qWait(250);
+        QCOMPARE(elapsed->text(), last);
+    }
+
     void statusColourBoundaries_data() {
         QTest::addColumn<int>("status");
         QTest::addColumn<bool>("green");
