@@ -190,22 +190,24 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _pretty = new PrettyJsonView(_bodyStack);
     _pretty->setObjectName(u"responsePretty"_s);
     _bodyStack->addWidget(_pretty);
-    _binary = new BinaryBodyView(_bodyStack);
-    _binary->setObjectName(u"responseBinary"_s);
-    _bodyStack->addWidget(_binary);
-    _find = new FindBar(*_body, _bodyPage);
-    bodyColumn->addWidget(_find);
     bodyColumn->addWidget(_bodyStack, 1);
     _tabs->addTab(_bodyPage, u"Body"_s);
     connect(_body, &JsonBodyView::saveRequested, this, &ResponseViewer::saveBodyAs);
-    connect(_binary, &BinaryBodyView::saveRequested, this, &ResponseViewer::saveBodyAs);
     connect(_pretty, &PrettyJsonView::saveRequested, this, &ResponseViewer::saveBodyAs);
-    _headers = new ResponseHeadersView(_tabs);
-    _headers->setObjectName(u"responseHeaders"_s);
-    _tabs->addTab(_headers, u"Headers"_s);
-    _timing = new ResponseTimingView(_tabs);
-    _timing->setObjectName(u"responseTiming"_s);
-    _tabs->addTab(_timing, u"Timing"_s);
+    // The headers and timing views, and the binary view, are made the first time they are
+    // shown: most sessions never open them, and their tables and pictures cost more memory
+    // than a small body does.
+    const auto emptyPage = [this](const QString& name) {
+        auto* holder = new QWidget(_tabs);
+        holder->setObjectName(name);
+        auto* fill = new QVBoxLayout(holder);
+        fill->setContentsMargins(0, 0, 0, 0);
+        return holder;
+    };
+    _headersPage = emptyPage(u"responseHeadersPage"_s);
+    _tabs->addTab(_headersPage, u"Headers"_s);
+    _timingPage = emptyPage(u"responseTimingPage"_s);
+    _tabs->addTab(_timingPage, u"Timing"_s);
     connect(_tabs, &QTabWidget::currentChanged, this, [this] { _syncDetailTabs(); });
     column->addWidget(_tabs, 1);
 
@@ -256,9 +258,9 @@ void ResponseViewer::_redraw() {
         // should not have to fit beside the last one.
         _body->setBody(QByteArray());
         _pretty->setBody(QByteArray());
-        _binary->setBody({}, {});
-        _headers->setDetails(nullptr);
-        _timing->setDetails(nullptr);
+        if (_binary) _binary->setBody({}, {});
+        if (_headers) _headers->setDetails(nullptr);
+        if (_timing) _timing->setDetails(nullptr);
         _pages->setCurrentWidget(page);
         return;
     }
@@ -273,6 +275,7 @@ void ResponseViewer::_redraw() {
         // A picture wins over text: an SVG is XML, but it is shown drawn when Qt reads it.
         const bool binary = body_kind::isBinary(details->contentType, details->raw);
         if (binary || body_kind::mediaType(details->contentType).startsWith("image/")) {
+            _ensureBinaryView();
             _binary->setBody(details->raw, details->contentType);  // the same again: no work
             asBytes = binary || _binary->showsPicture();
         }
@@ -281,10 +284,10 @@ void ResponseViewer::_redraw() {
         _body->setBody(QByteArray());
         _pretty->setBody(QByteArray());
         _bodyStack->setCurrentWidget(_binary);
-        _find->close();  // bytes are not searched
+        if (_find) _find->close();  // bytes are not searched
         _prettyButton->hide();
     } else {
-        _binary->setBody({}, {});
+        if (_binary) _binary->setBody({}, {});
         const bool fresh = !response->body.isSharedWith(_body->body()) ||
                            response->body.size() != _body->body().size();
         _body->setBody(response->body);
@@ -298,7 +301,7 @@ void ResponseViewer::_redraw() {
         }
         _bodyStack->setCurrentWidget(_body);
         _showBodyForm();
-        _find->bodyChanged();
+        if (_find) _find->bodyChanged();
     }
     _syncDetailTabs();
     _pages->setCurrentWidget(_responsePage);
@@ -311,8 +314,32 @@ void ResponseViewer::_syncDetailTabs() {
     std::shared_ptr<const ResponseDetails> details =
         response && !_provider.isLoading() && !_provider.error() ? response->details : nullptr;
     QWidget* shown = _tabs->currentWidget();
-    if (shown == _headers) _headers->setDetails(details);
-    if (shown == _timing) _timing->setDetails(details);
+    if (shown == _headersPage) {
+        if (!_headers) {
+            _headers = new ResponseHeadersView(_headersPage);
+            _headers->setObjectName(u"responseHeaders"_s);
+            _headersPage->layout()->addWidget(_headers);
+            _headers->show();  // the page is on screen already
+        }
+        _headers->setDetails(details);
+    }
+    if (shown == _timingPage) {
+        if (!_timing) {
+            _timing = new ResponseTimingView(_timingPage);
+            _timing->setObjectName(u"responseTiming"_s);
+            _timingPage->layout()->addWidget(_timing);
+            _timing->show();
+        }
+        _timing->setDetails(details);
+    }
+}
+
+void ResponseViewer::_ensureBinaryView() {
+    if (_binary) return;
+    _binary = new BinaryBodyView(_bodyStack);
+    _binary->setObjectName(u"responseBinary"_s);
+    _bodyStack->addWidget(_binary);
+    connect(_binary, &BinaryBodyView::saveRequested, this, &ResponseViewer::saveBodyAs);
 }
 
 QString ResponseViewer::proposedFileName() const {
@@ -357,5 +384,10 @@ void ResponseViewer::openFind() {
     // Hits are found and marked in the body as received.
     _prettyButton->setChecked(false);
     _tabs->setCurrentWidget(_bodyPage);
+    if (!_find) {
+        // Made on first use, like the other parts most sessions never open.
+        _find = new FindBar(*_body, _bodyPage);
+        static_cast<QVBoxLayout*>(_bodyPage->layout())->insertWidget(0, _find);
+    }
     _find->open();
 }

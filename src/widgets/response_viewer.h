@@ -54,6 +54,7 @@ private:
     void _showProgress();
     void _syncDetailTabs();
     void _showBodyForm();
+    void _ensureBinaryView();
     [[nodiscard]] QWidget* _buildResponsePage();
 
     RequestProvider& _provider;
@@ -72,11 +73,13 @@ private:
     QWidget* _bodyPage;
     QStackedWidget* _bodyStack;
     JsonBodyView* _body;
-    FindBar* _find;
+    FindBar* _find = nullptr;  // made when first opened
     PrettyJsonView* _pretty;
     QToolButton* _prettyButton;
     bool _prettyByDefault = true;
-    BinaryBodyView* _binary;
-    ResponseHeadersView* _headers;
-    ResponseTimingView* _timing;
+    BinaryBodyView* _binary = nullptr;  // each of these three made when first shown
+    QWidget* _headersPage;
+    ResponseHeadersView* _headers = nullptr;
+    QWidget* _timingPage;
+    ResponseTimingView* _timing = nullptr;
 };

@@ -278,9 +278,13 @@ private Q_SLOTS:
         QCOMPARE(tabs->currentIndex(), 0);
         QVERIFY(body()->isVisible());
 
+        // Made only when first shown.
+        QVERIFY(!viewer->findChild<ResponseHeadersView*>());
+        QVERIFY(!viewer->findChild<ResponseTimingView*>());
+        tabs->setCurrentIndex(1);
         auto* headers = part<ResponseHeadersView>(u"responseHeaders"_s);
+        QVERIFY(headers->isVisible());
         QCOMPARE(headers->accessibleName(), u"Response headers"_s);
-        tabs->setCurrentWidget(headers);
         auto rowsOf = [](const QTableWidget* table) {
             QStringList rows;
             for (int r = 0; r < table->rowCount(); ++r) {
@@ -305,9 +309,10 @@ private Q_SLOTS:
         QCOMPARE(part<QLabel>(u"responseStatusLine"_s)->text(), u"HTTP/1.1 302 Found"_s);
         QVERIFY(rowsOf(table).contains(u"X-Hop | first"_s));
 
+        tabs->setCurrentIndex(2);
         auto* timing = part<ResponseTimingView>(u"responseTiming"_s);
+        QVERIFY(timing->isVisible());
         QCOMPARE(timing->accessibleName(), u"Response timing"_s);
-        tabs->setCurrentWidget(timing);
         double sum = 0;
         const QList<QLabel*> figures = timing->findChildren<QLabel*>(u"timingFigure"_s);
         QCOMPARE(figures.size(), 7);
@@ -369,11 +374,11 @@ private Q_SLOTS:
             [](const RecordedRequest&) { return Reply::json(200, "{\"a\": 1, \"b\": [1, 1]}"); });
         send(server->url("/"));
         QVERIFY(answered());
-        auto* bar = part<FindBar>(u"responseFindBar"_s);
-        QVERIFY(!bar->isVisible());
+        QVERIFY(!viewer->findChild<FindBar*>());  // made when first opened
         viewer->activateWindow();
         body()->setFocus();
         QTest::keyClick(body(), Qt::Key_F, Qt::ControlModifier);
+        auto* bar = part<FindBar>(u"responseFindBar"_s);
         QVERIFY(bar->isVisible());
         auto* field = part<QLineEdit>(u"findField"_s);
         QVERIFY(field->hasFocus());
