@@ -5,6 +5,8 @@
 #
 #   scripts/package-check.sh PACKAGE.deb
 set -euo pipefail
+# shellcheck source=virtual_screen.sh
+source "$(dirname "$0")/virtual_screen.sh"
 
 deb="$(realpath "$1")"
 [ "$(id -u)" -eq 0 ] || { echo "installing a package needs root: sudo $0 $1" >&2; exit 1; }
@@ -39,23 +41,8 @@ for size in 16 24 32 48 64 128 256 512; do
     [ -f "$file" ] || { echo "missing icon $file" >&2; exit 1; }
 done
 
-display=""
-for n in $(seq 90 140); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-Xvfb "$display" -screen 0 1600x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 50); do
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
-done 2>/dev/null
-
-export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share"
-export XDG_CACHE_HOME="$home/.cache" XDG_RUNTIME_DIR="$home/runtime"
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-unset QT_QPA_PLATFORM
+start_virtual_screen 200 240
+use_throwaway_home "$home"
 # The menu entry's command as a launcher runs it: field codes dropped, found on PATH.
 command="$(sed -n 's/^Exec=//p' "$entry" | sed 's/ %[a-zA-Z]//g')"
 cd "$home"
