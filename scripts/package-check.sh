@@ -13,12 +13,8 @@ deb="$(realpath "$1")"
 name="$(dpkg-deb -f "$deb" Package)"
 
 home="$(mktemp -d)"
-xvfb_pid=""
-app_pid=""
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
+    stop_started
     rm -rf "$home"
     DEBIAN_FRONTEND=noninteractive apt-get remove -y -q "$name" >/dev/null 2>&1 || true
 }

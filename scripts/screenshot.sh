@@ -40,19 +40,15 @@ for tool in Xvfb xdotool import; do
 done
 mkdir -p "$out"
 
+# shellcheck source=virtual_screen.sh
+source "$root/scripts/virtual_screen.sh"
 home="$(mktemp -d)"
-xvfb_pid=""
-app_pid=""
 cleanup() {
-    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-    wait 2>/dev/null || true
+    stop_started
     rm -rf "$home"
 }
 trap cleanup EXIT
 
-# shellcheck source=virtual_screen.sh
-source "$root/scripts/virtual_screen.sh"
 start_virtual_screen 90 140 "$size"
 use_throwaway_home "$home"
 if [ -n "$theme" ]; then

@@ -4,6 +4,16 @@
 #   start_virtual_screen FIRST LAST [WxH]   Xvfb on the first free display in FIRST..LAST;
 #                                           sets DISPLAY and xvfb_pid (the caller stops it)
 #   use_throwaway_home DIR                  HOME and the XDG folders inside DIR
+#   stop_started                            ends $app_pid and $xvfb_pid when they are set
+
+xvfb_pid=""
+app_pid=""
+
+stop_started() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    wait 2>/dev/null || true
+}
 
 start_virtual_screen() {
     local first="$1" last="$2" size="${3:-1600x1000}" n display=""
