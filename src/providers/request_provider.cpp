@@ -19,13 +19,17 @@ RequestModel defaultRequest() {
 
 RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& sealer,
                                  QObject* parent)
-    : QObject(parent), _store(prefs, sealer) {
+    : QObject(parent),
+      _store(prefs, sealer),
+      _environments(std::make_unique<EnvironmentProvider>(prefs, sealer)) {
     addNewTab();
     WorkspaceStore::Loaded loaded = _store.load();
     _savedItems = std::move(loaded.savedItems);
     _history = std::move(loaded.history);
     _loadWarnings = std::move(loaded.warnings);
     _keptCopies = std::move(loaded.keptCopies);
+    _loadWarnings.append(_environments->takeLoadWarnings());
+    _keptCopies.append(_environments->keptCopies());
     Q_EMIT savedItemsChanged();
     Q_EMIT historyChanged();
     _notify();
@@ -122,14 +126,15 @@ void RequestProvider::loadSample(RequestModel request) {
 // A setter names its own field, so a keystroke costs no comparison of the request's other
 // fields (a 4 MB body included).
 
-#define BWK_SETTER(NAME, FIELD, TYPE)                                                     \
+#define BWK_SETTER_OF(NAME, FIELD, TYPE, TAB_FIELD)                                       \
     void RequestProvider::NAME(const TYPE& value) {                                       \
         _updateActiveTab(                                                                 \
             [&](const RequestTab& tab) {                                                  \
                 return tab.copyWith({.request = tab.request.copyWith({.FIELD = value})}); \
             },                                                                            \
-            TabField::FIELD);                                                             \
+            TAB_FIELD);                                                                   \
     }
+#define BWK_SETTER(NAME, FIELD, TYPE) BWK_SETTER_OF(NAME, FIELD, TYPE, TabField::FIELD)
 
 BWK_SETTER(updateUrl, url, QString)
 BWK_SETTER(updateMethod, method, QString)
@@ -140,30 +145,40 @@ BWK_SETTER(updateBodyContentType, bodyContentType, QString)
 BWK_SETTER(updateAuthType, authType, QString)
 BWK_SETTER(updateAuthUsername, authUsername, QString)
 BWK_SETTER(updateAuthPassword, authPassword, QString)
+BWK_SETTER(updateAuthToken, authToken, QString)
+BWK_SETTER_OF(updateApiKeyName, apiKeyName, QString, TabField::apiKey)
+BWK_SETTER_OF(updateApiKeyValue, apiKeyValue, QString, TabField::apiKey)
+BWK_SETTER_OF(updateApiKeyIn, apiKeyIn, QString, TabField::apiKey)
 
 #undef BWK_SETTER
+#undef BWK_SETTER_OF
 
 // ---- exchanges -------------------------------------------------------------------------
 
 void RequestProvider::sendRequest() {
-    _updateActiveTab([](const RequestTab& tab) {
+    // Variables are resolved here and only here: the tab and the history keep the
+    // template (`{{token}}`), never the values, secrets included.
+    ResolvedRequest resolved = _environments->resolve(activeTab().request);
+    _updateActiveTab([&](const RequestTab& tab) {
         return RequestTab{.id = tab.id,
                           .request = tab.request,
                           .isLoading = true,
-                          .savedItemId = tab.savedItemId};
+                          .savedItemId = tab.savedItemId,
+                          .unresolvedVariables = resolved.unresolved};
     });
     const QString tabId = activeTab().id;
     const RequestModel sent = activeTab().request;
     const SendRegistry::Ticket ticket = _sends.start(tabId);
 
     QPointer<RequestProvider> self(this);
-    _httpService.sendRequest(sent, ticket.client, [self, tabId, sent, ticket](ResponseModel r) {
-        if (!self) {
-            ticket.client->close();
-            return;
-        }
-        self->_finishSend(tabId, sent, ticket, r);
-    });
+    _httpService.sendRequest(resolved.request, ticket.client,
+                             [self, tabId, sent, ticket](ResponseModel r) {
+                                 if (!self) {
+                                     ticket.client->close();
+                                     return;
+                                 }
+                                 self->_finishSend(tabId, sent, ticket, r);
+                             });
 }
 
 void RequestProvider::_finishSend(const QString& tabId, const RequestModel& sent,
