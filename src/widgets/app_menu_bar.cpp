@@ -6,6 +6,7 @@
 #include "providers/request_provider.h"
 #include "providers/theme_provider.h"
 #include "widgets/about_dialog.h"
+#include "widgets/environments_dialog.h"
 #include "widgets/interchange_actions.h"
 
 #include <QCoreApplication>
@@ -185,7 +186,8 @@ void AppMenuBar::_buildEditMenu() {
     connect(addItem(edit, QStringLiteral("Copy as cURL"), QStringLiteral("copy_curl")),
             &QAction::triggered, this, [this] {
                 _later([this] {
-                    interchange_actions::copyRequestAsCurl(_requestProvider.request(), window());
+                    interchange_actions::copyRequestAsCurl(_requestProvider.request(), window(),
+                                                           &_requestProvider.environments());
                 });
             });
 }
@@ -247,6 +249,13 @@ void AppMenuBar::_buildSettingsMenu() {
                 [this, mode = t.mode] { _themeProvider.setTheme(mode); });
         _themeItems.append(item);
     }
+
+    settings->addSeparator();
+    connect(
+        addItem(settings, QStringLiteral("Environments…"), QStringLiteral("environments")),
+        &QAction::triggered, this, [this] {
+            _later([this] { EnvironmentsDialog::open(_requestProvider.environments(), window()); });
+        });
 }
 
 void AppMenuBar::_buildHelpMenu() {

@@ -107,7 +107,8 @@ private Q_SLOTS:
                          u"GET: IP Geolocation (ip-api)||on"_s}));
         QCOMPARE(describe(_menu(u"Settings")),
                  (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
-                              u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s}));
+                              u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
+                              u"---"_s, u"Environments…|environments|on"_s}));
         QCOMPARE(describe(_menu(u"Help")),
                  (QStringList{u"Visit example.com|website|on"_s,
                               u"Android Development Tutorials|learn|on"_s,
