@@ -13,6 +13,8 @@
 #   -o DIR       where the pictures go (default: build/screenshots); shot-<seconds>.png
 #   -s WxH       screen size (default: 1600x1000)
 #   -t MODE      stored theme before start: light, dark or system (default: nothing stored)
+#   -f FILE      a stored file put into the preferences folder before start (repeatable),
+#                e.g. an environments.json to show its variables
 #
 # Example: scripts/screenshot.sh 1 6 "7:mousemove 120 14 click 1" 7.5
 # Prints the program's exit status when it ended on its own before the last step.
@@ -23,17 +25,19 @@ program="$root/build/release/brindlewick-api-editor"
 out="$root/build/screenshots"
 size="1600x1000"
 theme=""
-while getopts "p:o:s:t:" opt; do
+files=()
+while getopts "p:o:s:t:f:" opt; do
     case "$opt" in
         p) program="$(realpath "$OPTARG")" ;;
         o) out="$OPTARG" ;;
         s) size="$OPTARG" ;;
         t) theme="$OPTARG" ;;
-        *) sed -n '2,18p' "$0" >&2; exit 2 ;;
+        f) files+=("$(realpath "$OPTARG")") ;;
+        *) sed -n '2,20p' "$0" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
-if [ $# -eq 0 ]; then sed -n '2,18p' "$0" >&2; exit 2; fi
+if [ $# -eq 0 ]; then sed -n '2,20p' "$0" >&2; exit 2; fi
 [ -x "$program" ] || { echo "no program at $program (run: make build)" >&2; exit 1; }
 for tool in Xvfb xdotool import; do
     command -v "$tool" >/dev/null || { echo "missing $tool (run: make deps)" >&2; exit 1; }
@@ -58,6 +62,9 @@ if [ -n "$theme" ]; then
         *) echo "unknown theme $theme" >&2; exit 2 ;;
     esac >"$XDG_CONFIG_HOME/brindlewick-api-editor/theme_mode.txt"
 fi
+
+mkdir -p "$XDG_CONFIG_HOME/brindlewick-api-editor"
+for f in "${files[@]}"; do cp "$f" "$XDG_CONFIG_HOME/brindlewick-api-editor/"; done
 
 start=$(date +%s.%N)
 "$program" >"$out/program.log" 2>&1 &

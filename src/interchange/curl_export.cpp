@@ -41,6 +41,11 @@ QString printfFormat(const QString& body) {
 }  // namespace
 
 bool hasSecrets(const RequestModel& request) {
+    if (request.authType == u"Bearer Token")
+        return request.authToken && !request.authToken->isEmpty();
+    if (request.authType == u"API Key")
+        return request.apiKeyName && !request.apiKeyName->isEmpty() && request.apiKeyValue &&
+               !request.apiKeyValue->isEmpty();
     return basicApplies(request) && !request.authPassword->isEmpty();
 }
 
@@ -66,6 +71,11 @@ QString command(const RequestModel& request, bool includeSecrets) {
     const bool sendable = kSendable.contains(request.method);
     RequestModel probe = request;
     if (!sendable) probe.method = request.body ? u"POST"_s : u"GET"_s;
+    if (!includeSecrets) {
+        if (probe.authToken && !probe.authToken->isEmpty()) probe.authToken = kTokenPlaceholder;
+        if (probe.apiKeyValue && !probe.apiKeyValue->isEmpty())
+            probe.apiKeyValue = kApiKeyPlaceholder;
+    }
     const OutgoingRequest out = HttpService::buildRequest(probe);
 
     QStringList parts{u"curl"_s};

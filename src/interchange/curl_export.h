@@ -11,8 +11,9 @@
 //
 // Every value is single-quoted, so quotes, "$", backticks, newlines and UTF-8 pass
 // through the shell untouched. A body too large for one argument, or holding a NUL, is
-// piped in through printf instead. The Basic password is written only with
-// `includeSecrets`; otherwise "<password>" stands in its place.
+// piped in through printf instead. The Basic password, the Bearer token and the API key's
+// value are written only with `includeSecrets`; otherwise "<password>", "<token>" and
+// "<api-key>" stand in their places.
 namespace curl_export {
 
 // The request holds something that is written only with includeSecrets.
@@ -24,5 +25,7 @@ namespace curl_export {
 [[nodiscard]] QString quoted(const QString& text);
 
 inline const QString kPasswordPlaceholder = QStringLiteral("<password>");
+inline const QString kTokenPlaceholder = QStringLiteral("<token>");
+inline const QString kApiKeyPlaceholder = QStringLiteral("<api-key>");
 
 }  // namespace curl_export

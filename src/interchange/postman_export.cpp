@@ -98,6 +98,19 @@ Json requestOf(const RequestModel& r, bool includeSecrets, Json& ext) {
                              {"value", s(secret(r.authPassword, includeSecrets))},
                              {"type", "string"}});
         request["auth"] = {{"type", "basic"}, {"basic", basic}};
+    } else if (r.authType == u"Bearer Token") {
+        request["auth"] = {
+            {"type", "bearer"},
+            {"bearer", Json::array({{{"key", "token"},
+                                     {"value", s(secret(r.authToken, includeSecrets))},
+                                     {"type", "string"}}})}};
+    } else if (r.authType == u"API Key") {
+        request["auth"] = {
+            {"type", "apikey"},
+            {"apikey",
+             Json::array({{{"key", "key"}, {"value", s(r.apiKeyName.value_or(QString()))}},
+                          {{"key", "value"}, {"value", s(secret(r.apiKeyValue, includeSecrets))}},
+                          {{"key", "in"}, {"value", s(r.apiKeyIn)}}})}};
     } else {
         request["auth"] = {{"type", "noauth"}};
         if (r.authType != u"No Auth" || r.authUsername || r.authPassword) {
@@ -137,7 +150,9 @@ Json itemsOf(const QList<SidebarItem>& items, bool includeSecrets) {
 
 bool hasSecrets(const QList<SidebarItem>& items) {
     for (const SidebarItem& item : items) {
-        if (item.request && item.request->authPassword && !item.request->authPassword->isEmpty())
+        if (item.request &&
+            ((item.request->authPassword && !item.request->authPassword->isEmpty()) ||
+             curl_export::hasSecrets(*item.request)))
             return true;
         if (item.children && hasSecrets(*item.children)) return true;
     }

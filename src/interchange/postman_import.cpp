@@ -163,6 +163,10 @@ public:
             if (const Json* expanded = member(*ext, "isExpanded");
                 expanded && expanded->is_boolean())
                 f.isExpanded = expanded->get<bool>();
+        if (depth == 1) {
+            _collection = &node;
+            takeVariables(node);
+        }
         noteLevel(node, where);
         Auth auth = readAuth(member(node, "auth"));
         if (auth.type.isEmpty()) auth = inherited;
@@ -195,6 +199,24 @@ public:
     }
 
 private:
+    const Json* _collection = nullptr;  // its variables go into `variables`
+
+    // The collection's own variables, for an environment of its name. Postman has no
+    // secret flag on them except the "secret" type.
+    void takeVariables(const Json& node) {
+        const Json* vars = member(node, "variable");
+        if (!vars || !vars->is_array()) return;
+        for (const Json& v : *vars) {
+            const std::optional<QString> key = textOf(v, "key");
+            if (!key || key->isEmpty()) continue;
+            result.variables.append(
+                Variable{.name = *key,
+                         .value = textOf(v, "value").value_or(QString()),
+                         .secret = textOf(v, "type") == u"secret"_s,
+                         .enabled = !(member(v, "disabled") && *member(v, "disabled") == true)});
+        }
+    }
+
     void noteLevel(const Json& node, const QString& where) {
         if (const Json* events = member(node, "event"); events && events->is_array()) {
             for (const Json& e : *events) {
@@ -211,13 +233,15 @@ private:
                                         u" not carried over (scripts are not supported)"_s);
             }
         }
-        if (const Json* vars = member(node, "variable"); vars && vars->is_array()) {
+        if (const Json* vars = member(node, "variable");
+            vars && vars->is_array() && &node != _collection) {
             for (const Json& v : *vars) {
                 const std::optional<QString> key = textOf(v, "key");
                 if (!key) continue;
-                result.notes.append(where + u": variable "_s + *key +
-                                    u" not carried over (no environments); {{"_s + *key +
-                                    u"}} is left as typed"_s);
+                result.notes.append(
+                    where + u": variable "_s + *key +
+                    u" not carried over (only the collection's own variables make an environment); {{"_s +
+                    *key + u"}} is left as typed"_s);
             }
         }
     }
@@ -289,12 +313,18 @@ private:
                                     u": bearer token left out, an Authorization header "
                                     "is given"_s);
             } else {
-                headers.set(u"Authorization"_s,
-                            u"Bearer "_s + auth.values.value(u"token"_s).value_or(QString()));
+                request.authType = u"Bearer Token"_s;
+                request.authToken = auth.values.value(u"token"_s).value_or(QString());
             }
+        } else if (auth.type == u"apikey") {
+            request.authType = u"API Key"_s;
+            request.apiKeyName = auth.values.value(u"key"_s).value_or(QString());
+            request.apiKeyValue = auth.values.value(u"value"_s).value_or(QString());
+            request.apiKeyIn = auth.values.value(u"in"_s) == u"query"_s ? u"query"_s : u"header"_s;
         } else if (!auth.type.isEmpty() && auth.type != u"noauth") {
-            result.notes.append(where + u": "_s + auth.type +
-                                u" authentication not carried over (only Basic and Bearer)"_s);
+            result.notes.append(
+                where + u": "_s + auth.type +
+                u" authentication not carried over (only Basic, Bearer and API key)"_s);
         }
         request.headers = headers;
 

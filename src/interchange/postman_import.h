@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/sidebar_item.h"
+#include "models/variable.h"
 
 #include <QByteArray>
 #include <QString>
@@ -10,8 +11,10 @@
 
 // A Postman collection (format v2.1 or v2.0) read into one folder of the saved tree,
 // named after the collection, with its folders and requests in order. What a request
-// cannot hold (scripts, multipart bodies, auth types other than Basic and Bearer,
-// variables) is named in `notes`, each with where it was. Every entry gets a fresh id.
+// cannot hold (scripts, multipart bodies, auth types other than Basic, Bearer and API key,
+// variables of folders and requests) is named in `notes`, each with where it was. Every
+// entry gets a fresh id. The collection's own variables come back in `variables`, for an
+// environment named after the collection.
 //
 // The text is untrusted: any bytes give either a folder or an error, never a crash or a
 // hang; nesting deeper than the saved tree allows and texts over kMaxBytes are refused.
@@ -20,6 +23,7 @@ struct PostmanImport {
     QStringList notes;
     QString error;
     qsizetype requestCount = 0;
+    QList<Variable> variables;
 };
 
 namespace postman_import {

@@ -21,6 +21,11 @@ bool isDark(const QPalette& palette) {
            palette.color(QPalette::WindowText).lightness();
 }
 
+QColor variableColor(bool known, const QPalette& palette) {
+    if (!known) return QColor::fromRgba(kAlertRed);
+    return QColor::fromRgba(isDark(palette) ? kAccentLight : kAccent);
+}
+
 QColor iconColor(const QPalette& palette) {
     if (!isDark(palette)) return palette.color(QPalette::WindowText);
     QColor color = QColor::fromRgba(kWhite);

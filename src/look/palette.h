@@ -73,6 +73,10 @@ inline constexpr QRgb kYellow = 0xFFF1FA8C;
 // Green for a status from 200 to 299, red for every other (0, 1xx, 3xx, 4xx, 5xx).
 [[nodiscard]] QColor statusColor(int statusCode);
 
+// `{{name}}` in request fields: the accent for a variable in force (its light end on a
+// dark field), the alert red for a name no variable in force defines.
+[[nodiscard]] QColor variableColor(bool known, const QPalette& palette);
+
 // Whether a palette is a dark one: its window is darker than its text.
 [[nodiscard]] bool isDark(const QPalette& palette);
 

@@ -24,6 +24,16 @@ RequestModel RequestModel::copyWith(const Changes& c) const {
         r.authPassword = c.authPassword;
         r.lockedPassword.reset();
     }
+    if (c.authToken) {
+        r.authToken = c.authToken;
+        r.lockedToken.reset();
+    }
+    if (c.apiKeyName) r.apiKeyName = c.apiKeyName;
+    if (c.apiKeyValue) {
+        r.apiKeyValue = c.apiKeyValue;
+        r.lockedApiKeyValue.reset();
+    }
+    if (c.apiKeyIn) r.apiKeyIn = *c.apiKeyIn;
     return r;
 }
 
@@ -31,6 +41,13 @@ namespace {
 
 Json optToJson(const std::optional<QString>& v) {
     return v ? Json(toStd(*v)) : Json(nullptr);
+}
+
+Json sealedToJson(const std::optional<QString>& clear, const std::optional<QString>& locked,
+                  const SecretSealer& sealer) {
+    if (clear) return Json(toStd(sealer.seal(*clear)));
+    if (locked) return Json(toStd(*locked));
+    return Json(nullptr);
 }
 
 Json mapToJson(const OrderedMap& m) {
@@ -73,6 +90,13 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
         j["authPassword"] = toStd(*lockedPassword);
     else
         j["authPassword"] = nullptr;
+    if (authToken || lockedToken || apiKeyName || apiKeyValue || lockedApiKeyValue ||
+        apiKeyIn != u"header") {
+        j["authToken"] = sealedToJson(authToken, lockedToken, sealer);
+        j["apiKeyName"] = optToJson(apiKeyName);
+        j["apiKeyValue"] = sealedToJson(apiKeyValue, lockedApiKeyValue, sealer);
+        j["apiKeyIn"] = toStd(apiKeyIn);
+    }
     return j;
 }
 
@@ -94,5 +118,15 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
         r.authPassword = sealer.open(*stored);
         if (!r.authPassword) r.lockedPassword = std::move(*stored);
     }
+    if (auto stored = json_read::optString(json, "authToken", path)) {
+        r.authToken = sealer.open(*stored);
+        if (!r.authToken) r.lockedToken = std::move(*stored);
+    }
+    r.apiKeyName = json_read::optString(json, "apiKeyName", path);
+    if (auto stored = json_read::optString(json, "apiKeyValue", path)) {
+        r.apiKeyValue = sealer.open(*stored);
+        if (!r.apiKeyValue) r.lockedApiKeyValue = std::move(*stored);
+    }
+    r.apiKeyIn = json_read::optString(json, "apiKeyIn", path).value_or(QStringLiteral("header"));
     return r;
 }

@@ -28,6 +28,16 @@ struct RequestModel {
     // back exactly as it was read, so that bringing the key back brings the password
     // back; a password the user enters replaces it. Never sent, never shown.
     std::optional<QString> lockedPassword;
+    // "Bearer Token": sent as "authorization: Bearer <token>". Sealed when stored.
+    std::optional<QString> authToken;
+    // "API Key": a name and a value sent as a header or as a query parameter (apiKeyIn
+    // "header" or "query"). The value is sealed when stored.
+    std::optional<QString> apiKeyName;
+    std::optional<QString> apiKeyValue;
+    QString apiKeyIn = QStringLiteral("header");
+    // As lockedPassword, for the token and the key's value.
+    std::optional<QString> lockedToken;
+    std::optional<QString> lockedApiKeyValue;
 
     // Every field absent by default; an absent field keeps the old value, so copyWith
     // can never make name, body or the credentials absent (editors pass empty text).
@@ -43,11 +53,17 @@ struct RequestModel {
         std::optional<QString> authType;
         std::optional<QString> authUsername;
         std::optional<QString> authPassword;
+        std::optional<QString> authToken;
+        std::optional<QString> apiKeyName;
+        std::optional<QString> apiKeyValue;
+        std::optional<QString> apiKeyIn;
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 
     // Stored form: ten keys in a fixed order, null for absent fields, the password
-    // sealed by `sealer` (never in clear).
+    // sealed by `sealer` (never in clear); then, only when the request has a token or an
+    // API key, "authToken", "apiKeyName", "apiKeyValue" and "apiKeyIn" (token and key value
+    // sealed). Older files lack them and read as none; older readers ignore them.
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,

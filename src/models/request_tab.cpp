@@ -52,9 +52,14 @@ TabFields differences(const RequestTab& before, const RequestTab& after) {
     if (!same(a.authType, b.authType)) out |= TabField::authType;
     if (!same(a.authUsername, b.authUsername)) out |= TabField::authUsername;
     if (!same(a.authPassword, b.authPassword)) out |= TabField::authPassword;
+    if (!same(a.authToken, b.authToken)) out |= TabField::authToken;
+    if (!same(a.apiKeyName, b.apiKeyName) || !same(a.apiKeyValue, b.apiKeyValue) ||
+        !same(a.apiKeyIn, b.apiKeyIn))
+        out |= TabField::apiKey;
     if (!same(before.savedItemId, after.savedItemId)) out |= TabField::savedItem;
     if (before.isLoading != after.isLoading) out |= TabField::loading;
     if (!same(before.response, after.response)) out |= TabField::response;
     if (!same(before.error, after.error)) out |= TabField::error;
+    if (before.unresolvedVariables != after.unresolvedVariables) out |= TabField::response;
     return out;
 }

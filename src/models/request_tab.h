@@ -5,6 +5,7 @@
 
 #include <QFlags>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -26,13 +27,15 @@ enum class TabField : quint32 {
     loading = 1u << 11,
     response = 1u << 12,
     error = 1u << 13,
+    authToken = 1u << 14,
+    apiKey = 1u << 15,  // its name, value or place
 };
 Q_DECLARE_FLAGS(TabFields, TabField)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TabFields)
 
 namespace tab_fields {
-inline constexpr TabFields kAuth =
-    TabFields(TabField::authType) | TabField::authUsername | TabField::authPassword;
+inline constexpr TabFields kAuth = TabFields(TabField::authType) | TabField::authUsername |
+                                   TabField::authPassword | TabField::authToken | TabField::apiKey;
 inline constexpr TabFields kExchange =
     TabFields(TabField::loading) | TabField::response | TabField::error;
 }  // namespace tab_fields
@@ -45,6 +48,9 @@ struct RequestTab {
     bool isLoading = false;
     std::optional<QString> error;
     std::optional<QString> savedItemId;
+    // Names that its last send could not resolve (sent as typed); set when a send starts.
+    // Reported with the exchange's parts (TabField::response).
+    QStringList unresolvedVariables;
 
     // Absent keeps the old value; clearResponse drops the response whatever is given.
     // copyWith cannot drop error or savedItemId: a tab without them is made anew with

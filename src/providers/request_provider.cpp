@@ -23,7 +23,10 @@ RequestModel defaultRequest() {
 
 RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& sealer,
                                  QObject* parent)
-    : QObject(parent), _store(prefs, sealer), _prefs(prefs) {
+    : QObject(parent),
+      _store(prefs, sealer),
+      _environments(std::make_unique<EnvironmentProvider>(prefs, sealer)),
+      _prefs(prefs) {
     if (const std::optional<qint64> timeout = _prefs.readInt(kRequestTimeoutKey);
         timeout && *timeout > 0 && *timeout <= kLongestTimeoutSeconds) {
         _httpService.setTimeoutSeconds(int(*timeout));
@@ -34,6 +37,8 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
     _history = std::move(loaded.history);
     _loadWarnings = std::move(loaded.warnings);
     _keptCopies = std::move(loaded.keptCopies);
+    _loadWarnings.append(_environments->takeLoadWarnings());
+    _keptCopies.append(_environments->keptCopies());
     Q_EMIT savedItemsChanged();
     Q_EMIT historyChanged();
     _notify();
@@ -130,14 +135,15 @@ void RequestProvider::loadSample(RequestModel request) {
 // A setter names its own field, so a keystroke costs no comparison of the request's other
 // fields (a 4 MB body included).
 
-#define BWK_SETTER(NAME, FIELD, TYPE)                                                     \
+#define BWK_SETTER_OF(NAME, FIELD, TYPE, TAB_FIELD)                                       \
     void RequestProvider::NAME(const TYPE& value) {                                       \
         _updateActiveTab(                                                                 \
             [&](const RequestTab& tab) {                                                  \
                 return tab.copyWith({.request = tab.request.copyWith({.FIELD = value})}); \
             },                                                                            \
-            TabField::FIELD);                                                             \
+            TAB_FIELD);                                                                   \
     }
+#define BWK_SETTER(NAME, FIELD, TYPE) BWK_SETTER_OF(NAME, FIELD, TYPE, TabField::FIELD)
 
 BWK_SETTER(updateUrl, url, QString)
 BWK_SETTER(updateMethod, method, QString)
@@ -148,26 +154,35 @@ BWK_SETTER(updateBodyContentType, bodyContentType, QString)
 BWK_SETTER(updateAuthType, authType, QString)
 BWK_SETTER(updateAuthUsername, authUsername, QString)
 BWK_SETTER(updateAuthPassword, authPassword, QString)
+BWK_SETTER(updateAuthToken, authToken, QString)
+BWK_SETTER_OF(updateApiKeyName, apiKeyName, QString, TabField::apiKey)
+BWK_SETTER_OF(updateApiKeyValue, apiKeyValue, QString, TabField::apiKey)
+BWK_SETTER_OF(updateApiKeyIn, apiKeyIn, QString, TabField::apiKey)
 
 #undef BWK_SETTER
+#undef BWK_SETTER_OF
 
 // ---- exchanges -------------------------------------------------------------------------
 
 void RequestProvider::sendRequest() {
     const QString tabId = activeTab().id;
     const RequestModel sent = activeTab().request;
+    // Variables are resolved here and only here: the tab and the history keep the
+    // template (`{{token}}`), never the values, secrets included.
+    ResolvedRequest resolved = _environments->resolve(sent);
     // Registered first, so views that show the wait find its clock when loading begins.
     const SendRegistry::Ticket ticket = _sends.start(tabId);
-    _updateActiveTab([](const RequestTab& tab) {
+    _updateActiveTab([&](const RequestTab& tab) {
         return RequestTab{.id = tab.id,
                           .request = tab.request,
                           .isLoading = true,
-                          .savedItemId = tab.savedItemId};
+                          .savedItemId = tab.savedItemId,
+                          .unresolvedVariables = resolved.unresolved};
     });
 
     QPointer<RequestProvider> self(this);
     _httpService.sendRequest(
-        sent, ticket.client,
+        resolved.request, ticket.client,
         [self, tabId, sent, ticket](ResponseModel r) {
             if (!self) {
                 ticket.client->close();

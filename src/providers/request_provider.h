@@ -4,6 +4,7 @@
 #include "models/request_model.h"
 #include "models/request_tab.h"
 #include "models/sidebar_item.h"
+#include "providers/environment_provider.h"
 #include "providers/send_registry.h"
 #include "services/http_service.h"
 #include "services/workspace_store.h"
@@ -62,6 +63,9 @@ public:
         return _sends.clients();
     }
     [[nodiscard]] const HttpService& httpService() const { return _httpService; }
+    // The variables that sends resolve their requests with (owned here, loaded with the
+    // workspace).
+    [[nodiscard]] EnvironmentProvider& environments() const { return *_environments; }
 
     // Getters, all reading the active tab.
     [[nodiscard]] const RequestTab& activeTab() const;
@@ -105,6 +109,11 @@ public:
     void updateAuthType(const QString& authType);
     void updateAuthUsername(const QString& username);
     void updateAuthPassword(const QString& password);
+    void updateAuthToken(const QString& token);
+    void updateApiKeyName(const QString& name);
+    void updateApiKeyValue(const QString& value);
+    // "header" or "query".
+    void updateApiKeyIn(const QString& place);
 
     // Exchanges.
     void sendRequest();
@@ -177,6 +186,7 @@ private:
     QList<SidebarItem> _savedItems;
     QList<HistoryItem> _history;
     WorkspaceStore _store;
+    std::unique_ptr<EnvironmentProvider> _environments;
     SendRegistry _sends;
     QStringList _loadWarnings;
     QStringList _keptCopies;

@@ -252,13 +252,29 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& request) {
         out.error = CurlLibrary::loadError();
         return out;
     }
-    if (!buildUrl(*curl, request, &out.url, &out.error)) return out;
+    // An API key for the query joins the parameters, where a parameter of the same name
+    // takes its value, as a header of the same name does for one sent as a header.
+    const bool apiKey =
+        request.authType == u"API Key" && request.apiKeyName && !request.apiKeyName->isEmpty();
+    const bool apiKeyInQuery = apiKey && request.apiKeyIn == u"query";
+    if (apiKeyInQuery) {
+        RequestModel withKey = request;
+        withKey.params.set(*request.apiKeyName, request.apiKeyValue.value_or(QString()));
+        if (!buildUrl(*curl, withKey, &out.url, &out.error)) return out;
+    } else if (!buildUrl(*curl, request, &out.url, &out.error)) {
+        return out;
+    }
 
     OrderedMap headers = request.headers;
     if (request.authType == u"Basic Auth" && request.authUsername && request.authPassword) {
         const QByteArray credentials =
             (*request.authUsername + u':' + *request.authPassword).toUtf8();
         headers.set(u"authorization"_s, u"Basic "_s + QString::fromLatin1(credentials.toBase64()));
+    } else if (request.authType == u"Bearer Token" && request.authToken &&
+               !request.authToken->isEmpty()) {
+        headers.set(u"authorization"_s, u"Bearer "_s + *request.authToken);
+    } else if (apiKey && !apiKeyInQuery) {
+        headers.set(*request.apiKeyName, request.apiKeyValue.value_or(QString()));
     }
     if (!request.bodyContentType.isEmpty() &&
         indexOfHeader(mergeByName(headers), u"content-type") < 0) {

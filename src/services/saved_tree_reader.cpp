@@ -34,6 +34,10 @@ enum RequestKey : unsigned {
     kAuthType = 128,
     kUsername = 256,
     kPassword = 512,
+    kToken = 1024,
+    kApiKeyName = 2048,
+    kApiKeyValue = 4096,
+    kApiKeyIn = 8192,
 };
 
 unsigned itemKey(const std::string& k) {
@@ -57,6 +61,10 @@ unsigned requestKey(const std::string& k) {
     if (k == "authType") return kAuthType;
     if (k == "authUsername") return kUsername;
     if (k == "authPassword") return kPassword;
+    if (k == "authToken") return kToken;
+    if (k == "apiKeyName") return kApiKeyName;
+    if (k == "apiKeyValue") return kApiKeyValue;
+    if (k == "apiKeyIn") return kApiKeyIn;
     return 0;
 }
 
@@ -164,6 +172,24 @@ public:
                         if (!r.authPassword) r.lockedPassword = stored;
                         return true;
                     }
+                    case kToken: {
+                        const QString stored = _text(value, false);
+                        r.authToken = _sealer.open(stored);
+                        if (!r.authToken) r.lockedToken = stored;
+                        return true;
+                    }
+                    case kApiKeyName:
+                        r.apiKeyName = _text(value, true);
+                        return true;
+                    case kApiKeyValue: {
+                        const QString stored = _text(value, false);
+                        r.apiKeyValue = _sealer.open(stored);
+                        if (!r.apiKeyValue) r.lockedApiKeyValue = stored;
+                        return true;
+                    }
+                    case kApiKeyIn:
+                        r.apiKeyIn = _text(value, true);
+                        return true;
                     default:
                         return false;
                 }

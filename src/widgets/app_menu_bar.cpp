@@ -6,6 +6,7 @@
 #include "providers/request_provider.h"
 #include "providers/theme_provider.h"
 #include "widgets/about_dialog.h"
+#include "widgets/environments_dialog.h"
 #include "widgets/interchange_actions.h"
 
 #include <QActionGroup>
@@ -186,7 +187,8 @@ void AppMenuBar::_buildEditMenu() {
     connect(addItem(edit, QStringLiteral("Copy as cURL"), QStringLiteral("copy_curl")),
             &QAction::triggered, this, [this] {
                 _later([this] {
-                    interchange_actions::copyRequestAsCurl(_requestProvider.request(), window());
+                    interchange_actions::copyRequestAsCurl(_requestProvider.request(), window(),
+                                                           &_requestProvider.environments());
                 });
             });
 }
@@ -249,8 +251,14 @@ void AppMenuBar::_buildSettingsMenu() {
         _themeItems.append(item);
     }
 
-    // How long a send may run before it ends as an error; the one in force is checked.
     settings->addSeparator();
+    connect(
+        addItem(settings, QStringLiteral("Environments…"), QStringLiteral("environments")),
+        &QAction::triggered, this, [this] {
+            _later([this] { EnvironmentsDialog::open(_requestProvider.environments(), window()); });
+        });
+
+    // How long a send may run before it ends as an error; the one in force is checked.
     QMenu* timeouts = settings->addMenu(QStringLiteral("Request Timeout"));
     timeouts->setAccessibleName(QStringLiteral("Request Timeout"));
     auto* choices = new QActionGroup(timeouts);

@@ -5,6 +5,7 @@
 #include "providers/request_provider.h"
 #include "widgets/flat_combo_box.h"
 #include "widgets/text_fields.h"
+#include "widgets/variable_tint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,6 +89,53 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     _passwordField->setStyleSheet(fieldStyle);
     _basicFields->setMaximumWidth(520);
     layout->addWidget(_basicFields);
+
+    _bearerFields = new QWidget(column);
+    auto* bearerLayout = new QVBoxLayout(_bearerFields);
+    bearerLayout->setContentsMargins(0, 4, 0, 0);
+    bearerLayout->setSpacing(6);
+    _tokenField = labelledField(u"Token"_s, _bearerFields, bearerLayout);
+    _tokenField->setObjectName(u"tokenField"_s);
+    _tokenField->setEchoMode(QLineEdit::Password);
+    _tokenField->setStyleSheet(fieldStyle);
+    _bearerFields->setMaximumWidth(520);
+    layout->addWidget(_bearerFields);
+
+    _apiKeyFields = new QWidget(column);
+    auto* keyLayout = new QVBoxLayout(_apiKeyFields);
+    keyLayout->setContentsMargins(0, 4, 0, 0);
+    keyLayout->setSpacing(6);
+    _apiKeyNameField = labelledField(u"Key"_s, _apiKeyFields, keyLayout);
+    _apiKeyNameField->setObjectName(u"apiKeyNameField"_s);
+    keyLayout->addSpacing(8);
+    _apiKeyValueField = labelledField(u"Value"_s, _apiKeyFields, keyLayout);
+    _apiKeyValueField->setObjectName(u"apiKeyValueField"_s);
+    _apiKeyValueField->setEchoMode(QLineEdit::Password);
+    for (QLineEdit* f : {_apiKeyNameField, _apiKeyValueField}) f->setStyleSheet(fieldStyle);
+    keyLayout->addSpacing(8);
+    auto* inLine = new QHBoxLayout;
+    auto* inCaption = new QLabel(u"Add to: "_s, _apiKeyFields);
+    inCaption->setFont(look::uiFont(12, QFont::Medium));
+    _apiKeyInSelector = new FlatComboBox(_apiKeyFields);
+    _apiKeyInSelector->setObjectName(u"apiKeyInSelector"_s);
+    _apiKeyInSelector->setAccessibleName(u"Add to"_s);
+    _apiKeyInSelector->setFont(look::uiFont(14));
+    _apiKeyInSelector->addItem(u"Header"_s, u"header"_s);
+    _apiKeyInSelector->addItem(u"Query Params"_s, u"query"_s);
+    _apiKeyInSelector->setUnderlineColor(QColor::fromRgba(look::kAccent));
+    inCaption->setBuddy(_apiKeyInSelector);
+    inLine->addWidget(inCaption);
+    inLine->addWidget(_apiKeyInSelector);
+    inLine->addStretch(1);
+    keyLayout->addLayout(inLine);
+    _apiKeyFields->setMaximumWidth(520);
+    layout->addWidget(_apiKeyFields);
+    connect(_apiKeyInSelector, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0) _provider.updateApiKeyIn(_apiKeyInSelector->itemData(index).toString());
+    });
+    // Variables show in the fields that are not masked.
+    VariableTint::attach(_usernameField, _provider.environments());
+    VariableTint::attach(_apiKeyNameField, _provider.environments());
     layout->addStretch(1);
     scroll->setWidget(column);
 
@@ -98,6 +146,15 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     });
     connect(_passwordField, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!_isUpdating) _provider.updateAuthPassword(text);
+    });
+    connect(_tokenField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!_isUpdating) _provider.updateAuthToken(text);
+    });
+    connect(_apiKeyNameField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!_isUpdating) _provider.updateApiKeyName(text);
+    });
+    connect(_apiKeyValueField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!_isUpdating) _provider.updateApiKeyValue(text);
     });
     connect(&_provider, &RequestProvider::activeTabChanged, this, &AuthEditor::_redraw);
     connect(&_provider, &RequestProvider::tabChanged, this,
@@ -120,7 +177,10 @@ void AuthEditor::_redraw() {
     const RequestModel& request = _provider.request();
     if (_lastTabId != _provider.activeTabId() ||
         _usernameField->text() != request.authUsername.value_or(QString()) ||
-        _passwordField->text() != request.authPassword.value_or(QString()))
+        _passwordField->text() != request.authPassword.value_or(QString()) ||
+        _tokenField->text() != request.authToken.value_or(QString()) ||
+        _apiKeyNameField->text() != request.apiKeyName.value_or(QString()) ||
+        _apiKeyValueField->text() != request.apiKeyValue.value_or(QString()))
         _updateControllers();
 
     const QString& authType = request.authType;
@@ -133,6 +193,9 @@ void AuthEditor::_redraw() {
         _typeSelector->setCurrentIndex(-1);
     }
     _basicFields->setVisible(authType == u"Basic Auth"_s);
+    _bearerFields->setVisible(authType == u"Bearer Token"_s);
+    _apiKeyFields->setVisible(authType == u"API Key"_s);
+    _apiKeyInSelector->setCurrentIndex(request.apiKeyIn == u"query"_s ? 1 : 0);
 }
 
 void AuthEditor::_updateControllers() {
@@ -143,6 +206,12 @@ void AuthEditor::_updateControllers() {
     // Replacing the text also drops any selection.
     if (_usernameField->text() != username) _usernameField->setText(username);
     if (_passwordField->text() != password) _passwordField->setText(password);
+    auto load = [](QLineEdit* field, const std::optional<QString>& value) {
+        if (field->text() != value.value_or(QString())) field->setText(value.value_or(QString()));
+    };
+    load(_tokenField, request.authToken);
+    load(_apiKeyNameField, request.apiKeyName);
+    load(_apiKeyValueField, request.apiKeyValue);
     _lastTabId = _provider.activeTabId();
     _isUpdating = false;
 }

@@ -10,9 +10,10 @@ class QLineEdit;
 class QWidget;
 class RequestProvider;
 
-// The "Authorization" page: the auth type of the active request and, for "Basic Auth",
-// its user name and password. Only edits the request's fields; the header itself is made
-// when the request is sent.
+// The "Authorization" page: the auth type of the active request and its fields: user name
+// and password for "Basic Auth", the token for "Bearer Token", and for "API Key" the
+// key, its value and where it goes ("Header" or "Query Params"). Only edits the request's fields;
+// the header itself is made when the request is sent.
 //
 // The two fields hold their own text. They are reloaded, under `_isUpdating` so that a
 // reload is never written back, when another request tab becomes active, when the page is
@@ -35,7 +36,8 @@ private:
     void _updateControllers();
 
     RequestProvider& _provider;
-    const QStringList _authTypes{QStringLiteral("No Auth"), QStringLiteral("Basic Auth")};
+    const QStringList _authTypes{QStringLiteral("No Auth"), QStringLiteral("Basic Auth"),
+                                 QStringLiteral("Bearer Token"), QStringLiteral("API Key")};
     std::optional<QString> _lastTabId;
     bool _isUpdating = false;
 
@@ -43,4 +45,10 @@ private:
     QWidget* _basicFields;
     QLineEdit* _usernameField;
     QLineEdit* _passwordField;
+    QWidget* _bearerFields;
+    QLineEdit* _tokenField;
+    QWidget* _apiKeyFields;
+    QLineEdit* _apiKeyNameField;
+    QLineEdit* _apiKeyValueField;
+    FlatComboBox* _apiKeyInSelector;
 };

@@ -115,21 +115,31 @@ QString importCurl(RequestProvider& provider, const QString& command, QWidget* w
     return {};
 }
 
-void copyRequestAsCurl(const RequestModel& request, QWidget* parent) {
+void copyRequestAsCurl(const RequestModel& request, QWidget* parent,
+                       const EnvironmentProvider* environments) {
+    // Variables in force are written as their values, so the command runs as the program
+    // would send; a secret variable stays `{{name}}` unless secrets are included.
+    RequestModel open = request;
+    RequestModel full = request;
+    if (environments) {
+        open = resolveRequest(request, environments->scope().withoutSecrets()).request;
+        full = environments->resolve(request).request;
+    }
     bool includeSecrets = false;
-    if (curl_export::hasSecrets(request)) {
+    if (curl_export::hasSecrets(request) || !(open == full)) {
         const std::optional<bool> answer = askAboutSecrets(parent, u"Copy as cURL"_s);
         if (!answer) return;
         includeSecrets = *answer;
     }
-    QApplication::clipboard()->setText(curl_export::command(request, includeSecrets));
+    QApplication::clipboard()->setText(
+        curl_export::command(includeSecrets ? full : open, includeSecrets));
     if (QWidget* window = windowOf(parent)) ImportNotice::show(window, u"Copied as cURL"_s, {});
 }
 
 void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent) {
     if (const RequestTab* tab = provider.tab(tabId)) {
         const RequestModel request = tab->request;  // the question may let the tab go
-        copyRequestAsCurl(request, parent);
+        copyRequestAsCurl(request, parent, &provider.environments());
     }
 }
 
@@ -166,9 +176,15 @@ void importCollectionFile(RequestProvider& provider, const QString& path, QWidge
         worker, &QThread::finished, context, [&provider, anchor, result, done = std::move(done)] {
             if (result->folder) {
                 provider.addImportedFolder(*result->folder);
+                if (!result->variables.isEmpty())
+                    provider.environments().addEnvironment(result->folder->name, result->variables);
                 if (anchor) {
-                    const QString summary = u"Imported \u201c%1\u201d: %2 request(s)."_s.arg(
+                    QString summary = u"Imported \u201c%1\u201d: %2 request(s)."_s.arg(
                         result->folder->name, QString::number(result->requestCount));
+                    if (!result->variables.isEmpty())
+                        summary +=
+                            u" Its %1 variable(s) are in the new environment \u201c%2\u201d."_s.arg(
+                                QString::number(result->variables.size()), result->folder->name);
                     (new ImportReportDialog(summary, result->notes, anchor))->open();
                 }
             } else if (anchor) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class EnvironmentProvider;
 class QWidget;
 class RequestProvider;
 class UrlField;
@@ -32,7 +33,10 @@ QString importCurl(RequestProvider& provider, const QString& command, QWidget* w
 
 // "Copy as cURL": asks about secrets when the request holds any, then puts the command
 // on the clipboard.
-void copyRequestAsCurl(const RequestModel& request, QWidget* parent);
+// With `environments`, variables in force are written as their values and secret ones
+// only when the user includes secrets (`{{name}}` otherwise).
+void copyRequestAsCurl(const RequestModel& request, QWidget* parent,
+                       const EnvironmentProvider* environments = nullptr);
 // The same for the request of the tab `tabId` (any tab, not only the active one); does
 // nothing when no tab has that id. For the tab bar's context menu.
 void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent);

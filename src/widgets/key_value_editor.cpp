@@ -6,6 +6,7 @@
 #include "providers/request_provider.h"
 #include "widgets/text_color.h"
 #include "widgets/text_fields.h"
+#include "widgets/variable_tint.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -156,6 +157,8 @@ void KeyValueEditor::_appendRow(const QString& key, const QString& value) {
     };
     connect(keyField, &QLineEdit::textChanged, this, edited);
     connect(valueField, &QLineEdit::textChanged, this, edited);
+    VariableTint::attach(keyField, _provider.environments());
+    VariableTint::attach(valueField, _provider.environments());
     connect(remove, &QToolButton::clicked, this, [this, line] { _deleteRow(line); });
 }
 

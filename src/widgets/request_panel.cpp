@@ -4,6 +4,7 @@
 #include "look/icons.h"
 #include "look/palette.h"
 #include "providers/request_provider.h"
+#include "widgets/environment_selector.h"
 #include "widgets/flat_combo_box.h"
 #include "widgets/import_notice.h"
 #include "widgets/interchange_actions.h"
@@ -11,6 +12,7 @@
 #include "widgets/text_color.h"
 #include "widgets/text_fields.h"
 #include "widgets/url_field.h"
+#include "widgets/variable_tint.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -184,8 +186,10 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     top->addWidget(_urlField, 1);
     connect(_urlField, &QLineEdit::textChanged, this, &RequestPanel::_onUrlChanged);
     connect(_urlField, &UrlField::commandPasted, this, &RequestPanel::_onCommandPasted);
-    connect(_urlField, &UrlField::copyAsCurlRequested, this,
-            [this] { interchange_actions::copyRequestAsCurl(_provider.request(), this); });
+    connect(_urlField, &UrlField::copyAsCurlRequested, this, [this] {
+        interchange_actions::copyRequestAsCurl(_provider.request(), this,
+                                               &_provider.environments());
+    });
 
     _sendButton->setObjectName(u"sendButton"_s);
     _sendButton->setFixedHeight(kBarHeight);
@@ -213,6 +217,9 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     _saveButton->setFocusPolicy(Qt::TabFocus);
     top->addWidget(_saveButton);
     connect(_saveButton, &QPushButton::clicked, this, &RequestPanel::_onSavePressed);
+    top->addSpacing(8);
+    top->addWidget(new EnvironmentSelector(_provider.environments(), this));
+    VariableTint::attach(_urlField, _provider.environments());
 
     // Quick samples.
     auto* samplesArea = new SideScrollArea(this);

@@ -9,6 +9,7 @@
 #include "widgets/flat_combo_box.h"
 #include "widgets/params_editor.h"
 #include "widgets/text_color.h"
+#include "widgets/variable_highlighter.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -224,6 +225,7 @@ QWidget* RequestTabs::_buildBodyPane() {
         " background: palette(base); }"
         "QPlainTextEdit:focus { border: 1px solid %1; }"_s.arg(
             look::css(QColor::fromRgba(look::kAccent))));
+    VariableHighlighter::attach(_bodyField, _provider.environments());
     layout->addWidget(_bodyField, 1);
     return pane;
 }

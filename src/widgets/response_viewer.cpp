@@ -171,6 +171,10 @@ QWidget* ResponseViewer::_buildResponsePage() {
     row->addWidget(_statusLabel);
     row->addWidget(_timeLabel);
     row->addWidget(_sizeLabel);
+    _unresolvedLabel = bandLabel(u"unresolvedVariables"_s);
+    setTextColor(_unresolvedLabel, QColor::fromRgba(look::kAlertRed));
+    _unresolvedLabel->hide();
+    row->addWidget(_unresolvedLabel);
     row->addStretch(1);
     column->addWidget(band);
 
@@ -269,6 +273,10 @@ void ResponseViewer::_redraw() {
     setTextColor(_statusLabel, statusColor(status));
     _timeLabel->setText(u"Time: "_s + QString::number(response->durationMs) + u" ms"_s);
     _sizeLabel->setText(u"Size: "_s + QString::number(response->sizeBytes) + u" B"_s);
+    const QStringList& unresolved = _provider.activeTab().unresolvedVariables;
+    _unresolvedLabel->setVisible(!unresolved.isEmpty());
+    if (!unresolved.isEmpty())
+        _unresolvedLabel->setText(u"Unresolved variables: "_s + unresolved.join(u", "_s));
     const ResponseDetails* details = response->details.get();
     bool asBytes = false;
     if (details) {

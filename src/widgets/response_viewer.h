@@ -69,6 +69,7 @@ private:
     QLabel* _statusLabel;
     QLabel* _timeLabel;
     QLabel* _sizeLabel;
+    QLabel* _unresolvedLabel;  // "Unresolved variables: a, b" after the three texts
     QTabWidget* _tabs;
     QWidget* _bodyPage;
     QStackedWidget* _bodyStack;

@@ -75,14 +75,12 @@ private Q_SLOTS:
         const QString none = u"(none)"_s;
         QTest::newRow("folder bearer inherited, disabled header skipped")
             << u"Products/List products"_s << u"GET"_s
-            << u"{{baseUrl}}/products?page={{page}}&limit=20"_s
-            << u"Accept: application/json\nAuthorization: Bearer tok-123"_s << none << u""_s
-            << u"No Auth"_s;
+            << u"{{baseUrl}}/products?page={{page}}&limit=20"_s << u"Accept: application/json"_s
+            << none << u""_s << u"Bearer Token"_s;
         QTest::newRow("url built from parts, raw json")
             << u"Products/Nested/Create product (json)"_s << u"POST"_s
-            << u"https://shop.example.com:8443/v1/products?dry=1"_s
-            << u"Authorization: Bearer tok-123"_s << u"{\n  \"name\": \"Lamp\"\n}"_s
-            << u"application/json"_s << u"No Auth"_s;
+            << u"https://shop.example.com:8443/v1/products?dry=1"_s << u""_s
+            << u"{\n  \"name\": \"Lamp\"\n}"_s << u"application/json"_s << u"Bearer Token"_s;
         QTest::newRow("noauth stops inheritance")
             << u"Bodies/XML"_s << u"PUT"_s << u"https://h/xml"_s << u""_s << u"<a/>"_s
             << u"application/xml"_s << u"No Auth"_s;
@@ -130,7 +128,6 @@ private Q_SLOTS:
         const QString report = imported.notes.join(u'\n');
         for (const QString& expected :
              {u"Shop API: pre-request script not carried over"_s,
-              u"Shop API: variable baseUrl not carried over"_s,
               u"Shop API / Products: variable page not carried over"_s,
               u"Shop API / Products / Nested / Create product (json): test script"_s,
               u"Shop API / Products / List products: 1 saved example response"_s,
@@ -139,6 +136,10 @@ private Q_SLOTS:
               u"Shop API / Bodies / Digest: digest authentication not carried over"_s}) {
             QVERIFY2(report.contains(expected), qPrintable(expected + u"\nnot in:\n"_s + report));
         }
+        // The collection's own variables are kept for an environment of its name.
+        QCOMPARE(imported.variables,
+                 (QList<Variable>{
+                     Variable{.name = u"baseUrl"_s, .value = u"https://api.example.com"_s}}));
         // Order kept: folders and requests as in the file.
         QStringList top;
         for (const SidebarItem& c : *imported.folder->children) top.append(c.name);
@@ -156,7 +157,8 @@ private Q_SLOTS:
         QCOMPARE(basic->request->authPassword, std::optional<QString>(u"pw"_s));
         const SidebarItem* bearer = at(*imported.folder, u"Bearer as object"_s);
         QVERIFY(bearer && bearer->request);
-        QCOMPARE(headerLines(*bearer->request), u"Authorization: Bearer abc"_s);
+        QCOMPARE(headerLines(*bearer->request), QString());
+        QCOMPARE(bearer->request->authToken, std::optional<QString>(u"abc"_s));
     }
 
     void damagedFilesRefused_data() {
@@ -218,6 +220,18 @@ private Q_SLOTS:
         c.authType = u"No Auth"_s;
         c.authUsername = u"kept"_s;
         c.authPassword = QString();
+        RequestModel d;
+        d.name = u"Bearer"_s;
+        d.url = u"https://h/me"_s;
+        d.authType = u"Bearer Token"_s;
+        d.authToken = u"{{token}}"_s;
+        RequestModel e;
+        e.name = u"API key in the query"_s;
+        e.url = u"https://h/q"_s;
+        e.authType = u"API Key"_s;
+        e.apiKeyName = u"api_key"_s;
+        e.apiKeyValue = u"k-1"_s;
+        e.apiKeyIn = u"query"_s;
         auto request = [](const RequestModel& r) {
             return SidebarItem{.id = u"r"_s + *r.name, .name = *r.name, .request = r};
         };
@@ -234,7 +248,7 @@ private Q_SLOTS:
                                                            .isExpanded = false},
                                                request(c)},
                 .isExpanded = true},
-            request(b)};
+            request(b), request(d), request(e)};
 
         const QByteArray file = postman_export::collection(u"Everything"_s, tree, true);
         const PostmanImport back = postman_import::parse(file);
@@ -273,6 +287,22 @@ private Q_SLOTS:
         QVERIFY(!hidden.contains("hunter2"));
         QVERIFY(hidden.contains("<password>"));
         QVERIFY(postman_export::collection(u"C"_s, tree, true).contains("hunter2"));
+
+        RequestModel bearer = r;
+        bearer.authType = u"Bearer Token"_s;
+        bearer.authToken = u"t0ken-9"_s;
+        RequestModel key = r;
+        key.authType = u"API Key"_s;
+        key.apiKeyName = u"X-Key"_s;
+        key.apiKeyValue = u"k3y-9"_s;
+        for (const RequestModel& m : {bearer, key}) {
+            const QList<SidebarItem> one = {
+                SidebarItem{.id = u"1"_s, .name = u"x"_s, .request = m}};
+            const QByteArray secret = m.authToken ? "t0ken-9" : "k3y-9";
+            QVERIFY(postman_export::hasSecrets(one));
+            QVERIFY(!postman_export::collection(u"C"_s, one, false).contains(secret));
+            QVERIFY(postman_export::collection(u"C"_s, one, true).contains(secret));
+        }
     }
 
     // The import is one store of one new folder at the end; nothing else changes.

@@ -23,6 +23,15 @@ inline QList<Credentials> sessionCredentials() {
     };
 }
 
+// A secret variable of the "production" environment, sent as a Bearer token through
+// `{{token}}` by the saved request "Env API".
+inline QString environmentToken() {
+    return QStringLiteral("env-T0ken-✓-秘密-\"42");
+}
+inline QString environmentRequestName() {
+    return QStringLiteral("Env API");
+}
+
 // Stored in a damaged history file by the harness, never typed: it may appear in the
 // kept-aside copy of that file, but in no message.
 inline QString damagedFilePassword() {

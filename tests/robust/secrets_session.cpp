@@ -130,6 +130,56 @@ public:
         say(u"saved and sent: "_s + c.name);
     }
 
+    // An environment with a secret token, made active in the selector; a request that sends
+    // it as a Bearer token through `{{token}}`, sent and saved.
+    void composeWithEnvironment() {
+        EnvironmentProvider& environments = provider().environments();
+        environments.addEnvironment(
+            u"production"_s,
+            {Variable{.name = u"token"_s, .value = environmentToken(), .secret = true}});
+        auto* selector = _app.window().findChild<QComboBox*>(u"environmentSelector"_s);
+        if (!selector) giveUp(u"no environment selector"_s);
+        const int index = selector->findText(u"production"_s);
+        if (index < 0) giveUp(u"the new environment is not offered"_s);
+        selector->setCurrentIndex(index);
+        Q_EMIT selector->activated(index);
+        if (!environments.activeEnvironment()) giveUp(u"the environment did not become active"_s);
+
+        const qsizetype before = provider().tabs().size();
+        action(u"New Request"_s)->trigger();
+        waitUntil([&] { return provider().tabs().size() == before + 1; }, u"a new tab"_s);
+        replaceText(field(u"urlField"_s), _server.url("/echo/env"));
+        click(button(u"AuthorizationTab"_s));
+        auto* type = _app.window().findChild<QComboBox*>(u"authTypeSelector"_s);
+        if (!type) giveUp(u"no auth type selector"_s);
+        const int bearer = type->findText(u"Bearer Token"_s);
+        if (bearer < 0) giveUp(u"no \"Bearer Token\" entry"_s);
+        type->setCurrentIndex(bearer);
+        Q_EMIT type->activated(bearer);
+        replaceText(field(u"tokenField"_s), u"{{token}}"_s);
+        send();
+        if (!provider().response()->body.contains(environmentToken().toUtf8()))
+            giveUp(u"the token did not reach the server"_s);
+        click(button(u"saveButton"_s));
+        QDialog* dialog = nullptr;
+        waitUntil(
+            [&] {
+                dialog = _app.window().findChild<QDialog*>(u"saveRequestDialog"_s);
+                return dialog && dialog->isVisible();
+            },
+            u"the save dialog"_s);
+        replaceText(dialog->findChild<QLineEdit*>(u"requestNameField"_s), environmentRequestName());
+        const qsizetype saved = provider().savedItems().size();
+        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
+            if (b->text() == u"Save") {
+                click(b);
+                break;
+            }
+        }
+        waitUntil([&] { return provider().savedItems().size() == saved + 1; }, u"the save"_s);
+        say(u"saved and sent with the environment: "_s + environmentRequestName());
+    }
+
     // Reopens a saved request (as a click in the tree does), points it at this run's
     // server, sends it and saves it again.
     void reopenSendSave(const SidebarItem& item) {
@@ -228,9 +278,11 @@ int main(int argc, char* argv[]) {
             session.composeSendSave(c, !first);
             first = false;
         }
+        session.composeWithEnvironment();
     } else if (phase == u"again") {
         for (const SidebarItem& item : QList<SidebarItem>(session.provider().savedItems())) {
-            if (item.request && item.request->authType == u"Basic Auth")
+            if (item.request && (item.request->authType == u"Basic Auth" ||
+                                 item.request->authType == u"Bearer Token"))
                 session.reopenSendSave(item);
         }
     } else {

@@ -104,6 +104,9 @@ int main(int argc, char* argv[]) {
     QList<Form> fileForms;
     for (const Credentials& c : sessionCredentials())
         fileForms += formsOf(c.name, c.password, c.username);
+    fileForms += formsOf(u"environment token"_s, environmentToken(), {});
+    fileForms.append(
+        {u"environment token, Bearer header"_s, (u"Bearer "_s + environmentToken()).toUtf8()});
     QList<Form> messageForms = fileForms;
     messageForms += formsOf(u"damaged file"_s, damagedFilePassword(), {});
     f.formsSearched = messageForms.size();
@@ -168,6 +171,23 @@ int main(int argc, char* argv[]) {
                 f.faults.append(c.name + u": sent "_s + QString::number(sent) +
                                 u" times by the history, expected 2"_s);
         }
+    }
+
+    // The secret variable was stored (sealed) and comes back; the saved request and the
+    // history keep `{{token}}`, not the value.
+    {
+        PasswordProtector sealer(keyDir);
+        PreferencesStore store(prefsDir);
+        RequestProvider provider(store, sealer);
+        const VariableScope::Entry* token = provider.environments().scope().find(u"token"_s);
+        if (!token || token->value != environmentToken() || !token->secret)
+            f.faults.append(u"the secret variable did not come back from the store"_s);
+        int sent = 0;
+        for (const HistoryItem& h : provider.history())
+            sent += h.request.authToken == u"{{token}}"_s;
+        if (sent != 2)
+            f.faults.append(u"the environment request is in the history "_s +
+                            QString::number(sent) + u" times as a template, expected 2"_s);
     }
 
     // Damaged stored data whose text holds a password: the warning must not quote it.

@@ -26,6 +26,46 @@ class TestAuthEditor : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // "Bearer Token" shows the masked token; "API Key" its key, masked value and place.
+    // Every keystroke and pick is written; a tab switch loads the other tab's fields.
+    void bearerAndApiKeyFields() {
+        Auth a;
+        auto field = [&](const char* name) {
+            return a.editor.findChild<QLineEdit*>(QString::fromLatin1(name));
+        };
+        a.pick(+1);
+        a.pick(+1);
+        QCOMPARE(a.ws.p().request().authType, u"Bearer Token"_s);
+        QVERIFY(field("tokenField")->isVisible());
+        QVERIFY(!a.username()->isVisible());
+        QCOMPARE(typeAndRecord(
+                     field("tokenField"), u"t1"_s, a.ws.p(),
+                     [](RequestProvider& p) { return p.request().authToken.value_or(u"-"_s); }),
+                 (QStringList{u"t"_s, u"t1"_s}));
+        QCOMPARE(field("tokenField")->displayText(), QString(2, QChar(0x2022)));
+
+        a.pick(+1);
+        QCOMPARE(a.ws.p().request().authType, u"API Key"_s);
+        QVERIFY(!field("tokenField")->isVisible());
+        QVERIFY(field("apiKeyNameField")->isVisible());
+        QTest::keyClicks(field("apiKeyNameField"), u"X-Key"_s);
+        QTest::keyClicks(field("apiKeyValueField"), u"v9"_s);
+        auto* place = a.editor.findChild<FlatComboBox*>(u"apiKeyInSelector"_s);
+        QCOMPARE(place->currentText(), u"Header"_s);
+        place->setFocus();
+        QTest::keyClick(place, Qt::Key_Down);
+        const RequestModel& r = a.ws.p().request();
+        QCOMPARE(r.apiKeyName, std::optional<QString>(u"X-Key"_s));
+        QCOMPARE(r.apiKeyValue, std::optional<QString>(u"v9"_s));
+        QCOMPARE(r.apiKeyIn, u"query"_s);
+        QCOMPARE(r.authToken, std::optional<QString>(u"t1"_s));  // kept while another type is shown
+
+        a.ws.p().addNewTab();
+        QVERIFY(field("apiKeyNameField")->text().isEmpty());
+        QVERIFY(field("tokenField")->text().isEmpty());
+        QCOMPARE(a.type()->currentText(), u"No Auth"_s);
+    }
+
     void basicFieldsFollowType() {
         Auth a;
         QCOMPARE(a.type()->currentText(), u"No Auth"_s);

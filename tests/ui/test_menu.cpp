@@ -108,7 +108,8 @@ private Q_SLOTS:
         QCOMPARE(describe(_menu(u"Settings")),
                  (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
                               u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
-                              u"---"_s, u"Request Timeout||on"_s}));
+                              u"---"_s, u"Environments…|environments|on"_s,
+                              u"Request Timeout||on"_s}));
         QCOMPARE(describe(_menu(u"Settings")->actions().constLast()->menu()),
                  (QStringList{u"None|timeout_0|on"_s, u"30 s|timeout_30|on"_s,
                               u"1 min|timeout_60|on"_s, u"5 min|timeout_300|on"_s}));
