@@ -21,13 +21,22 @@ std::string s(const QByteArray& bytes) {
 }
 
 Json requestOf(const RequestModel& r, bool includeSecrets) {
-    const OutgoingRequest out = HttpService::buildRequest(r);
+    // A token or an API key goes out as its placeholder, wherever it is sent.
+    RequestModel probe = r;
+    if (!includeSecrets) {
+        if (probe.authToken && !probe.authToken->isEmpty())
+            probe.authToken = curl_export::kTokenPlaceholder;
+        if (probe.apiKeyValue && !probe.apiKeyValue->isEmpty())
+            probe.apiKeyValue = curl_export::kApiKeyPlaceholder;
+    }
+    const OutgoingRequest out = HttpService::buildRequest(probe);
     Json headers = Json::array();
     Json query = Json::array();
     std::string url;
     std::optional<QByteArray> body;
     QString contentType;
-    const bool secret = curl_export::hasSecrets(r) && !includeSecrets;
+    const bool secret =
+        r.authType == u"Basic Auth" && curl_export::hasSecrets(r) && !includeSecrets;
     if (out.error.isEmpty()) {
         url = s(out.url);
         for (const auto& [name, value] : out.headers) {

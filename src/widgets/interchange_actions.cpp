@@ -43,10 +43,10 @@ std::optional<bool> askAboutSecrets(QWidget* parent, const QString& action) {
     box.setWindowTitle(action);
     box.setAccessibleName(action);
     box.setIcon(QMessageBox::Question);
-    box.setText(u"This holds a password."_s);
+    box.setText(u"This holds a secret: a password, token, API key or secret variable."_s);
     box.setInformativeText(
-        u"Without \"Include secrets\" it is written as <password>, so the result can be "
-        "shared safely."_s);
+        u"Without \"Include secrets\" each is written as a placeholder (<password>, <token>, "
+        "<api-key>, {{name}}), so the result can be shared safely."_s);
     auto* include = new QCheckBox(u"Include secrets"_s, &box);
     include->setObjectName(u"includeSecrets"_s);
     box.setCheckBox(include);

@@ -19,11 +19,9 @@ VariableHighlighter::VariableHighlighter(QPlainTextEdit* editor,
                                          const EnvironmentProvider& environments)
     : QSyntaxHighlighter(editor->document()), _editor(editor), _environments(environments) {
     editor->viewport()->installEventFilter(this);
-    connect(&environments, &EnvironmentProvider::scopeChanged, this, [this] {
-        // Only a body that holds a reference has anything to re-colour.
-        if (_editor->document()->find(QStringLiteral("{{")).isNull()) return;
-        rehighlight();
-    });
+    editor->installEventFilter(this);  // for a change of theme
+    connect(&environments, &EnvironmentProvider::scopeChanged, this,
+            &VariableHighlighter::_recolour);
 }
 
 void VariableHighlighter::highlightBlock(const QString& text) {
@@ -35,8 +33,16 @@ void VariableHighlighter::highlightBlock(const QString& text) {
     }
 }
 
+void VariableHighlighter::_recolour() {
+    // Only a body that holds a reference has anything to re-colour.
+    if (_editor->document()->find(QStringLiteral("{{")).isNull()) return;
+    rehighlight();
+}
+
 bool VariableHighlighter::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::ToolTip) {
+    if (watched == _editor && event->type() == QEvent::PaletteChange) {
+        _recolour();
+    } else if (watched != _editor && event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QTextCursor cursor = _editor->cursorForPosition(help->pos());
         const QTextBlock block = cursor.block();

@@ -23,6 +23,7 @@ protected:
 
 private:
     VariableHighlighter(QPlainTextEdit* editor, const EnvironmentProvider& environments);
+    void _recolour();
 
     QPlainTextEdit* _editor;
     const EnvironmentProvider& _environments;

@@ -62,6 +62,33 @@ private Q_SLOTS:
 
         QVERIFY(har_export::log(history, true).contains(QByteArray("ann:hunter2").toBase64()));
     }
+
+    // A Bearer token and an API key (header or query) are written as placeholders too.
+    void tokensAndKeysHidden() {
+        RequestModel bearer;
+        bearer.url = u"https://h/a"_s;
+        bearer.authType = u"Bearer Token"_s;
+        bearer.authToken = u"t0k-77"_s;
+        RequestModel header = bearer;
+        header.authType = u"API Key"_s;
+        header.apiKeyName = u"X-Key"_s;
+        header.apiKeyValue = u"k3y-77"_s;
+        RequestModel query = header;
+        query.apiKeyIn = u"query"_s;
+        const Timestamp at = Timestamp::fromLocal(QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
+        const QList<HistoryItem> history = {
+            {u"1"_s, bearer, at, 200}, {u"2"_s, header, at, 200}, {u"3"_s, query, at, 200}};
+        QVERIFY(har_export::hasSecrets(history));
+        const QByteArray hidden = har_export::log(history, false);
+        QVERIFY(!hidden.contains("t0k-77"));
+        QVERIFY(!hidden.contains("k3y-77"));
+        QVERIFY(hidden.contains("Bearer <token>"));
+        QVERIFY(hidden.contains("<api-key>"));
+        const QByteArray shown = har_export::log(history, true);
+        QVERIFY(shown.contains("Bearer t0k-77"));
+        QVERIFY(shown.contains("X-Key\",\"value\":\"k3y-77"));
+        QVERIFY(shown.contains("X-Key=k3y-77"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestHarExport)

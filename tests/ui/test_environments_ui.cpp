@@ -5,6 +5,7 @@
 #include "widgets/environments_dialog.h"
 #include "widgets/flat_combo_box.h"
 #include "widgets/request_panel.h"
+#include "widgets/request_tabs.h"
 #include "widgets/response_viewer.h"
 #include "widgets/variable_tint.h"
 
@@ -12,8 +13,10 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTextBlock>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -134,6 +137,31 @@ private Q_SLOTS:
         QCOMPARE(std::get<2>(w.urlTints().at(0)), false);
         QCOMPARE(VariableTint::tooltipAt(w.url()->text(), 9, w.env().scope()),
                  u"host: no such variable in force"_s);
+    }
+
+    // The body is tinted block by block, and again when the variables in force change.
+    void bodyTinted() {
+        EditorWorkspace ws;
+        RequestTabs tabs(ws.p());
+        QVERIFY(showView(tabs));
+        ws.p().updateMethod(u"POST"_s);
+        ws.p().updateBody(u"{\"a\": \"{{known}}\",\n \"b\": \"{{later}}\"}"_s);
+        auto* body = tabs.findChild<QPlainTextEdit*>(u"bodyField"_s);
+        QVERIFY(body);
+        QTRY_COMPARE(body->toPlainText(), ws.p().request().body.value_or(QString()));
+        ws.p().environments().setVariables(std::nullopt, {var(u"known"_s, u"1"_s)});
+        auto tint = [&](int blockNumber) {
+            const QList<QTextLayout::FormatRange> formats =
+                body->document()->findBlockByNumber(blockNumber).layout()->formats();
+            return formats.size() == 1 ? formats.first().format.foreground().color() : QColor();
+        };
+        const QColor known = look::variableColor(true, body->palette());
+        const QColor unknown = look::variableColor(false, body->palette());
+        QCOMPARE(tint(0), known);
+        QCOMPARE(tint(1), unknown);
+        ws.p().environments().setVariables(std::nullopt,
+                                           {var(u"known"_s, u"1"_s), var(u"later"_s, u"2"_s)});
+        QCOMPARE(tint(1), known);
     }
 
     // Unknown names go out as typed and the band says which, after status, time and size.

@@ -168,6 +168,38 @@ private Q_SLOTS:
         if (answer != 1) QVERIFY(!QApplication::clipboard()->text().contains(u"hunter2"));
     }
 
+    // Variables in force are written as their values; a secret one stays {{name}} unless
+    // secrets are included.
+    void copyAsCurlWritesVariables_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("clipboard");
+        QTest::newRow("placeholders") << 0 << u"https://api.test/x -H 'X-Key: {{token}}'"_s;
+        QTest::newRow("include secrets") << 1 << u"https://api.test/x -H 'X-Key: s3cr3t'"_s;
+    }
+    void copyAsCurlWritesVariables() {
+        Window t;
+        t.ws.p().environments().setVariables(
+            std::nullopt, {Variable{.name = u"host"_s, .value = u"api.test"_s},
+                           Variable{.name = u"token"_s, .value = u"s3cr3t"_s, .secret = true}});
+        RequestModel r;
+        r.url = u"https://{{host}}/x"_s;
+        r.headers = {{u"X-Key"_s, u"{{token}}"_s}};
+        r.bodyContentType.clear();
+        t.ws.p().loadSample(r);
+        QFETCH(int, answer);
+        int asked = 0;
+        interchange_actions::setSecretsQuestion([&](QWidget*, const QString&) {
+            ++asked;
+            return std::optional<bool>(answer == 1);
+        });
+        interchange_actions::copyTabAsCurl(t.ws.p(), t.ws.p().activeTabId(), &t.window);
+        QCOMPARE(asked, 1);
+        QFETCH(QString, clipboard);
+        QString text = QApplication::clipboard()->text();
+        text.replace(u" \\\n  "_s, u" "_s);
+        QVERIFY2(text.contains(clipboard), qPrintable(text));
+    }
+
     void copyWithoutSecretsDoesNotAsk() {
         Window t;
         interchange_actions::setSecretsQuestion(
