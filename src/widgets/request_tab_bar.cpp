@@ -56,6 +56,16 @@ public:
         _label->installEventFilter(this);
         layout->addWidget(_label, 1);
 
+        // The unsaved marker: a dot before the cross while the request differs from what
+        // the tab was opened from.
+        _dot = new QWidget(this);
+        _dot->setObjectName(u"tabUnsaved"_s);
+        _dot->setFixedSize(8, 8);
+        _dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _dot->installEventFilter(this);
+        _dot->hide();
+        layout->addWidget(_dot);
+
         _close = new QToolButton(this);
         _close->setObjectName(u"tabClose"_s);
         static const QIcon closeIcon =
@@ -75,10 +85,11 @@ public:
     [[nodiscard]] const QString& tabId() const { return _tabId; }
 
     void display(const QString& tabId, const QString& method, QColor methodColor,
-                 const QString& label, const QString& wholeText, bool active) {
+                 const QString& label, const QString& wholeText, bool active, bool modified) {
         if (_shown && _tabId == tabId && _method->text() == method && _fullLabel == label &&
-            _wholeText == wholeText && _active == active)
+            _wholeText == wholeText && _active == active && _dot->isVisibleTo(this) == modified)
             return;
+        _dot->setVisible(modified);
         _wholeText = wholeText;
         _shown = true;
         _tabId = tabId;
@@ -95,7 +106,8 @@ public:
         _fitLabel();
 
         setAccessibleName(label);
-        setAccessibleDescription(method + (active ? u" request, active tab"_s : u" request"_s));
+        setAccessibleDescription(method + (active ? u" request, active tab"_s : u" request"_s) +
+                                 (modified ? u", unsaved changes"_s : QString()));
         _close->setAccessibleDescription(label);
         if (_active != active) {
             _active = active;
@@ -123,6 +135,14 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == _label && event->type() == QEvent::Resize) _fitLabel();
+        if (watched == _dot && event->type() == QEvent::Paint) {
+            QPainter p(_dot);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(look::kAccent));
+            p.drawEllipse(QRectF(_dot->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+            return true;
+        }
         return false;
     }
 
@@ -151,6 +171,7 @@ private:
 
     QLabel* _method;
     QLabel* _label;
+    QWidget* _dot;
     QToolButton* _close;
     QString _tabId;
     QString _fullLabel;
@@ -204,7 +225,8 @@ RequestTabBar::RequestTabBar(RequestProvider& provider, QWidget* parent)
             [this](const QString& id, TabFields fields) {
                 // The entry shows the method and the name or URL; an answer or a header changes
                 // nothing on it.
-                if (fields & (TabFields(TabField::name) | TabField::url | TabField::method))
+                if (fields & (TabFields(TabField::name) | TabField::url | TabField::method |
+                              TabField::modified))
                     _displayTab(id);
             });
     _onTabListChanged();
@@ -352,7 +374,7 @@ void RequestTabBar::_display(Entry* entry, qsizetype index) {
                           : request.url.isEmpty() ? u"New Request"_s
                                                   : request.url;
     entry->display(tab.id, request.method, _getMethodColor(request.method), labelFor(request),
-                   whole, tab.id == _provider.activeTabId());
+                   whole, tab.id == _provider.activeTabId(), tab.modified);
 }
 
 void RequestTabBar::_displayTab(const QString& id) {
