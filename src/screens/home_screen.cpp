@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -203,9 +202,9 @@ void HomeScreen::_installShortcuts() {
     // Esc belongs to the window only while a send runs; a dialog is a window of its own,
     // and the find bar keeps its Esc.
     QShortcut* cancel = add(QKeySequence(Qt::Key_Escape), [this] {
-        if (findBarAround(QApplication::focusWidget())) {
-            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-            QApplication::sendEvent(QApplication::focusWidget(), &escape);
+        // What Esc does there: the bar closes, the send goes on.
+        if (FindBar* bar = findBarAround(QApplication::focusWidget())) {
+            bar->close();
             return;
         }
         _provider.cancelRequest();

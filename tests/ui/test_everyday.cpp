@@ -205,6 +205,16 @@ private Q_SLOTS:
         auto* bar = w.child<FindBar>(u"responseFindBar"_s);
         QTRY_VERIFY(bar->isVisible());
         QTRY_COMPARE(Window::focus(), bar->findChild<QLineEdit*>(u"findField"_s));
+
+        // While a send runs, Esc in the find bar still closes the bar, and only that.
+        w.p().updateUrl(server.url("/slow"));
+        w.p().sendRequest();
+        QTRY_VERIFY(w.p().isLoading());
+        bar->findChild<QLineEdit*>(u"findField"_s)->setFocus();
+        Window::press(QKeySequence(Qt::Key_Escape));
+        QTRY_VERIFY(!bar->isVisible());
+        QVERIFY(w.p().isLoading());
+        w.p().cancelRequest();
     }
 
     // Keys that text fields need stay theirs: Delete and F2 in the URL edit text, not
