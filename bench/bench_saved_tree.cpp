@@ -8,6 +8,9 @@
 //               (it reads and decodes the tree before it returns), wall and CPU time of
 //               the thread (on a shared machine the CPU time is the closer estimate)
 //               peer: nlohmann alone parsing the same text, no records made
+//   search      one keystroke in the sidebar's Search field, typing "lookup 12" letter by
+//               letter and then erasing it (each key filters all 10,000 entries by name and
+//               URL, resets the list and repaints the Sidebar); UI-thread CPU, median
 //   operations  save, rename, duplicate, delete, move, fold: the provider call, then the
 //               events it posts (model reset, layout, paint of the offscreen Sidebar), then
 //               a synchronous repaint of the whole Sidebar; measured as CPU time of the
@@ -32,6 +35,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -176,6 +180,16 @@ int main(int argc, char** argv) {
     results = {{"save", save},     {"rename", rename}, {"duplicate", duplicate},
                {"delete", remove}, {"move", move},     {"fold", fold}};
 
+    // --- search: every key filters the whole tree ------------------------------------------
+    auto* search = sidebar.findChild<QLineEdit*>(u"searchField"_s);
+    if (!search) qFatal("no search field");
+    Timing keystroke;
+    const QString query = u"lookup 12"_s;
+    for (int i = 0; i < std::max(1, repeats / 5); ++i) {
+        for (const QChar c : query) measure(keystroke, [&] { search->insert(QString(c)); });
+        while (!search->text().isEmpty()) measure(keystroke, [&] { search->backspace(); });
+    }
+
     // --- stores: the last one leaves the tree of the moment ---------------------------------
     QElapsedTimer drain;
     drain.start();
@@ -196,12 +210,17 @@ int main(int argc, char** argv) {
         bench::printRow("saved tree: " + name + ", UI-thread CPU (median)",
                         bench::median(timing.cpu), peer, "ms", 16, "sync store");
     }
+    bench::printRow("sidebar search: one keystroke, 10,000 saved entries",
+                    bench::median(keystroke.cpu), std::nullopt, "ms", 16);
     std::printf("\ndetails (ms)                 cpu median  cpu max  wall median  wall max\n");
     for (const auto& [name, timing] : std::as_const(results)) {
         std::printf("  %-26s %10.2f %8.2f %12.2f %9.2f\n", name.constData(),
                     bench::median(timing.cpu), bench::maximum(timing.cpu),
                     bench::median(timing.wall), bench::maximum(timing.wall));
     }
+    std::printf("  search keystroke: cpu max %.2f, wall median %.2f, wall max %.2f\n",
+                bench::maximum(keystroke.cpu), bench::median(keystroke.wall),
+                bench::maximum(keystroke.wall));
     std::printf("  load: median %.1f, max %.1f; nlohmann parse alone: median %.1f\n",
                 bench::median(loadMs), bench::maximum(loadMs), bench::median(parseMs));
     std::printf("  writer thread drained the last stores in %.1f ms after the operations\n",

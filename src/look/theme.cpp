@@ -85,6 +85,10 @@ QPalette palette(bool dark) {
     return p;
 }
 
+QColor focusRingColor(bool dark) {
+    return QColor::fromRgba(dark ? look::kAccentLight : look::kAccent);
+}
+
 QString styleSheet(bool dark) {
     using look::css;
     const QColor accent = QColor::fromRgba(look::kAccent);
@@ -110,12 +114,19 @@ QString styleSheet(bool dark) {
                "QPushButton[variant=\"outlined\"]:hover { background-color: %3; }"
                "QPushButton[variant=\"outlined\"]:pressed { background-color: %4; }"
                "QFrame[frameShape=\"4\"], QFrame[frameShape=\"5\"] {"
-               " border: none; background-color: %11; }")
+               " border: none; background-color: %11; }"
+               // The keyboard focus, in one colour for every control this sheet draws.
+               "QLineEdit:focus, QTextEdit[readOnly=\"false\"]:focus,"
+               " QPlainTextEdit[readOnly=\"false\"]:focus {"
+               " border: 2px solid %12; padding: 4px 8px; }"
+               "QPushButton[flat=\"true\"]:focus, QPushButton[variant=\"filled\"]:focus,"
+               " QPushButton[variant=\"outlined\"]:focus { border: 2px solid %12; }")
         .arg(css(fieldFillColor(dark)), css(textButton), css(withAlpha(textButton, 0.08)),
              css(withAlpha(textButton, 0.14)), css(accent), css(accent.lighter(108)),
              css(accent.darker(110)), css(withAlpha(onSurface, 0.38)),
              css(withAlpha(onSurface, 0.12)), css(dark ? neutral(0.45) : neutral(0.75)),
-             css(dividerColor(dark)));
+             css(dividerColor(dark)))
+        .arg(css(focusRingColor(dark)));
 }
 
 QPalette fixedLightPalette() {

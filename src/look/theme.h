@@ -27,6 +27,9 @@ inline constexpr int kChangeDurationMs = 200;  // animated change between themes
 [[nodiscard]] QColor primary(bool dark);
 [[nodiscard]] QColor textButtonColor(bool dark);
 [[nodiscard]] QColor dividerColor(bool dark);
+// The ring drawn round the control that has the keyboard focus: at least 3:1 against the
+// theme's window and field colours, and against the sidebar's fixed light panel.
+[[nodiscard]] QColor focusRingColor(bool dark);
 [[nodiscard]] QColor fieldFillColor(bool dark);
 
 // The colours of a part that keeps its light look in both themes (the side panel), set

@@ -8,6 +8,7 @@ RequestTab RequestTab::copyWith(const Changes& c) const {
     if (c.isLoading) t.isLoading = *c.isLoading;
     if (c.error) t.error = c.error;
     if (c.savedItemId) t.savedItemId = c.savedItemId;
+    if (c.origin) t.origin = *c.origin;
     return t;
 }
 
@@ -61,5 +62,12 @@ TabFields differences(const RequestTab& before, const RequestTab& after) {
     if (!same(before.response, after.response)) out |= TabField::response;
     if (!same(before.error, after.error)) out |= TabField::error;
     if (before.unresolvedVariables != after.unresolvedVariables) out |= TabField::response;
+    if (before.modified != after.modified) out |= TabField::modified;
     return out;
+}
+
+RequestTab openedTab(const QString& id, const RequestModel& request,
+                     std::optional<QString> savedItemId) {
+    return RequestTab{
+        .id = id, .request = request, .savedItemId = std::move(savedItemId), .origin = request};
 }

@@ -29,6 +29,8 @@ enum class TabField : quint32 {
     error = 1u << 13,
     authToken = 1u << 14,
     apiKey = 1u << 15,  // its name, value or place
+    // Whether the request differs from what the tab was opened from.
+    modified = 1u << 24,
 };
 Q_DECLARE_FLAGS(TabFields, TabField)
 Q_DECLARE_OPERATORS_FOR_FLAGS(TabFields)
@@ -38,6 +40,9 @@ inline constexpr TabFields kAuth = TabFields(TabField::authType) | TabField::aut
                                    TabField::authPassword | TabField::authToken | TabField::apiKey;
 inline constexpr TabFields kExchange =
     TabFields(TabField::loading) | TabField::response | TabField::error;
+// Everything but the exchange, the link and the marker: the request itself.
+inline constexpr TabFields kRequest =
+    TabFields::fromInt(0xFFFFFF) & ~(kExchange | TabField::savedItem);
 }  // namespace tab_fields
 
 // One open editor tab: its request, the latest outcome and the exchange state.
@@ -51,6 +56,11 @@ struct RequestTab {
     // Names that its last send could not resolve (sent as typed); set when a send starts.
     // Reported with the exchange's parts (TabField::response).
     QStringList unresolvedVariables;
+    // What the tab was opened from (its saved entry as last saved, a history entry, a
+    // sample, the default request), and whether `request` differs from it. Both share
+    // their data with the request they were made from, so keeping them costs no copy.
+    RequestModel origin;
+    bool modified = false;
 
     // Absent keeps the old value; clearResponse drops the response whatever is given.
     // copyWith cannot drop error or savedItemId: a tab without them is made anew with
@@ -61,6 +71,7 @@ struct RequestTab {
         std::optional<bool> isLoading;
         std::optional<QString> error;
         std::optional<QString> savedItemId;
+        std::optional<RequestModel> origin;
         bool clearResponse = false;
     };
     [[nodiscard]] RequestTab copyWith(const Changes& changes) const;
@@ -72,3 +83,7 @@ struct RequestTab {
 // usual case after copyWith) are equal without being compared, so a 100 MB response or
 // a 4 MB body costs nothing here unless it was replaced.
 [[nodiscard]] TabFields differences(const RequestTab& before, const RequestTab& after);
+
+// A fresh tab showing `request` as opened: it is its own origin.
+[[nodiscard]] RequestTab openedTab(const QString& id, const RequestModel& request,
+                                   std::optional<QString> savedItemId = std::nullopt);

@@ -8,6 +8,8 @@
 
 #include <QPointer>
 
+#include <algorithm>
+
 namespace {
 
 const QString kCancelledMessage = QStringLiteral("Request cancelled by user");
@@ -31,7 +33,6 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
         timeout && *timeout > 0 && *timeout <= kLongestTimeoutSeconds) {
         _httpService.setTimeoutSeconds(int(*timeout));
     }
-    addNewTab();
     WorkspaceStore::Loaded loaded = _store.load();
     _savedItems = std::move(loaded.savedItems);
     _history = std::move(loaded.history);
@@ -39,12 +40,38 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
     _keptCopies = std::move(loaded.keptCopies);
     _loadWarnings.append(_environments->takeLoadWarnings());
     _keptCopies.append(_environments->keptCopies());
+    _tabsTimer.setSingleShot(true);
+    _tabsTimer.setInterval(kOpenTabsStoreMs);
+    connect(&_tabsTimer, &QTimer::timeout, this, &RequestProvider::_storeOpenTabs);
+    // The tabs of the last session come back as they were left; the first start (or a
+    // session whose tabs could not be read) opens one default tab.
+    for (const WorkspaceStore::StoredTab& stored : std::as_const(loaded.openTabs.tabs)) {
+        // A link to an entry deleted meanwhile (by hand, or an unreadable tree) is dropped.
+        const bool linked =
+            stored.savedItemId && saved_tree::find(_savedItems, *stored.savedItemId) != nullptr;
+        RequestTab tab = openedTab(identifiers::newId(), stored.request,
+                                   linked ? stored.savedItemId : std::nullopt);
+        if (stored.origin) tab.origin = *stored.origin;
+        tab.modified = !(tab.request == tab.origin);
+        _tabs.append(std::move(tab));
+        Q_EMIT tabAdded(_tabs.last().id, _tabs.size() - 1);
+    }
+    if (_tabs.isEmpty())
+        addNewTab();
+    else
+        _setActiveTabId(
+            _tabs.at(std::clamp<qsizetype>(loaded.openTabs.active, 0, _tabs.size() - 1)).id);
+    // What was just read needs no store.
+    _tabsTimer.stop();
+    _tabsDirty = false;
     Q_EMIT savedItemsChanged();
     Q_EMIT historyChanged();
     _notify();
 }
 
-RequestProvider::~RequestProvider() = default;
+RequestProvider::~RequestProvider() {
+    _flushOpenTabs();
+}
 
 const RequestTab& RequestProvider::activeTab() const {
     for (const RequestTab& tab : _tabs)
@@ -71,6 +98,23 @@ void RequestProvider::_notify() {
     Q_EMIT changed();
 }
 
+void RequestProvider::_tabsEdited() {
+    _tabsDirty = true;
+    // Not restarted by later edits: while the user types, the tabs are stored once per
+    // interval, so a crash loses less than a second of work.
+    if (!_tabsTimer.isActive()) _tabsTimer.start();
+}
+
+void RequestProvider::_storeOpenTabs() {
+    if (!std::exchange(_tabsDirty, false)) return;
+    _store.storeOpenTabs(_tabs, tabIndex(_activeTabId));
+}
+
+void RequestProvider::_flushOpenTabs() {
+    _tabsTimer.stop();
+    _storeOpenTabs();
+}
+
 void RequestProvider::_updateActiveTab(const Transform& transform, TabFields known) {
     _updateTabById(_activeTabId, transform, known);
 }
@@ -80,7 +124,16 @@ void RequestProvider::_updateTabById(const QString& id, const Transform& transfo
     const qsizetype index = tabIndex(id);
     if (index < 0) return;
     RequestTab next = transform(_tabs.at(index));
-    const TabFields fields = known ? known : differences(_tabs.at(index), next);
+    TabFields fields = known ? known : differences(_tabs.at(index), next);
+    // Field by field in declaration order, each first by its shared data: a keystroke in
+    // the URL stops at the URL, one in a large body at its length; an untouched request
+    // is its origin's data and compares by pointers.
+    const bool modified = !(next.request == next.origin);
+    if (modified != next.modified) {
+        next.modified = modified;
+        fields |= TabField::modified;
+    }
+    if (fields & (tab_fields::kRequest | TabField::savedItem | TabField::modified)) _tabsEdited();
     _tabs[index] = std::move(next);
     if (fields) Q_EMIT tabChanged(id, fields);
     _notify();
@@ -89,6 +142,7 @@ void RequestProvider::_updateTabById(const QString& id, const Transform& transfo
 void RequestProvider::_setActiveTabId(const QString& id) {
     if (_activeTabId == id) return;
     _activeTabId = id;
+    _tabsEdited();
     Q_EMIT activeTabChanged(id);
 }
 
@@ -101,11 +155,24 @@ void RequestProvider::_setSavedItems(QList<SidebarItem> items) {
 // ---- tabs ------------------------------------------------------------------------------
 
 void RequestProvider::addNewTab() {
-    const QString id = identifiers::newId();
-    _tabs.append(RequestTab{.id = id, .request = defaultRequest()});
-    Q_EMIT tabAdded(id, _tabs.size() - 1);
-    _setActiveTabId(id);
+    _appendTab(openedTab(identifiers::newId(), defaultRequest()));
     _notify();
+}
+
+void RequestProvider::_appendTab(RequestTab tab) {
+    const QString id = tab.id;
+    _tabs.append(std::move(tab));
+    Q_EMIT tabAdded(id, _tabs.size() - 1);
+    _tabsEdited();
+    _setActiveTabId(id);
+}
+
+bool RequestProvider::_openedInNewTab(const RequestModel& request,
+                                      const std::optional<QString>& itemId) {
+    if (!activeTab().modified) return false;
+    _appendTab(openedTab(identifiers::newId(), request, itemId));
+    _notify();
+    return true;
 }
 
 void RequestProvider::setActiveTab(QString id) {
@@ -120,14 +187,21 @@ void RequestProvider::closeTab(QString id) {
     if (index < 0) return;
     _tabs.removeAt(index);
     Q_EMIT tabClosed(id, index);
+    _tabsEdited();
     if (_activeTabId == id) _setActiveTabId(_tabs.at(std::min(index, _tabs.size() - 1)).id);
     _notify();
 }
 
 void RequestProvider::loadSample(RequestModel request) {
     _updateActiveTab([&](const RequestTab& tab) {
-        return RequestTab{.id = tab.id, .request = request, .isLoading = tab.isLoading};
+        RequestTab next = openedTab(tab.id, request);
+        next.isLoading = tab.isLoading;
+        return next;
     });
+}
+
+void RequestProvider::openSample(RequestModel request) {
+    if (!_openedInNewTab(request, std::nullopt)) loadSample(std::move(request));
 }
 
 // ---- setters ---------------------------------------------------------------------------
@@ -177,7 +251,9 @@ void RequestProvider::sendRequest() {
                           .request = tab.request,
                           .isLoading = true,
                           .savedItemId = tab.savedItemId,
-                          .unresolvedVariables = resolved.unresolved};
+                          .unresolvedVariables = resolved.unresolved,
+                          .origin = tab.origin,
+                          .modified = tab.modified};
     });
 
     QPointer<RequestProvider> self(this);
@@ -244,6 +320,7 @@ void RequestProvider::clearHistory() {
 }
 
 void RequestProvider::waitForStores() {
+    _flushOpenTabs();
     _store.waitForWrites();
 }
 
@@ -255,7 +332,7 @@ void RequestProvider::saveRequest(QString name) {
     _savedItems.append(
         SidebarItem{.id = id, .name = name, .type = SidebarItemType::request, .request = request});
     _updateActiveTab([&](const RequestTab& tab) {
-        return tab.copyWith({.request = tab.request.copyWith({.name = name}), .savedItemId = id});
+        return tab.copyWith({.request = request, .savedItemId = id, .origin = request});
     });
     _setSavedItems(_savedItems);
     _notify();
@@ -265,7 +342,7 @@ void RequestProvider::updateSavedRequest() {
     const std::optional<QString> linked = activeTab().savedItemId;
     if (!linked) return;
     _setSavedItems(saved_tree::replaceRequest(_savedItems, *linked, activeTab().request));
-    _notify();
+    _updateActiveTab([](const RequestTab& tab) { return tab.copyWith({.origin = tab.request}); });
 }
 
 void RequestProvider::loadRequest(RequestModel request, std::optional<QString> itemId) {
@@ -278,8 +355,10 @@ void RequestProvider::loadRequest(RequestModel request, std::optional<QString> i
             }
         }
     }
+    if (_openedInNewTab(request, itemId)) return;
     _updateActiveTab([&](const RequestTab& tab) {
-        return tab.copyWith({.request = request, .savedItemId = itemId, .clearResponse = true});
+        return tab.copyWith(
+            {.request = request, .savedItemId = itemId, .origin = request, .clearResponse = true});
     });
 }
 
@@ -306,7 +385,9 @@ void RequestProvider::renameItem(QString id, QString newName) {
     for (RequestTab& tab : _tabs) {
         if (tab.savedItemId != id) continue;
         const RequestTab before = tab;
-        tab = tab.copyWith({.request = tab.request.copyWith({.name = newName})});
+        tab = tab.copyWith({.request = tab.request.copyWith({.name = newName}),
+                            .origin = tab.origin.copyWith({.name = newName})});
+        _tabsEdited();
         if (const TabFields fields = differences(before, tab)) Q_EMIT tabChanged(tab.id, fields);
     }
     _setSavedItems(std::move(items));
@@ -326,7 +407,10 @@ void RequestProvider::deleteItem(QString id) {
                              .request = tab.request,
                              .response = tab.response,
                              .isLoading = tab.isLoading,
-                             .error = tab.error};
+                             .error = tab.error,
+                             .origin = tab.origin,
+                             .modified = tab.modified};
+            _tabsEdited();
             Q_EMIT tabChanged(tab.id, TabField::savedItem);
             break;
         }

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -34,7 +35,13 @@ class SecretSealer;
 //                        ├─ saved_tree:: pure functions on the tree
 //                        ├─ SendRegistry: one HttpClient per running send, numbered
 //                        ├─ HttpService: builds, sends, decodes
-//                        └─ WorkspaceStore: "saved_requests", "request_history"
+//                        └─ WorkspaceStore: "saved_requests", "request_history",
+//                                           "open_tabs" (at most once per kOpenTabsStoreMs)
+//
+// A tab remembers what it was opened from (`origin`) and is `modified` while its request
+// differs from it. Opening a saved entry, a history entry or a sample replaces the active
+// tab's request, unless that tab is modified: then it opens in a new tab, so a click never
+// throws work away.
 //
 // Every operation that changes the state emits its precise signals and then `changed`
 // once, synchronously, after the change. Lasting changes start a store and return
@@ -46,6 +53,9 @@ class RequestProvider final : public QObject {
 
 public:
     static constexpr int kHistoryLimit = 50;
+    // Open tabs are stored this long after the first edit that follows a store; a crash
+    // loses at most this much typing.
+    static constexpr int kOpenTabsStoreMs = 750;
     static inline const QString kSavedKey = WorkspaceStore::kSavedKey;
     static inline const QString kHistoryKey = WorkspaceStore::kHistoryKey;
 
@@ -97,7 +107,10 @@ public:
     void addNewTab();
     void setActiveTab(QString id);
     void closeTab(QString id);
+    // Replaces the active tab's request (a pasted cURL command).
     void loadSample(RequestModel request);
+    // A sample chosen from the menu or a chip: in a new tab when the active one is modified.
+    void openSample(RequestModel request);
 
     // Setters of the active tab's request.
     void updateUrl(const QString& url);
@@ -126,6 +139,8 @@ public:
     // Saved tree.
     void saveRequest(QString name);
     void updateSavedRequest();
+    // Shows the tab already linked to `itemId`, else opens the request in the active tab,
+    // or in a new one when the active tab is modified.
     void loadRequest(RequestModel request, std::optional<QString> itemId = std::nullopt);
     void addFolder(QString name);
     void renameItem(QString id, QString newName);
@@ -139,7 +154,8 @@ public:
     // entries bring fresh ids of their own; nothing already in the tree is touched.
     void addImportedFolder(SidebarItem folder);
 
-    // Blocks until every store started so far is on disk. For "Exit" and tests.
+    // Stores the open tabs if they changed since their last store, then blocks until every
+    // store started so far is on disk. For "Exit" and tests.
     void waitForStores();
 
     // The limit on each send, in seconds (0: none), stored under `request_timeout`.
@@ -177,6 +193,12 @@ private:
     void _setActiveTabId(const QString& id);
     void _setSavedItems(QList<SidebarItem> items);
     void _notify();
+    void _appendTab(RequestTab tab);
+    // Opens `request` in a new tab when the active tab is modified; false otherwise.
+    bool _openedInNewTab(const RequestModel& request, const std::optional<QString>& itemId);
+    void _tabsEdited();
+    void _storeOpenTabs();
+    void _flushOpenTabs();
     void _finishSend(const QString& tabId, const RequestModel& sent,
                      const SendRegistry::Ticket& ticket, const ResponseModel& response);
 
@@ -191,4 +213,6 @@ private:
     QStringList _loadWarnings;
     QStringList _keptCopies;
     PreferencesStore& _prefs;
+    QTimer _tabsTimer;
+    bool _tabsDirty = false;
 };

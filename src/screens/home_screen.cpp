@@ -2,17 +2,26 @@
 
 #include "look/palette.h"
 #include "look/theme.h"
+#include "models/saved_tree.h"
 #include "models/window_state.h"
+#include "providers/request_provider.h"
 #include "widgets/app_menu_bar.h"
+#include "widgets/find_bar.h"
+#include "widgets/quick_open.h"
 #include "widgets/request_panel.h"
 #include "widgets/request_tab_bar.h"
 #include "widgets/request_tabs.h"
 #include "widgets/response_viewer.h"
 #include "widgets/sidebar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -124,7 +133,9 @@ void EditorResponseSplit::_place() {
 
 HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themeProvider,
                        QWidget* parent)
-    : QWidget(parent), _menuBar(new AppMenuBar(requestProvider, themeProvider, this)) {
+    : QWidget(parent),
+      _provider(requestProvider),
+      _menuBar(new AppMenuBar(requestProvider, themeProvider, this)) {
     // The window itself is see-through (it was the splash's), so the screen paints the
     // theme's window background over all of it.
     setAutoFillBackground(true);
@@ -146,14 +157,117 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     column->setSpacing(0);
     row->addLayout(column, 1);
     column->addWidget(new RequestTabBar(requestProvider, this));
-    column->addWidget(new RequestPanel(requestProvider, this));
-    _split = new EditorResponseSplit(new RequestTabs(requestProvider),
-                                     new ResponseViewer(requestProvider), this);
+    _panel = new RequestPanel(requestProvider, this);
+    column->addWidget(_panel);
+    _response = new ResponseViewer(requestProvider);
+    _split = new EditorResponseSplit(new RequestTabs(requestProvider), _response, this);
     column->addWidget(_split, 1);
     _grip = new SidebarGrip(this);
     restoreLayout(WindowState::kSidebarWidth, 0.5);
 
     connect(_split, &EditorResponseSplit::moved, this, &HomeScreen::layoutChanged);
+    _installShortcuts();
+}
+
+namespace {
+
+// A text editor that takes Tab as text: there Ctrl+Tab is the way out, not a tab switch.
+bool takesTab(const QWidget* widget) {
+    if (const auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->tabChangesFocus() && !plain->isReadOnly();
+    if (const auto* rich = qobject_cast<const QTextEdit*>(widget))
+        return !rich->tabChangesFocus() && !rich->isReadOnly();
+    return false;
+}
+
+FindBar* findBarAround(QWidget* widget) {
+    for (; widget; widget = widget->parentWidget())
+        if (auto* bar = qobject_cast<FindBar*>(widget)) return bar;
+    return nullptr;
+}
+
+}  // namespace
+
+void HomeScreen::_installShortcuts() {
+    const auto add = [this](const QKeySequence& keys, auto action) {
+        auto* shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+        return shortcut;
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { _panel->sendOrCancel(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { _panel->sendOrCancel(); });
+    add(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { _panel->focusUrl(); });
+
+    // Esc belongs to the window only while a send runs; a dialog is a window of its own,
+    // and the find bar keeps its Esc.
+    QShortcut* cancel = add(QKeySequence(Qt::Key_Escape), [this] {
+        // What Esc does there: the bar closes, the send goes on.
+        if (FindBar* bar = findBarAround(QApplication::focusWidget())) {
+            bar->close();
+            return;
+        }
+        _provider.cancelRequest();
+    });
+    const auto followLoading = [this, cancel] { cancel->setEnabled(_provider.isLoading()); };
+    followLoading();
+    connect(&_provider, &RequestProvider::activeTabChanged, cancel, followLoading);
+    connect(&_provider, &RequestProvider::tabChanged, cancel,
+            [followLoading](const QString&, TabFields fields) {
+                if (fields & TabField::loading) followLoading();
+            });
+
+    const auto step = [this](int by) {
+        if (takesTab(QApplication::focusWidget())) {
+            focusNextPrevChild(by > 0);
+            return;
+        }
+        const qsizetype count = _provider.tabs().size();
+        const qsizetype at = _provider.tabIndex(_provider.activeTabId());
+        _provider.setActiveTab(_provider.tabs().at((at + by + count) % count).id);
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_Tab), [step] { step(1); });
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), [step] { step(-1); });
+    for (int n = 1; n <= 9; ++n) {
+        add(QKeySequence(Qt::CTRL | Qt::Key(Qt::Key_0 + n)), [this, n] {
+            if (n <= _provider.tabs().size()) _provider.setActiveTab(_provider.tabs().at(n - 1).id);
+        });
+    }
+
+    connect(_menuBar, &AppMenuBar::saveRequested, _panel, &RequestPanel::save);
+    connect(_menuBar, &AppMenuBar::quickOpenRequested, this, &HomeScreen::openQuickOpen);
+    connect(_menuBar, &AppMenuBar::findRequested, _response, &ResponseViewer::openFind);
+    // The menu's Ctrl+F reaches the find bar from anywhere in the window; the viewer's own
+    // key, which only works inside it, would make the key ambiguous there.
+    for (QShortcut* own : _response->findChildren<QShortcut*>())
+        if (own->key() == QKeySequence(QKeySequence::Find)) own->setEnabled(false);
+
+    // A new tab starts at its URL.
+    connect(&_provider, &RequestProvider::tabAdded, this, [this] {
+        QTimer::singleShot(0, _panel, [this] {
+            if (isVisible()) _panel->focusUrl();
+        });
+    });
+}
+
+void HomeScreen::openQuickOpen() {
+    auto* palette = new QuickOpen(_provider.savedItems(), this);
+    palette->setAttribute(Qt::WA_DeleteOnClose);
+    connect(palette, &QuickOpen::chosen, this, [this](const QString& id) {
+        const SidebarItem* item = saved_tree::find(_provider.savedItems(), id);
+        if (item && item->request) {
+            const RequestModel request = *item->request;  // the tree may change under the call
+            _provider.loadRequest(request, id);
+        }
+    });
+    palette->open();
+}
+
+void HomeScreen::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (std::exchange(_focusedOnce, true)) return;
+    // The URL is where work starts: focused, its text selected to be typed over.
+    QTimer::singleShot(0, _panel, [this] { _panel->focusUrl(); });
 }
 
 int HomeScreen::sidebarWidth() const {

@@ -3,7 +3,9 @@
 #include <QWidget>
 
 class AppMenuBar;
+class RequestPanel;
 class RequestProvider;
+class ResponseViewer;
 class ThemeProvider;
 
 class Sidebar;
@@ -56,7 +58,9 @@ private:
 //   │         │ response viewer      ┘ dragged │
 //   └─────────┴────────────────────────────────┘
 //
-// Its views are the first to ask for the RequestProvider.
+// Its views are the first to ask for the RequestProvider. The keys that act on the whole
+// window and have no menu item (send, cancel, tab switching, go to the URL) are its own;
+// the others are on the menu items that show them.
 class HomeScreen final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HomeScreen)
@@ -66,6 +70,9 @@ public:
                QWidget* parent = nullptr);
 
     [[nodiscard]] AppMenuBar* menuBar() const { return _menuBar; }
+
+    // Opens the quick-open palette over the window (Ctrl+P).
+    void openQuickOpen();
 
     [[nodiscard]] int sidebarWidth() const;
     [[nodiscard]] double editorShare() const;
@@ -80,13 +87,19 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void _installShortcuts();
     bool _setSidebarWidth(int width, bool leaveRoom);
     void _placeGrip();
 
+    RequestProvider& _provider;
     AppMenuBar* _menuBar;
     Sidebar* _sidebar = nullptr;
+    RequestPanel* _panel = nullptr;
+    ResponseViewer* _response = nullptr;
+    bool _focusedOnce = false;
     EditorResponseSplit* _split = nullptr;
     home_screen_detail::SidebarGrip* _grip = nullptr;
 };

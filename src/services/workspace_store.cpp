@@ -107,6 +107,20 @@ WorkspaceStore::Loaded WorkspaceStore::load() {
         storeSavedItems(loaded.savedItems);
     }
     read(kHistoryKey, QStringLiteral("History"), loaded.history);
+    if (const std::optional<QByteArray> text = _prefs.readText(kOpenTabsKey)) {
+        try {
+            loaded.openTabs = decodeOpenTabs(*text, _sealer);
+        } catch (const JsonReadError& e) {
+            const QString copy = _prefs.keepAside(kOpenTabsKey);
+            if (!copy.isEmpty()) loaded.keptCopies.append(copy);
+            loaded.warnings.append(QStringLiteral("Open tabs could not be read (") + e.message() +
+                                   QStringLiteral("); ") +
+                                   (copy.isEmpty()
+                                        ? QStringLiteral("the file was left as it is: ") +
+                                              _prefs.textPath(kOpenTabsKey)
+                                        : QStringLiteral("a copy was kept in ") + copy));
+        }
+    }
     if (hasLockedPasswords(loaded.savedItems, loaded.history))
         loaded.warnings.append(
             QStringLiteral("Saved passwords could not be unlocked; they are kept unchanged"));
@@ -188,6 +202,67 @@ QByteArray WorkspaceStore::encodeHistory(const QList<HistoryItem>& items,
     Json array = Json::array();
     for (const HistoryItem& item : items) array.push_back(item.toJson(sealer));
     return encodeArray(array);
+}
+
+QByteArray WorkspaceStore::encodeOpenTabs(const OpenTabs& tabs, const SecretSealer& sealer) {
+    Json array = Json::array();
+    for (const StoredTab& tab : tabs.tabs) {
+        Json entry = Json::object();
+        entry["request"] = tab.request.toJson(sealer);
+        entry["savedItemId"] =
+            tab.savedItemId ? Json(tab.savedItemId->toStdString()) : Json(nullptr);
+        entry["origin"] = tab.origin ? tab.origin->toJson(sealer) : Json(nullptr);
+        array.push_back(std::move(entry));
+    }
+    Json doc = Json::object();
+    doc["active"] = tabs.active;
+    doc["tabs"] = std::move(array);
+    return encodeArray(doc);
+}
+
+WorkspaceStore::OpenTabs WorkspaceStore::decodeOpenTabs(const QByteArray& text,
+                                                        const SecretSealer& sealer) {
+    const Json doc = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    if (doc.is_discarded()) throw JsonReadError(QString(), QStringLiteral("not valid JSON"));
+    if (!doc.is_object()) throw JsonReadError(QString(), QStringLiteral("expected an object"));
+    const auto tabs = doc.find("tabs");
+    if (tabs == doc.end() || !tabs->is_array())
+        throw JsonReadError(QStringLiteral("tabs"), QStringLiteral("expected an array"));
+    OpenTabs out;
+    if (const auto active = doc.find("active"); active != doc.end() && active->is_number_integer())
+        out.active = active->get<qsizetype>();
+    for (std::size_t i = 0; i < tabs->size(); ++i) {
+        const Json& entry = (*tabs)[i];
+        const QString path = json_read::index(QStringLiteral("tabs"), i);
+        json_read::requireObject(entry, path);
+        StoredTab tab;
+        const auto request = entry.find("request");
+        if (request == entry.end())
+            throw JsonReadError(path + QStringLiteral(".request"), QStringLiteral("missing"));
+        tab.request = RequestModel::fromJson(*request, sealer, path + QStringLiteral(".request"));
+        if (const auto id = entry.find("savedItemId"); id != entry.end() && id->is_string())
+            tab.savedItemId = QString::fromStdString(id->get<std::string>());
+        if (const auto origin = entry.find("origin"); origin != entry.end() && !origin->is_null())
+            tab.origin = RequestModel::fromJson(*origin, sealer, path + QStringLiteral(".origin"));
+        out.tabs.append(std::move(tab));
+    }
+    return out;
+}
+
+void WorkspaceStore::storeOpenTabs(const QList<RequestTab>& tabs, qsizetype active) {
+    // Made here from shared values (no request is copied); encoded and sealed on the
+    // writer thread.
+    OpenTabs snapshot;
+    snapshot.active = active;
+    snapshot.tabs.reserve(tabs.size());
+    for (const RequestTab& tab : tabs)
+        snapshot.tabs.append(
+            StoredTab{.request = tab.request,
+                      .savedItemId = tab.savedItemId,
+                      .origin = tab.modified ? std::optional(tab.origin) : std::nullopt});
+    const SecretSealer* sealer = &_sealer;
+    _prefs.writeText(kOpenTabsKey,
+                     [snapshot, sealer] { return encodeOpenTabs(snapshot, *sealer); });
 }
 
 void WorkspaceStore::storeSavedItems(const QList<SidebarItem>& items) {

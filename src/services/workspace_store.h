@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/history_item.h"
+#include "models/request_tab.h"
 #include "models/sidebar_item.h"
 
 #include <QList>
@@ -11,7 +12,9 @@ class PreferencesStore;
 class SecretSealer;
 
 // The workspace's lasting part on disk: the saved tree under "saved_requests" and the
-// history under "request_history", each a compact JSON array in the preferences store.
+// history under "request_history", each a compact JSON array in the preferences store,
+// and the open tabs under "open_tabs" (their requests in the saved tree's form, without
+// answers).
 //
 //   load():  read both keys ─► records (passwords opened by the sealer)
 //            unreadable text ─► copied aside first, one warning per key
@@ -25,10 +28,25 @@ public:
     static inline const QString kSavedKey = QStringLiteral("saved_requests");
     static inline const QString kHistoryKey = QStringLiteral("request_history");
     static inline const QString kSampleFolderId = QStringLiteral("sample_collection");
+    static inline const QString kOpenTabsKey = QStringLiteral("open_tabs");
+
+    // One open tab as stored: its request, its link, and what it was opened from when
+    // that differs from the request (the unsaved marker comes back with it).
+    struct StoredTab {
+        RequestModel request;
+        std::optional<QString> savedItemId;
+        std::optional<RequestModel> origin;
+        bool operator==(const StoredTab&) const = default;
+    };
+    struct OpenTabs {
+        QList<StoredTab> tabs;  // empty: none stored (or unreadable)
+        qsizetype active = 0;
+    };
 
     struct Loaded {
         QList<SidebarItem> savedItems;
         QList<HistoryItem> history;
+        OpenTabs openTabs;
         // One line per key that could not be read, naming where its text was kept, and
         // one when stored passwords could not be unlocked.
         QStringList warnings;
@@ -45,6 +63,7 @@ public:
 
     void storeSavedItems(const QList<SidebarItem>& items);
     void storeHistory(const QList<HistoryItem>& items);
+    void storeOpenTabs(const QList<RequestTab>& tabs, qsizetype active);
     // Blocks until every store started so far is on disk.
     void waitForWrites();
 
@@ -53,6 +72,11 @@ public:
                                                      const SecretSealer& sealer);
     [[nodiscard]] static QByteArray encodeHistory(const QList<HistoryItem>& items,
                                                   const SecretSealer& sealer);
+    [[nodiscard]] static QByteArray encodeOpenTabs(const OpenTabs& tabs,
+                                                   const SecretSealer& sealer);
+    // Throws JsonReadError when the text is not a stored set of tabs.
+    [[nodiscard]] static OpenTabs decodeOpenTabs(const QByteArray& text,
+                                                 const SecretSealer& sealer);
 
     // The first-run sample folder with its six requests. Uses the fixed identifiers
     // ("sample_collection", "sample_1".."sample_6") only when none of them is taken in

@@ -8,6 +8,7 @@
 #include "widgets/about_dialog.h"
 #include "widgets/environments_dialog.h"
 #include "widgets/interchange_actions.h"
+#include "widgets/shortcuts_dialog.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -153,11 +154,13 @@ QMenu* AppMenuBar::_addMenu(const QString& title) {
 
 void AppMenuBar::_buildFileMenu() {
     QMenu* file = _addMenu(QStringLiteral("File"));
-    connect(addItem(file, QStringLiteral("New Request"), QStringLiteral("new")),
-            &QAction::triggered, this,
+    QAction* newRequest = addItem(file, QStringLiteral("New Request"), QStringLiteral("new"));
+    newRequest->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    connect(newRequest, &QAction::triggered, this,
             [this] { _later([this] { _requestProvider.addNewTab(); }); });
-    connect(addItem(file, QStringLiteral("Exit"), QStringLiteral("exit")), &QAction::triggered,
-            this, [this] { _exit(0); });
+    QAction* exitItem = addItem(file, QStringLiteral("Exit"), QStringLiteral("exit"));
+    exitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(exitItem, &QAction::triggered, this, [this] { _exit(0); });
     file->addSeparator();
     connect(addItem(file, QStringLiteral("Import cURL…"), QStringLiteral("import_curl")),
             &QAction::triggered, this, [this] {
@@ -177,6 +180,20 @@ void AppMenuBar::_buildFileMenu() {
                 interchange_actions::exportCollection(_requestProvider, std::nullopt, window());
             });
         });
+    file->addSeparator();
+    QAction* save = addItem(file, QStringLiteral("Save"), QStringLiteral("save"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(save, &QAction::triggered, this,
+            [this] { _later([this] { Q_EMIT saveRequested(); }); });
+    QAction* closeTab = addItem(file, QStringLiteral("Close Tab"), QStringLiteral("close_tab"));
+    closeTab->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(closeTab, &QAction::triggered, this, [this] {
+        _later([this] { _requestProvider.closeTab(_requestProvider.activeTabId()); });
+    });
+    QAction* quickOpen = addItem(file, QStringLiteral("Quick Open…"), QStringLiteral("quick_open"));
+    quickOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    connect(quickOpen, &QAction::triggered, this,
+            [this] { _later([this] { Q_EMIT quickOpenRequested(); }); });
 }
 
 void AppMenuBar::_buildEditMenu() {
@@ -191,6 +208,10 @@ void AppMenuBar::_buildEditMenu() {
                                                            &_requestProvider.environments());
                 });
             });
+    QAction* findItem = addItem(edit, QStringLiteral("Find in Response"), QStringLiteral("find"));
+    findItem->setShortcut(QKeySequence(QKeySequence::Find));
+    connect(findItem, &QAction::triggered, this,
+            [this] { _later([this] { Q_EMIT findRequested(); }); });
 }
 
 void AppMenuBar::_buildSampleMenu() {
@@ -309,6 +330,16 @@ void AppMenuBar::_buildHelpMenu() {
     about->setIcon(look::themeIcon(look::Icon::info));
     connect(about, &QAction::triggered, this,
             [this] { _later([this] { _showRichAboutDialog(); }); });
+    QAction* keys =
+        addItem(help, QStringLiteral("Keyboard Shortcuts"), QStringLiteral("shortcuts"));
+    keys->setIcon(look::themeIcon(look::Icon::lightning));
+    connect(keys, &QAction::triggered, this, [this] {
+        _later([this] {
+            auto* dialog = new ShortcutsDialog(window());
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->show();
+        });
+    });
 }
 
 // Runs once the list has closed. The bar may be gone or hidden by then: the work is
@@ -327,7 +358,7 @@ void AppMenuBar::_openLater(const QUrl& url) {
 }
 
 void AppMenuBar::_loadSample(const RequestModel& request) {
-    _requestProvider.loadSample(request);
+    _requestProvider.openSample(request);
 }
 
 void AppMenuBar::_showRichAboutDialog() {

@@ -39,6 +39,13 @@ public:
     // The theme item whose mode is in force: the one the Settings menu marks.
     [[nodiscard]] QAction* markedThemeItem() const;
 
+Q_SIGNALS:
+    // Items whose work belongs to the window's views (File → Save, File → Quick Open…,
+    // Edit → Find in Response), by menu or by their shortcut.
+    void saveRequested();
+    void quickOpenRequested();
+    void findRequested();
+
 private:
     QMenu* _addMenu(const QString& title);
     void _buildFileMenu();

@@ -151,14 +151,30 @@ void HistoryList::_refresh() {
     }
     _shownHistory = history;
 
+    const auto matches = [this](const HistoryItem& item) {
+        if (_filter.isEmpty()) return true;
+        return item.request.method.contains(_filter, Qt::CaseInsensitive) ||
+               item.request.url.contains(_filter, Qt::CaseInsensitive) ||
+               (item.responseStatus &&
+                QString::number(*item.responseStatus).contains(_filter, Qt::CaseInsensitive));
+    };
     QList<HistoryListModel::Row> rows;
     for (const auto& [label, items] : _groupByDate(history)) {
+        const qsizetype heading = rows.size();
         rows.append({.isHeading = true, .label = label, .item = {}});
         for (const HistoryItem& item : items)
-            rows.append({.isHeading = false, .label = {}, .item = item});
+            if (matches(item)) rows.append({.isHeading = false, .label = {}, .item = item});
+        if (rows.size() == heading + 1) rows.removeLast();  // a day with no match
     }
     _model->setRows(std::move(rows));
     _stack->setCurrentWidget(history.isEmpty() ? _emptyState : static_cast<QWidget*>(_view));
+}
+
+void HistoryList::setFilter(const QString& text) {
+    if (text == _filter) return;
+    _filter = text;
+    _shownHistory = {};  // regrouped through the filter at once
+    _refresh();
 }
 
 void HistoryList::_onTileClicked(int row) {

@@ -42,6 +42,10 @@ public:
     // tests.
     void setClock(std::function<QDateTime()> now);
 
+    // Shows only the entries whose method, URL or status contains `text` (any case), and
+    // the day headings above them. Empty shows every entry.
+    void setFilter(const QString& text);
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -73,6 +77,7 @@ private:
     QDate _today;
     QHash<QString, EntryDay> _entryDays;
     QHash<QDate, QString> _dayLabels;  // for `_today`
+    QString _filter;
     HistoryListModel* _model;
     HistoryListView* _view;
     QWidget* _emptyState;

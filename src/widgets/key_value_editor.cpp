@@ -49,7 +49,11 @@ KeyValueEditor::KeyValueEditor(RequestProvider& provider, Look look, QWidget* pa
     _tintAddButton();
     header->addWidget(_addButton);
     column->addLayout(header);
-    connect(_addButton, &QPushButton::clicked, this, [this] { _addPressed(); });
+    connect(_addButton, &QPushButton::clicked, this, [this] {
+        _addPressed();
+        // Typing goes on in the row just made.
+        if (!_rows.isEmpty()) _rows.constLast().key->setFocus(Qt::OtherFocusReason);
+    });
 
     _scrollArea->setFrameShape(QFrame::NoFrame);
     _scrollArea->setWidgetResizable(true);

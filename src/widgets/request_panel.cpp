@@ -275,7 +275,7 @@ QAbstractButton* RequestPanel::_buildSampleChip(const QString& label, samples::E
     auto* chip = new SampleChip(label, this);
     connect(chip, &QAbstractButton::clicked, this, [this, endpoint] {
         // A fresh GET request: empty maps, JSON content type, no auth, no name or body.
-        _provider.loadSample(samples::request(endpoint));
+        _provider.openSample(samples::request(endpoint));
     });
     return chip;
 }
@@ -337,6 +337,11 @@ void RequestPanel::_onCommandPasted(const QString& command) {
     const QString problem =
         interchange_actions::importCurl(_provider, command, window(), _urlField);
     if (!problem.isEmpty()) ImportNotice::show(window(), u"Not imported from cURL"_s, {problem});
+}
+
+void RequestPanel::focusUrl() {
+    _urlField->setFocus(Qt::ShortcutFocusReason);
+    _urlField->selectAll();
 }
 
 void RequestPanel::_onSendPressed() {

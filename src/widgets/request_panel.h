@@ -34,6 +34,12 @@ public:
     // How long the "Request Saved" notice stays up.
     static constexpr int kNoticeMs = 500;
 
+    // What the buttons do, for the window's shortcuts: Send or Cancel, Save (the dialog
+    // when the tab is linked to no entry); and the URL field focused with its text selected.
+    void sendOrCancel() { _onSendPressed(); }
+    void save() { _onSavePressed(); }
+    void focusUrl();
+
 protected:
     void changeEvent(QEvent* event) override;
 

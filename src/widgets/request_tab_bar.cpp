@@ -57,6 +57,16 @@ public:
         _label->installEventFilter(this);
         layout->addWidget(_label, 1);
 
+        // The unsaved marker: a dot before the cross while the request differs from what
+        // the tab was opened from.
+        _dot = new QWidget(this);
+        _dot->setObjectName(u"tabUnsaved"_s);
+        _dot->setFixedSize(8, 8);
+        _dot->setAttribute(Qt::WA_TransparentForMouseEvents);
+        _dot->installEventFilter(this);
+        _dot->hide();
+        layout->addWidget(_dot);
+
         _close = new QToolButton(this);
         _close->setObjectName(u"tabClose"_s);
         static const QIcon closeIcon =
@@ -76,11 +86,13 @@ public:
     [[nodiscard]] const QString& tabId() const { return _tabId; }
 
     void display(const QString& tabId, const QString& method, QColor methodColor,
-                 const QString& label, const QString& wholeText, bool active, bool busy) {
+                 const QString& label, const QString& wholeText, bool active, bool modified,
+                 bool busy) {
         _showBusy(busy);
         if (_shown && _tabId == tabId && _method->text() == method && _fullLabel == label &&
-            _wholeText == wholeText && _active == active)
+            _wholeText == wholeText && _active == active && _dot->isVisibleTo(this) == modified)
             return;
+        _dot->setVisible(modified);
         _wholeText = wholeText;
         _shown = true;
         _tabId = tabId;
@@ -97,7 +109,8 @@ public:
         _fitLabel();
 
         setAccessibleName(label);
-        setAccessibleDescription(method + (active ? u" request, active tab"_s : u" request"_s));
+        setAccessibleDescription(method + (active ? u" request, active tab"_s : u" request"_s) +
+                                 (modified ? u", unsaved changes"_s : QString()));
         _close->setAccessibleDescription(label);
         if (_active != active) {
             _active = active;
@@ -125,6 +138,14 @@ protected:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == _label && event->type() == QEvent::Resize) _fitLabel();
+        if (watched == _dot && event->type() == QEvent::Paint) {
+            QPainter p(_dot);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor::fromRgba(look::kAccent));
+            p.drawEllipse(QRectF(_dot->rect()).adjusted(0.5, 0.5, -0.5, -0.5));
+            return true;
+        }
         return false;
     }
 
@@ -166,6 +187,7 @@ private:
 
     QLabel* _method;
     QLabel* _label;
+    QWidget* _dot;
     QToolButton* _close;
     BusySpinner* _busy = nullptr;
     QString _tabId;
@@ -218,10 +240,10 @@ RequestTabBar::RequestTabBar(RequestProvider& provider, QWidget* parent)
             &RequestTabBar::_onActiveTabChanged);
     connect(&_provider, &RequestProvider::tabChanged, this,
             [this](const QString& id, TabFields fields) {
-                // The entry shows the method, the name or URL and whether a send runs; an
-                // answer or a header changes nothing on it.
+                // The entry shows the method, the name or URL, whether it is changed and
+                // whether a send runs; an answer or a header changes nothing on it.
                 if (fields & (TabFields(TabField::name) | TabField::url | TabField::method |
-                              TabField::loading))
+                              TabField::modified | TabField::loading))
                     _displayTab(id);
             });
     _onTabListChanged();
@@ -370,7 +392,7 @@ void RequestTabBar::_display(Entry* entry, qsizetype index) {
                                                   : request.url;
     const bool active = tab.id == _provider.activeTabId();
     entry->display(tab.id, request.method, _getMethodColor(request.method), labelFor(request),
-                   whole, active, tab.isLoading && !active);
+                   whole, active, tab.modified, tab.isLoading && !active);
 }
 
 void RequestTabBar::_displayTab(const QString& id) {

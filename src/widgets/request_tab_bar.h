@@ -13,9 +13,10 @@ class Entry;
 }
 
 // The strip of open request tabs above the request panel: one fixed-width entry per tab
-// in the order of `tabs`, the active one marked. A click on an entry activates its tab,
-// its cross closes it. Each change of the workspace touches only the entries it concerns:
-// a keystroke redraws one label, a new or closed tab moves the entries after it.
+// in the order of `tabs`, the active one marked, a dot on those with unsaved changes. A
+// click on an entry activates its tab, its cross closes it. Each change of the workspace touches
+// only the entries it concerns: a keystroke redraws one label, a new or closed tab moves the
+// entries after it.
 //
 // Only the tabs in view and a margin on either side have an entry widget (a few dozen at
 // most); an entry scrolled far out of view goes back to a small pool and is handed to the

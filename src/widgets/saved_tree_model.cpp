@@ -13,7 +13,7 @@ SavedTreeModel::SavedTreeModel(RequestProvider& provider, QObject* parent)
     : QAbstractListModel(parent), _provider(provider) {
     _activeItemId = _provider.activeItemId();
     _shownItems = _provider.savedItems();
-    for (const SidebarItem& item : std::as_const(_shownItems)) _buildTreeItem(item, 0, _rows);
+    _buildRows(_rows);
     connect(&_provider, &RequestProvider::savedItemsChanged, this,
             &SavedTreeModel::_scheduleRefresh);
     connect(&_provider, &RequestProvider::activeTabChanged, this,
@@ -42,8 +42,48 @@ void SavedTreeModel::_emitRowChanged(const std::optional<QString>& id, int role)
     if (row >= 0) Q_EMIT dataChanged(index(row), index(row), {role});
 }
 
+void SavedTreeModel::_buildRows(QList<Row>& rows) const {
+    if (_filter.isEmpty()) {
+        for (const SidebarItem& item : std::as_const(_shownItems)) _buildTreeItem(item, 0, rows);
+    } else {
+        for (const SidebarItem& item : std::as_const(_shownItems))
+            _buildFiltered(item, 0, false, rows);
+    }
+}
+
+bool SavedTreeModel::_buildFiltered(const SidebarItem& item, int depth, bool inMatch,
+                                    QList<Row>& rows) const {
+    const bool matches = inMatch || item.name.contains(_filter, Qt::CaseInsensitive) ||
+                         (item.request && item.request->url.contains(_filter, Qt::CaseInsensitive));
+    if (!item.isFolder() || !item.children || item.children->isEmpty()) {
+        if (matches) rows.append(Row{&item, depth, item.isExpanded});
+        return matches;
+    }
+    const qsizetype at = rows.size();
+    rows.append(Row{&item, depth, true});
+    bool any = false;
+    for (const SidebarItem& child : *item.children)
+        any = _buildFiltered(child, depth + 1, matches, rows) || any;
+    if (!any && !matches) rows.resize(at);
+    return any || matches;
+}
+
+void SavedTreeModel::setFilter(const QString& text) {
+    if (text == _filter) return;
+    _filter = text;
+    _refreshPending = false;
+    // Held until the end: the old rows point into it.
+    const QList<SidebarItem> previousItems = std::exchange(_shownItems, _provider.savedItems());
+    _activeItemId = _provider.activeItemId();
+    QList<Row> rows;
+    _buildRows(rows);
+    beginResetModel();
+    _rows = std::move(rows);
+    endResetModel();
+}
+
 void SavedTreeModel::_buildTreeItem(const SidebarItem& item, int depth, QList<Row>& rows) {
-    rows.append(Row{&item, depth});
+    rows.append(Row{&item, depth, item.isExpanded});
     if (item.isFolder() && item.isExpanded && item.children) {
         for (const SidebarItem& child : *item.children) _buildTreeItem(child, depth + 1, rows);
     }
@@ -56,9 +96,9 @@ QString SavedTreeModel::_methodOf(const SidebarItem& item) {
 
 bool SavedTreeModel::_looksSame(const Row& a, bool aActive, const Row& b, bool bActive) {
     if (aActive != bActive) return false;
-    if (a.item == b.item) return true;  // an entry of a subtree that did not change
+    if (a.item == b.item && a.expanded == b.expanded) return true;  // an unchanged subtree
     return a.item->name == b.item->name && a.item->type == b.item->type &&
-           a.item->isExpanded == b.item->isExpanded && _methodOf(*a.item) == _methodOf(*b.item);
+           a.expanded == b.expanded && _methodOf(*a.item) == _methodOf(*b.item);
 }
 
 void SavedTreeModel::_refresh() {
@@ -77,7 +117,7 @@ void SavedTreeModel::_refresh() {
     const QList<SidebarItem> previousItems = std::exchange(_shownItems, _provider.savedItems());
     QList<Row> rows;
     rows.reserve(_rows.size());
-    for (const SidebarItem& item : std::as_const(_shownItems)) _buildTreeItem(item, 0, rows);
+    _buildRows(rows);
 
     // Rows are matched by entry and depth from both ends; what lies between is one run
     // that was inserted or removed (a fold, an addition, a deletion) or anything else,
@@ -177,7 +217,7 @@ QVariant SavedTreeModel::data(const QModelIndex& index, int role) const {
             return item.name;
         case Qt::AccessibleDescriptionRole:
             if (item.isFolder())
-                return item.isExpanded ? u"Folder, expanded"_s : u"Folder, collapsed"_s;
+                return row.expanded ? u"Folder, expanded"_s : u"Folder, collapsed"_s;
             return _methodOf(item).isEmpty() ? u"Request"_s : _methodOf(item) + u" request"_s;
         case ItemIdRole:
             return item.id;
@@ -186,7 +226,7 @@ QVariant SavedTreeModel::data(const QModelIndex& index, int role) const {
         case IsFolderRole:
             return item.isFolder();
         case IsExpandedRole:
-            return item.isExpanded;
+            return row.expanded;
         case MethodRole:
             return _methodOf(item);
         case IsActiveRole:

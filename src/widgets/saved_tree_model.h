@@ -27,6 +27,11 @@ class RequestProvider;
 // of rows is passed on as that insertion or removal, so the view keeps its scroll
 // position.
 //
+// A filter (the sidebar's Search field) shows only entries whose name or URL contains it,
+// case-insensitively, with their folders, unfolded whatever their stored fold state; a
+// folder whose name matches shows all it holds. The stored fold states are not touched, so
+// clearing the filter brings the tree back as it was folded.
+//
 // Drag and drop lives here: a row's datum is the entry's id under kMimeType; folder rows
 // take any id but their own, the drop zone takes any id, and a drop is one `moveItem`
 // (which itself refuses a folder moved into its own content).
@@ -72,6 +77,10 @@ public:
 
     [[nodiscard]] static std::optional<QString> idFromMimeData(const QMimeData* data);
 
+    // Applied at once (one pass over the tree, one reset). Empty shows the whole tree.
+    void setFilter(const QString& text);
+    [[nodiscard]] const QString& filter() const { return _filter; }
+
 private:
     // Points into _shownItems, which holds a reference to the provider's (immutable,
     // implicitly shared) tree: entries stay where they are until _shownItems is replaced,
@@ -80,6 +89,7 @@ private:
     struct Row {
         const SidebarItem* item = nullptr;
         int depth = 0;
+        bool expanded = false;  // as shown: a filter unfolds the folders of its matches
     };
 
     void _onTabChanged(const QString& tabId, TabFields fields);
@@ -89,7 +99,10 @@ private:
     void _flushRefresh();
     void _refresh();
     void _emitRowChanged(const std::optional<QString>& id, int role);
+    void _buildRows(QList<Row>& rows) const;
     static void _buildTreeItem(const SidebarItem& item, int depth, QList<Row>& rows);
+    // Appends the rows of `item` that the filter lets through; true when any was.
+    bool _buildFiltered(const SidebarItem& item, int depth, bool inMatch, QList<Row>& rows) const;
     [[nodiscard]] static QString _methodOf(const SidebarItem& item);
     [[nodiscard]] static bool _looksSame(const Row& a, bool aActive, const Row& b, bool bActive);
 
@@ -100,4 +113,5 @@ private:
     QList<Row> _rows;
     std::optional<QString> _activeItemId;
     bool _refreshPending = false;
+    QString _filter;
 };

@@ -17,9 +17,11 @@
 
 #include <QAction>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -147,6 +149,28 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
             _provider.loadRequest(request, id);
         }
     });
+    // Both panes follow the field, so switching panes keeps what is typed meaningful.
+    connect(_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _treeModel->setFilter(text.trimmed());
+        _history->setFilter(text.trimmed());
+    });
+    _search->installEventFilter(this);
+    // Rename and delete act on the selected entry, only while the tree has the focus: in
+    // a text field these keys edit text.
+    const auto onCurrent = [this](auto action) {
+        return [this, action] {
+            if (const SidebarItem* item = _treeModel->itemAt(_tree->currentIndex().row()))
+                action(*item);
+        };
+    };
+    auto* rename = new QShortcut(QKeySequence(Qt::Key_F2), _tree);
+    rename->setContext(Qt::WidgetShortcut);
+    connect(rename, &QShortcut::activated, this,
+            onCurrent([this](const SidebarItem& item) { _showRenameDialog(item); }));
+    auto* remove = new QShortcut(QKeySequence(QKeySequence::Delete), _tree);
+    remove->setContext(Qt::WidgetShortcut);
+    connect(remove, &QShortcut::activated, this,
+            onCurrent([this](const SidebarItem& item) { _provider.deleteItem(item.id); }));
     connect(_tree, &SavedTreeView::contextMenuRequested, this,
             [this](const QPoint& globalPos, const QString& id) {
                 if (const SidebarItem* item = _treeModel->itemAt(_treeModel->rowOf(id)))
@@ -160,6 +184,18 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
     for (QWidget* child : findChildren<QWidget*>()) child->setPalette(light);
 
     _setSelectedPane(0);
+}
+
+bool Sidebar::eventFilter(QObject* watched, QEvent* event) {
+    // Esc empties the search; while there is text to clear, the key is the field's.
+    if (watched == _search &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && !_search->text().isEmpty()) {
+        event->accept();
+        if (event->type() == QEvent::KeyPress) _search->clear();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Sidebar::paintEvent(QPaintEvent*) {

@@ -86,7 +86,11 @@ private Q_SLOTS:
         QVERIFY(hidden.contains("<api-key>"));
         const QByteArray shown = har_export::log(history, true);
         QVERIFY(shown.contains("Bearer t0k-77"));
-        QVERIFY(shown.contains("X-Key\",\"value\":\"k3y-77"));
+        const Json keyHeader =
+            Json::parse(shown.toStdString())["log"]["entries"][1]["request"]["headers"];
+        QVERIFY(std::any_of(keyHeader.begin(), keyHeader.end(), [](const Json& h) {
+            return h["name"] == "X-Key" && h["value"] == "k3y-77";
+        }));
         QVERIFY(shown.contains("X-Key=k3y-77"));
     }
 };

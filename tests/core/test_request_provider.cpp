@@ -361,7 +361,10 @@ private Q_SLOTS:
         QCOMPARE(p->activeTabId(), p->tabs().at(0).id);
         QCOMPARE(p->request().body, std::optional(u"unsaved"_s));
 
-        // Write-back keeps the entry's name even when the tab's request has another.
+        // Write-back keeps the entry's name even when the tab's request has another. (Saved
+        // first: into a tab with unsaved edits the history entry would open in a new tab.)
+        p->updateSavedRequest();
+        QVERIFY(!p->activeTab().modified);
         p->loadRequest(RequestModel{.name = u"Other"_s, .url = u"h.example"_s});  // history-style
         QCOMPARE(p->activeItemId(), std::optional(firstId));
         p->updateSavedRequest();

@@ -231,7 +231,8 @@ int main(int argc, char* argv[]) {
 
         for (const QString& name : QDir(prefsDir).entryList(QDir::Files | QDir::Hidden)) {
             const bool expected = name == u"saved_requests.json" ||
-                                  name == u"request_history.json" || name == u"crash_gate.json";
+                                  name == u"request_history.json" || name == u"crash_gate.json" ||
+                                  name == u"open_tabs.json";
             if (!expected && !knownFiles.contains(name)) {
                 knownFiles.insert(name);
                 f.strayFiles.append(name);

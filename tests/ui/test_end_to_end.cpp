@@ -96,7 +96,7 @@ private Q_SLOTS:
     void savedEntryIsOpenedRenamedAndMoved();
     void historyEntryOpensIntoTheActiveTab();
     void darkTheme();
-    void restartKeepsTreeHistoryAndThemeButNotTabs();
+    void restartKeepsTreeHistoryThemeAndTabs();
 
 private:
     // Builds the root and its window the way the program starts, then waits out the splash
@@ -482,11 +482,14 @@ void TestEndToEnd::darkTheme() {
     QCOMPARE(_url()->text(), _echoUrl);
 }
 
-void TestEndToEnd::restartKeepsTreeHistoryAndThemeButNotTabs() {
+void TestEndToEnd::restartKeepsTreeHistoryThemeAndTabs() {
     const QList<SidebarItem> tree = _app->requestProvider().savedItems();
     const QList<HistoryItem> history = _app->requestProvider().history();
     const QStringList rows = _treeRows();
     QCOMPARE(history.size(), 2);
+    const qsizetype tabCount = _tabEntries().size();
+    const QString activeUrl = _url()->text();
+    QVERIFY(tabCount > 1);
 
     _app.reset();
     _start();
@@ -498,8 +501,9 @@ void TestEndToEnd::restartKeepsTreeHistoryAndThemeButNotTabs() {
     QCOMPARE(_treeRows(), rows);
     QVERIFY(_app->darkThemeInForce());
     QCOMPARE(_home()->menuBar()->markedThemeItem()->text(), u"Dark Theme"_s);
-    QCOMPARE(_tabEntries().size(), 1);
-    QCOMPARE(_url()->text(), samples::url(samples::Endpoint::postsItem));
+    // The open tabs come back, the active one shown, without their answers.
+    QCOMPARE(_tabEntries().size(), tabCount);
+    QCOMPARE(_url()->text(), activeUrl);
     QCOMPARE(_label(u"responsePrompt"_s), u"Enter a URL and click Send to see the response."_s);
 
     // The folded folder opens to show the moved entry, which still carries its request.

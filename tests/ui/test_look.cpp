@@ -17,6 +17,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 using look::Icon;
 
@@ -177,6 +179,43 @@ private Q_SLOTS:
             QCOMPARE(shot.pixelColor(shot.width() / 2, shot.height() / 2).rgb(), fill.rgb());
         }
         qApp->setStyleSheet(QString());
+    }
+
+    // The focus ring stands out from every background it is drawn on, in both themes:
+    // WCAG's contrast ratio of at least 3:1, computed from the palettes in force.
+    void focusRingContrast_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void focusRingContrast() {
+        QFETCH(bool, dark);
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) {
+                return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                   0.0722 * channel(c.blueF());
+        };
+        const QColor ring = theme::focusRingColor(dark);
+        const QPalette themed = theme::palette(dark);
+        // The sidebar keeps its light colours in both themes, and so its ring.
+        const QPalette sidebar = theme::fixedLightPalette();
+        const QColor sidebarRing = theme::focusRingColor(false);
+        const std::tuple<const char*, QColor, QColor> pairs[] = {
+            {"window", ring, themed.color(QPalette::Window)},
+            {"field", ring, themed.color(QPalette::Base)},
+            {"sidebar panel", sidebarRing, sidebar.color(QPalette::Window)},
+            {"sidebar field", sidebarRing, sidebar.color(QPalette::Base)},
+        };
+        for (const auto& [name, color, background] : pairs) {
+            const double a = luminance(color) + 0.05;
+            const double b = luminance(background) + 0.05;
+            const double ratio = std::max(a, b) / std::min(a, b);
+            QVERIFY2(ratio >= 3.0, qPrintable(u"%1: %2"_s.arg(QLatin1StringView(name)).arg(ratio)));
+        }
+        QVERIFY(theme::styleSheet(dark).contains(u":focus"_s));
+        QVERIFY(theme::styleSheet(dark).contains(look::css(theme::focusRingColor(dark))));
     }
 
     void brandFontIsInterWhereInstalled() {

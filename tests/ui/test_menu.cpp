@@ -91,12 +91,14 @@ private Q_SLOTS:
 
         // The specified items first; the interchange items follow after a divider.
         QCOMPARE(describe(_menu(u"File")),
-                 (QStringList{u"New Request|new|on"_s, u"Exit|exit|on"_s, u"---"_s,
-                              u"Import cURL…|import_curl|on"_s,
-                              u"Import Collection…|import_collection|on"_s,
-                              u"Export Collection…|export_collection|on"_s}));
-        QCOMPARE(describe(_menu(u"Edit")), (QStringList{u"Undo|undo|off"_s, u"Redo|redo|off"_s,
-                                                        u"---"_s, u"Copy as cURL|copy_curl|on"_s}));
+                 (QStringList{
+                     u"New Request|new|on"_s, u"Exit|exit|on"_s, u"---"_s,
+                     u"Import cURL…|import_curl|on"_s, u"Import Collection…|import_collection|on"_s,
+                     u"Export Collection…|export_collection|on"_s, u"---"_s, u"Save|save|on"_s,
+                     u"Close Tab|close_tab|on"_s, u"Quick Open…|quick_open|on"_s}));
+        QCOMPARE(describe(_menu(u"Edit")),
+                 (QStringList{u"Undo|undo|off"_s, u"Redo|redo|off"_s, u"---"_s,
+                              u"Copy as cURL|copy_curl|on"_s, u"Find in Response|find|on"_s}));
         QCOMPARE(
             describe(_menu(u"Sample APIs")),
             (QStringList{u"GET: JSONPlaceholder Post #1||on"_s,
@@ -105,19 +107,20 @@ private Q_SLOTS:
                          u"GET: Crypto Prices (CoinGecko)||on"_s,
                          u"GET: Weather Forecast (Open-Meteo)||on"_s,
                          u"GET: IP Geolocation (ip-api)||on"_s}));
-        QCOMPARE(describe(_menu(u"Settings")),
-                 (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
-                              u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
-                              u"---"_s, u"Environments…|environments|on"_s,
-                              u"Request Timeout||on"_s}));
+        QCOMPARE(
+            describe(_menu(u"Settings")),
+            (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
+                         u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
+                         u"---"_s, u"Environments…|environments|on"_s, u"Request Timeout||on"_s}));
         QCOMPARE(describe(_menu(u"Settings")->actions().constLast()->menu()),
                  (QStringList{u"None|timeout_0|on"_s, u"30 s|timeout_30|on"_s,
                               u"1 min|timeout_60|on"_s, u"5 min|timeout_300|on"_s}));
-        QCOMPARE(describe(_menu(u"Help")),
-                 (QStringList{u"Visit example.com|website|on"_s,
-                              u"Android Development Tutorials|learn|on"_s,
-                              u"Online Android Developer Tools|tools|on"_s, u"---"_s,
-                              u"About Brindlewick API Editor|about|on"_s}));
+        QCOMPARE(
+            describe(_menu(u"Help")),
+            (QStringList{
+                u"Visit example.com|website|on"_s, u"Android Development Tutorials|learn|on"_s,
+                u"Online Android Developer Tools|tools|on"_s, u"---"_s,
+                u"About Brindlewick API Editor|about|on"_s, u"Keyboard Shortcuts|shortcuts|on"_s}));
         for (const QAction* a : _menu(u"Help")->actions())
             QCOMPARE(a->icon().isNull(), a->isSeparator());
     }
@@ -133,7 +136,7 @@ private Q_SLOTS:
         QCOMPARE(_requests->activeTabId(), _requests->tabs().constLast().id);
     }
 
-    void sampleReplacesOnlyTheActiveTabsRequest_data() {
+    void sampleLeavesOtherTabsAlone_data() {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("method");
         QTest::addColumn<QString>("url");
@@ -159,7 +162,7 @@ private Q_SLOTS:
         QTest::newRow("ip") << u"GET: IP Geolocation (ip-api)"_s << u"GET"_s
                             << u"http://ip-api.com/json"_s << none;
     }
-    void sampleReplacesOnlyTheActiveTabsRequest() {
+    void sampleLeavesOtherTabsAlone() {
         QFETCH(QString, label);
         QFETCH(QString, method);
         QFETCH(QString, url);
@@ -180,9 +183,11 @@ private Q_SLOTS:
         expected.method = method;
         expected.body = body;
         QCOMPARE(_requests->request(), expected);  // empty maps, JSON type, no auth, no name
-        QCOMPARE(_requests->tabs().size(), 2);
-        QCOMPARE(_requests->activeTabId(), active);
-        QCOMPARE(_requests->tabs().constLast().request, other);
+        // The active tab held unsaved work: the sample opens in a new tab beside it.
+        QCOMPARE(_requests->tabs().size(), 3);
+        QVERIFY(_requests->activeTabId() != active);
+        QCOMPARE(_requests->tab(active)->request.url, u"https://one.test/a"_s);
+        QCOMPARE(_requests->tabs().at(1).request, other);
     }
 
     void themeItemsSetTheModeAndMoveTheMark() {

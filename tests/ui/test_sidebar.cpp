@@ -101,7 +101,7 @@ class TestSidebar final : public QObject {
 
 private Q_SLOTS:
     void railSwitchesPanesAndTheHeader();
-    void searchAndInertRailButtonsChangeNothing();
+    void searchStoresNothingAndInertRailButtonsChangeNothing();
     void addMenuOpensATabOrTheFolderDialog();
     void createFolderDialog();
     void contextMenuDuplicatesAndDeletesAtOnce_data();
@@ -142,7 +142,7 @@ void TestSidebar::railSwitchesPanesAndTheHeader() {
     QCOMPARE(panel.sidebar->width(), 300);
 }
 
-void TestSidebar::searchAndInertRailButtonsChangeNothing() {
+void TestSidebar::searchStoresNothingAndInertRailButtonsChangeNothing() {
     Panel panel;
     RequestProvider& p = *panel.provider;
     p.addToHistory(p.request(), 200);
@@ -150,9 +150,13 @@ void TestSidebar::searchAndInertRailButtonsChangeNothing() {
     const QList<HistoryItem> history = p.history();
     const QList<RequestTab> tabs = p.tabs();
 
+    // The search filters what is shown, never what is stored; Esc brings it all back.
     auto* search = panel.part<QLineEdit>(u"searchField"_s);
     QTest::keyClicks(search, u"r1"_s);
     QCOMPARE(search->text(), u"r1"_s);
+    QVERIFY(panel.rows() != rows);
+    QTest::keyClick(search, Qt::Key_Escape);
+    QVERIFY(search->text().isEmpty());
     QTest::mouseClick(panel.part<QWidget>(u"railBugReport"_s), Qt::LeftButton);
     QTest::mouseClick(panel.part<QWidget>(u"railSettings"_s), Qt::LeftButton);
     QCOMPARE(panel.rows(), rows);
