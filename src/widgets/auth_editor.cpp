@@ -17,6 +17,16 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The fields of one auth type: a column under the selector, as wide as every other type's.
+QWidget* fieldGroup(QWidget* parent, QVBoxLayout*& fields) {
+    auto* group = new QWidget(parent);
+    fields = new QVBoxLayout(group);
+    fields->setContentsMargins(0, 4, 0, 0);
+    fields->setSpacing(6);
+    group->setMaximumWidth(520);
+    return group;
+}
+
 QLineEdit* labelledField(const QString& label, QWidget* parent, QVBoxLayout* layout) {
     auto* caption = new QLabel(label, parent);
     caption->setFont(look::uiFont(12, QFont::Medium));
@@ -69,10 +79,8 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
         _provider.updateAuthType(_typeSelector->itemText(index));
     });
 
-    _basicFields = new QWidget(column);
-    auto* fieldsLayout = new QVBoxLayout(_basicFields);
-    fieldsLayout->setContentsMargins(0, 4, 0, 0);
-    fieldsLayout->setSpacing(6);
+    QVBoxLayout* fieldsLayout = nullptr;
+    _basicFields = fieldGroup(column, fieldsLayout);
     _usernameField = labelledField(u"Username"_s, _basicFields, fieldsLayout);
     _usernameField->setObjectName(u"usernameField"_s);
     fieldsLayout->addSpacing(8);
@@ -87,24 +95,18 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
             look::css(QColor::fromRgba(look::kAccent)));
     _usernameField->setStyleSheet(fieldStyle);
     _passwordField->setStyleSheet(fieldStyle);
-    _basicFields->setMaximumWidth(520);
     layout->addWidget(_basicFields);
 
-    _bearerFields = new QWidget(column);
-    auto* bearerLayout = new QVBoxLayout(_bearerFields);
-    bearerLayout->setContentsMargins(0, 4, 0, 0);
-    bearerLayout->setSpacing(6);
+    QVBoxLayout* bearerLayout = nullptr;
+    _bearerFields = fieldGroup(column, bearerLayout);
     _tokenField = labelledField(u"Token"_s, _bearerFields, bearerLayout);
     _tokenField->setObjectName(u"tokenField"_s);
     _tokenField->setEchoMode(QLineEdit::Password);
     _tokenField->setStyleSheet(fieldStyle);
-    _bearerFields->setMaximumWidth(520);
     layout->addWidget(_bearerFields);
 
-    _apiKeyFields = new QWidget(column);
-    auto* keyLayout = new QVBoxLayout(_apiKeyFields);
-    keyLayout->setContentsMargins(0, 4, 0, 0);
-    keyLayout->setSpacing(6);
+    QVBoxLayout* keyLayout = nullptr;
+    _apiKeyFields = fieldGroup(column, keyLayout);
     _apiKeyNameField = labelledField(u"Key"_s, _apiKeyFields, keyLayout);
     _apiKeyNameField->setObjectName(u"apiKeyNameField"_s);
     keyLayout->addSpacing(8);
@@ -128,7 +130,6 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     inLine->addWidget(_apiKeyInSelector);
     inLine->addStretch(1);
     keyLayout->addLayout(inLine);
-    _apiKeyFields->setMaximumWidth(520);
     layout->addWidget(_apiKeyFields);
     connect(_apiKeyInSelector, &QComboBox::activated, this, [this](int index) {
         if (index >= 0) _provider.updateApiKeyIn(_apiKeyInSelector->itemData(index).toString());

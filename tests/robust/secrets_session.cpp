@@ -110,6 +110,12 @@ public:
         if (provider().request().authPassword != c.password)
             giveUp(u"the typed password did not reach the request"_s);
         send();
+        saveAsNew(c.name);
+        say(u"saved and sent: "_s + c.name);
+    }
+
+    // Save, as a user does for an unlinked tab: the button, a name in the dialog, its Save.
+    void saveAsNew(const QString& name) {
         click(button(u"saveButton"_s));
         QDialog* dialog = nullptr;
         waitUntil(
@@ -118,7 +124,7 @@ public:
                 return dialog && dialog->isVisible();
             },
             u"the save dialog"_s);
-        replaceText(dialog->findChild<QLineEdit*>(u"requestNameField"_s), c.name);
+        replaceText(dialog->findChild<QLineEdit*>(u"requestNameField"_s), name);
         const qsizetype saved = provider().savedItems().size();
         for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
             if (b->text() == u"Save") {
@@ -127,7 +133,6 @@ public:
             }
         }
         waitUntil([&] { return provider().savedItems().size() == saved + 1; }, u"the save"_s);
-        say(u"saved and sent: "_s + c.name);
     }
 
     // An environment with a secret token, made active in the selector; a request that sends
@@ -160,23 +165,7 @@ public:
         send();
         if (!provider().response()->body.contains(environmentToken().toUtf8()))
             giveUp(u"the token did not reach the server"_s);
-        click(button(u"saveButton"_s));
-        QDialog* dialog = nullptr;
-        waitUntil(
-            [&] {
-                dialog = _app.window().findChild<QDialog*>(u"saveRequestDialog"_s);
-                return dialog && dialog->isVisible();
-            },
-            u"the save dialog"_s);
-        replaceText(dialog->findChild<QLineEdit*>(u"requestNameField"_s), environmentRequestName());
-        const qsizetype saved = provider().savedItems().size();
-        for (QPushButton* b : dialog->findChildren<QPushButton*>()) {
-            if (b->text() == u"Save") {
-                click(b);
-                break;
-            }
-        }
-        waitUntil([&] { return provider().savedItems().size() == saved + 1; }, u"the save"_s);
+        saveAsNew(environmentRequestName());
         say(u"saved and sent with the environment: "_s + environmentRequestName());
     }
 

@@ -1,5 +1,6 @@
 #include "editor_fixture.h"
 #include "look/palette.h"
+#include "panel_window.h"
 #include "support/loopback_server.h"
 #include "widgets/environment_selector.h"
 #include "widgets/environments_dialog.h"
@@ -26,17 +27,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Window {
-    EditorWorkspace ws;
-    QWidget window;
-    RequestPanel* panel = new RequestPanel(ws.p());
-    ResponseViewer* viewer = new ResponseViewer(ws.p());
-    Window() {
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(panel);
-        layout->addWidget(viewer, 1);
-        QVERIFY(showView(window, QSize(1100, 600)));
-    }
+struct Window : PanelWindow {
+    Window() : PanelWindow(QSize(1100, 600)) {}
     EnvironmentProvider& env() { return ws.p().environments(); }
     FlatComboBox* selector() { return panel->findChild<FlatComboBox*>(u"environmentSelector"_s); }
     QLineEdit* url() { return panel->findChild<QLineEdit*>(u"urlField"_s); }

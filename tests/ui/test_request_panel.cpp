@@ -1,5 +1,6 @@
 #include "editor_fixture.h"
 #include "models/sample_endpoints.h"
+#include "panel_window.h"
 #include "support/loopback_server.h"
 #include "widgets/flat_combo_box.h"
 #include "widgets/request_panel.h"
@@ -37,17 +38,7 @@ bool showsLabel(const QWidget& root, const QString& text) {
 }
 
 // The panel with the response viewer under it.
-struct Window {
-    EditorWorkspace ws;
-    QWidget window;
-    RequestPanel* panel = new RequestPanel(ws.p());
-    ResponseViewer* viewer = new ResponseViewer(ws.p());
-    Window() {
-        auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(panel);
-        layout->addWidget(viewer, 1);
-        QVERIFY(showView(window, QSize(1000, 600)));
-    }
+struct Window : PanelWindow {
     QPushButton* send() { return panel->findChild<QPushButton*>(u"sendButton"_s); }
 };
 
