@@ -1,5 +1,7 @@
 #include "widgets/hex_body_view.h"
 
+#include "widgets/scroll_keys.h"
+
 #include "look/fonts.h"
 #include "look/palette.h"
 #include "widgets/json_body_view.h"
@@ -128,13 +130,6 @@ void HexBodyView::keyPressEvent(QKeyEvent* event) {
         QApplication::clipboard()->setText(visibleRows().join(u'\n'));
         return;
     }
-    if (event->key() == Qt::Key_Home) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
-        return;
-    }
-    if (event->key() == Qt::Key_End) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-        return;
-    }
+    if (scrollToEnds(event, verticalScrollBar())) return;
     QAbstractScrollArea::keyPressEvent(event);
 }

@@ -1,5 +1,7 @@
 #include "widgets/json_body_view.h"
 
+#include "widgets/scroll_keys.h"
+
 #include "widgets/accessibility.h"
 
 #include "look/fonts.h"
@@ -258,14 +260,7 @@ void JsonBodyView::keyPressEvent(QKeyEvent* event) {
         copySelection();
         return;
     }
-    if (event->key() == Qt::Key_Home) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
-        return;
-    }
-    if (event->key() == Qt::Key_End) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-        return;
-    }
+    if (scrollToEnds(event, verticalScrollBar())) return;
     QAbstractScrollArea::keyPressEvent(event);
 }
 

@@ -1,5 +1,7 @@
 #include "widgets/pretty_json_view.h"
 
+#include "widgets/scroll_keys.h"
+
 #include "look/fonts.h"
 #include "look/palette.h"
 #include "services/json_lexer.h"
@@ -196,14 +198,7 @@ void PrettyJsonView::keyPressEvent(QKeyEvent* event) {
         if (event->matches(QKeySequence::Copy)) _copyAll();
         return;
     }
-    if (event->key() == Qt::Key_Home) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum);
-        return;
-    }
-    if (event->key() == Qt::Key_End) {
-        verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
-        return;
-    }
+    if (scrollToEnds(event, verticalScrollBar())) return;
     QAbstractScrollArea::keyPressEvent(event);
 }
 
