@@ -1,3 +1,4 @@
+#include "look/fonts.h"
 #include "look/logo.h"
 #include "screens/my_app.h"
 #include "screens/screen_stack.h"
@@ -8,17 +9,22 @@
 
 // The command line is not read; Qt sees it only for its own platform options.
 int main(int argc, char* argv[]) {
+    const look::FontConfigurationReader fonts;
     QApplication application(argc, argv);
-    // The desktop matches the window to its menu entry by this name; the icon is decoded
-    // only when the window is mapped, from the smallest picture that serves a title bar.
+    // The desktop matches the window to its menu entry by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral(BRINDLEWICK_APP_ID));
-    QApplication::setWindowIcon(look::windowIcon());
     // The root builds its first screen, the splash, whose clock starts now; the window is
     // then put in the splash configuration and shown. The order of the two is free: the
     // first frame is ready either way before the window appears.
     MyApp app(PreferencesStore::defaultDirectory(), PasswordProtector::defaultKeyDirectory(),
               PasswordProtector::KeyPlace::keyringOrFile);
     window_configuration::applySplash(app.window());
-    CurlLibrary::preload();  // on a thread of its own, while the splash shows
+    // Both would compete with the first frame: opening libcurl maps and relocates some
+    // thirty libraries (on a thread of its own, while the splash shows), and the icon is
+    // decoded. A send before then opens libcurl itself.
+    QObject::connect(&app, &MyApp::splashPainted, &app, [] {
+        CurlLibrary::preload();
+        QApplication::setWindowIcon(look::windowIcon());
+    });
     return QApplication::exec();
 }

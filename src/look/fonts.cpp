@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <fontconfig/fontconfig.h>
+
 using namespace Qt::StringLiterals;
 
 namespace look {
@@ -35,6 +37,15 @@ QFont brandFont(int pixelSize, QFont::Weight weight) {
     // is passed over there, so the fallback comes out as before without a look-up here.
     return resized(QFont(QStringList{u"Inter"_s, QGuiApplication::font().family()}), pixelSize,
                    weight);
+}
+
+// The toolkit asks fontconfig for its one process-wide configuration, which is loaded once
+// whoever asks first; a toolkit that asks while this is still loading loads its own copy
+// and keeps whichever is ready first, so it never waits on this thread.
+FontConfigurationReader::FontConfigurationReader() : _thread([] { FcInit(); }) {}
+
+FontConfigurationReader::~FontConfigurationReader() {
+    _thread.join();
 }
 
 }  // namespace look

@@ -2,6 +2,8 @@
 
 #include <QFont>
 
+#include <thread>
+
 // The program's fonts, all set in pixels.
 namespace look {
 
@@ -21,5 +23,19 @@ namespace look {
 // not installed. Built by family name alone, without asking the font database which
 // families there are: the splash draws with it in its very first frame.
 [[nodiscard]] QFont brandFont(int pixelSize, QFont::Weight weight = QFont::Normal);
+
+// Reads the system's font configuration on a thread of its own while it lives (joined when
+// it goes). Made first thing in main: the splash's first text waits on that reading
+// (some eight milliseconds), which then runs while the toolkit connects to the display.
+class FontConfigurationReader {
+public:
+    FontConfigurationReader();
+    ~FontConfigurationReader();
+    FontConfigurationReader(const FontConfigurationReader&) = delete;
+    FontConfigurationReader& operator=(const FontConfigurationReader&) = delete;
+
+private:
+    std::thread _thread;
+};
 
 }  // namespace look

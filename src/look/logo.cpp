@@ -1,5 +1,6 @@
 #include "look/logo.h"
 
+#include <QFile>
 #include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
@@ -35,20 +36,35 @@ QString assetPath(const QSize& pixels = {}) {
     return u":/logo.png"_s;
 }
 
+// A reader of the PNG at `path` that asks no image plugin: a reader left to guess the
+// format (or given only a file name) loads every installed format plugin and their
+// libraries first, some ten milliseconds before the splash's first frame.
+class PngReader {
+public:
+    explicit PngReader(const QString& path) : _file(path), _reader(&_file, "png") {
+        _reader.setAutoDetectImageFormat(false);
+    }
+    QImageReader* operator->() { return &_reader; }
+
+private:
+    QFile _file;
+    QImageReader _reader;
+};
+
 }  // namespace
 
 QIcon windowIcon() {
-    return QIcon(assetPath(QSize(120, 120)));
+    return QIcon(QPixmap::fromImage(logo(QSize(120, 120))));
 }
 
 QSize logoSize() {
-    return QImageReader(assetPath()).size();
+    return PngReader(assetPath())->size();
 }
 
 QImage logo(const QSize& pixels) {
-    QImageReader reader(assetPath(pixels));
-    if (reader.size() != pixels) reader.setScaledSize(pixels);
-    return reader.read();
+    PngReader reader(assetPath(pixels));
+    if (reader->size() != pixels) reader->setScaledSize(pixels);
+    return reader->read();
 }
 
 QPixmap roundedLogo(int size, qreal radius, qreal ratio) {

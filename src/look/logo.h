@@ -20,8 +20,7 @@ namespace look {
 // one, its corners rounded to `radius`, transparent outside them.
 [[nodiscard]] QPixmap roundedLogo(int size, qreal radius, qreal ratio);
 
-// The icon for windows' title bars and task switchers: the small copy, decoded only when
-// a window is mapped.
+// The icon for windows' title bars and task switchers, from the small copy.
 [[nodiscard]] QIcon windowIcon();
 
 }  // namespace look

@@ -80,7 +80,9 @@ MyApp::MyApp(const QString& preferencesDirectory, const QString& keyDirectory,
 #endif
 
     _window->setWindowTitle(QStringView(kTitle).toString());
-    _window->setFirstScreen(new SplashScreen(*_window, [this] { return _buildHome(); }));
+    auto* splash = new SplashScreen(*_window, [this] { return _buildHome(); });
+    connect(splash, &SplashScreen::firstFramePainted, this, &MyApp::splashPainted);
+    _window->setFirstScreen(splash);
     connect(_window.get(), &ScreenStack::replaced, this, [this] {
         // Once the main window is up, not while it is still fading in.
         QTimer::singleShot(0, this, &MyApp::_showLoadWarnings);

@@ -54,6 +54,10 @@ public:
     // Whether the dark theme is the one in force (the mode resolved against the system).
     [[nodiscard]] bool darkThemeInForce() const { return _dark; }
 
+Q_SIGNALS:
+    // The splash's first frame is on the screen.
+    void splashPainted();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -99,8 +99,7 @@ SplashScreen::SplashScreen(ScreenStack& stack, HomeFactory buildHome, QWidget* p
       _configureWindow(&window_configuration::applyMain),
       _controller(new QVariantAnimation(this)),
       _activity(new QVariantAnimation(this)),
-      _timer(new QTimer(this)),
-      _glow(makeGlow()) {
+      _timer(new QTimer(this)) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // Takes the keyboard so that any key can skip the wait.
     setFocusPolicy(Qt::StrongFocus);
@@ -173,6 +172,11 @@ double SplashScreen::contentOpacity() const {
 }
 
 void SplashScreen::paintEvent(QPaintEvent*) {
+    if (!_painted) {
+        _painted = true;
+        // Queued: the frame is flushed to the window after this returns.
+        QMetaObject::invokeMethod(this, &SplashScreen::firstFramePainted, Qt::QueuedConnection);
+    }
     QPainter painter(this);
     painter.fillRect(rect(), QColor::fromRgba(look::kSplashBackground));
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
@@ -182,7 +186,12 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     painter.translate(centre);
     painter.scale(s, s);
     painter.translate(-centre);
-    painter.setOpacity(contentOpacity());
+    // Below half a step of eight-bit alpha the column cannot change a pixel, and the
+    // clock starts there: the first frame is the background alone, and the fonts, the
+    // logo and the glow are first needed a few frames later.
+    const double opacity = contentOpacity();
+    if (opacity * 255.0 < 0.5) return;
+    painter.setOpacity(opacity);
     _paintColumn(painter);
 }
 
@@ -220,6 +229,7 @@ void SplashScreen::_paintColumn(QPainter& painter) {
     const double width = rect().width();
 
     // The tile: glow below, gradient, then the logo cut to the rounded corners.
+    if (_glow.isNull()) _glow = makeGlow();
     const QRectF tile(centre.x() - kTileSize / 2.0, y, kTileSize, kTileSize);
     const QPointF glowOrigin = tile.center() + QPointF(0.0, kGlowOffsetY) -
                                QPointF(_glow.width() / 2.0, _glow.height() / 2.0);

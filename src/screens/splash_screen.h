@@ -43,6 +43,11 @@ public:
     [[nodiscard]] double scale() const;
     [[nodiscard]] double contentOpacity() const;
 
+Q_SIGNALS:
+    // Once, just after the first frame has gone to the screen: what would compete with that
+    // frame waits for this.
+    void firstFramePainted();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     // A click or any key skips the wait: the same hand-over as the timer's, at once.
@@ -70,6 +75,7 @@ private:
     HomeFactory _buildHome;
     WindowStep _configureWindow;
     bool _handedOver = false;
+    bool _painted = false;
 
     QVariantAnimation* _controller;
     Tween _scaleAnimation{0.8, 1.2, {0.0, 1.0, CubicBezier::easeInOut()}};
