@@ -246,16 +246,9 @@ void RequestProvider::sendRequest() {
     ResolvedRequest resolved = _environments->resolve(sent);
     // Registered first, so views that show the wait find its clock when loading begins.
     const SendRegistry::Ticket ticket = _sends.start(tabId);
-    _updateActiveTab([&](const RequestTab& tab) {
-        return RequestTab{.id = tab.id,
-                          .request = tab.request,
-                          .isLoading = true,
-                          .savedItemId = tab.savedItemId,
-                          .unresolvedVariables = resolved.unresolved,
-                          .origin = tab.origin,
-                          .modified = tab.modified};
-    });
-
+    // Handed to the network thread before the views learn of the wait, so the exchange
+    // runs while they redraw. Its answer is queued behind this call and always finds the
+    // tab loading.
     QPointer<RequestProvider> self(this);
     _httpService.sendRequest(
         resolved.request, ticket.client,
@@ -271,6 +264,16 @@ void RequestProvider::sendRequest() {
                 Q_EMIT self->sendProgressed(tabId);
             }
         });
+
+    _updateActiveTab([&](const RequestTab& tab) {
+        return RequestTab{.id = tab.id,
+                          .request = tab.request,
+                          .isLoading = true,
+                          .savedItemId = tab.savedItemId,
+                          .unresolvedVariables = resolved.unresolved,
+                          .origin = tab.origin,
+                          .modified = tab.modified};
+    });
 }
 
 void RequestProvider::_finishSend(const QString& tabId, const RequestModel& sent,
