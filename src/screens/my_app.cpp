@@ -6,6 +6,7 @@
 #include "screens/screen_stack.h"
 #include "screens/splash_screen.h"
 #include "screens/window_configuration.h"
+#include "widgets/program_style.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QStyleFactory>
 #include <QStyleHints>
 #include <QTimer>
 #include <QUrl>
@@ -70,7 +70,7 @@ MyApp::MyApp(const QString& preferencesDirectory, const QString& keyDirectory,
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 
     // The toolkit's current default look for components, for both themes.
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new ProgramStyle());
     _applyTheme(false);
     connect(&_themeProvider, &ThemeProvider::changed, this, [this] { _applyTheme(true); });
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
