@@ -8,7 +8,6 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/interchange_actions.h"
 #include "widgets/side_scroll_area.h"
-#include "widgets/text_color.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,6 +17,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -27,6 +27,36 @@
 using namespace Qt::StringLiterals;
 
 namespace request_tab_bar_detail {
+
+namespace {
+
+// The entries' text colours come from the bar's one style sheet, chosen by a property: a
+// change of the active tab recolours two labels, and a style sheet of their own would be
+// parsed and polished each time (a palette alone does not outlast a change of theme).
+void restyle(QWidget* widget, const char* property, const QVariant& value) {
+    widget->setProperty(property, value);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+// The rules behind restyle(): the method colours and the active label's, fixed in both
+// themes like the rest of the strip.
+QString textColourRules() {
+    using look::css;
+    QString rules =
+        u"QLabel#tabLabel { color: %1; } QLabel#tabLabel[active=\"true\"] { color: %2; }"
+        "QLabel#tabMethod { color: %3; }"_s.arg(css(QColor::fromRgba(look::kCaption)),
+                                                css(QColor::fromRgba(look::kNearBlack)),
+                                                css(look::methodColor(QString())));
+    for (const QString& method :
+         {u"GET"_s, u"POST"_s, u"PUT"_s, u"PATCH"_s, u"DELETE"_s, u"HEAD"_s, u"OPTIONS"_s})
+        rules += u"QLabel#tabMethod[method=\"%1\"] { color: %2; }"_s.arg(
+            method, css(look::methodColor(method)));
+    return rules;
+}
+
+}  // namespace
 
 // One tab's entry. A button, so that it is reachable and announced as one; the method,
 // the label and the close button are its children.
@@ -85,9 +115,8 @@ public:
     [[nodiscard]] QToolButton* closeButton() const { return _close; }
     [[nodiscard]] const QString& tabId() const { return _tabId; }
 
-    void display(const QString& tabId, const QString& method, QColor methodColor,
-                 const QString& label, const QString& wholeText, bool active, bool modified,
-                 bool busy) {
+    void display(const QString& tabId, const QString& method, const QString& label,
+                 const QString& wholeText, bool active, bool modified, bool busy) {
         _showBusy(busy);
         if (_shown && _tabId == tabId && _method->text() == method && _fullLabel == label &&
             _wholeText == wholeText && _active == active && _dot->isVisibleTo(this) == modified)
@@ -98,12 +127,12 @@ public:
         _tabId = tabId;
         if (_method->text() != method) {
             _method->setText(method);
-            setTextColor(_method, methodColor);
+            restyle(_method, "method", method);
         }
         if (!_shownActive || *_shownActive != active) {
             _shownActive = active;
             _label->setFont(look::uiFont(12, active ? QFont::Medium : QFont::Normal));
-            setTextColor(_label, QColor::fromRgba(active ? look::kNearBlack : look::kCaption));
+            restyle(_label, "active", active);
         }
         _fullLabel = label;
         _fitLabel();
@@ -226,7 +255,8 @@ RequestTabBar::RequestTabBar(RequestProvider& provider, QWidget* parent)
     _scrollArea->setStyleSheet(
         u"QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"
         "QToolButton#tabClose { border: none; border-radius: 10px; background: transparent; }"
-        "QToolButton#tabClose:hover { background: rgba(0, 0, 0, 20); }"_s);
+        "QToolButton#tabClose:hover { background: rgba(0, 0, 0, 20); }"_s +
+        request_tab_bar_detail::textColourRules());
     // Entries sit at fixed places on the strip; the strip is as wide as all of them.
     _strip->setFixedHeight(kHeight);
     _scrollArea->setWidget(_strip);
@@ -391,8 +421,8 @@ void RequestTabBar::_display(Entry* entry, qsizetype index) {
                           : request.url.isEmpty() ? u"New Request"_s
                                                   : request.url;
     const bool active = tab.id == _provider.activeTabId();
-    entry->display(tab.id, request.method, _getMethodColor(request.method), labelFor(request),
-                   whole, active, tab.modified, tab.isLoading && !active);
+    entry->display(tab.id, request.method, labelFor(request), whole, active, tab.modified,
+                   tab.isLoading && !active);
 }
 
 void RequestTabBar::_displayTab(const QString& id) {

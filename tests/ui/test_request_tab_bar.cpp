@@ -4,6 +4,9 @@
 #include "widgets/busy_spinner.h"
 #include "widgets/request_tab_bar.h"
 
+#include "look/palette.h"
+#include "look/theme.h"
+
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QLabel>
@@ -141,6 +144,46 @@ private Q_SLOTS:
 
     // A send running in a tab out of sight shows on its entry; the active tab's own wait
     // shows in the response area instead.
+    // The colours are the strip's own, picked by the entry's state: they follow a switch
+    // of the active tab and outlast a change of theme, which repolishes every widget.
+    void entryColoursFollowTheActiveTabAndOutlastAThemeChange() {
+        QApplication::setPalette(theme::palette(false));
+        qApp->setStyleSheet(theme::styleSheet(false));
+        EditorWorkspace ws;
+        const QString first = ws.p().activeTabId();
+        const QString second = ws.addTab(named(u"Second"_s, u"x"_s, u"DELETE"_s));
+        RequestTabBar bar(ws.p());
+        QVERIFY(showView(bar));
+        const auto shown = entries(bar);
+        const QRgb red = look::methodColor(u"DELETE"_s).rgb();
+        const auto check = [&](const QString& activeId) {
+            for (int i = 0; i < 2; ++i) {
+                QLabel* label = childLabel(shown.at(i), u"tabLabel"_s);
+                const bool active = (i == 0 ? first : second) == activeId;
+                const QRgb expected = active ? look::kNearBlack : look::kCaption;
+                QCOMPARE(textColor(label).rgb(), expected);
+                const QImage shot = label->grab().toImage();
+                bool drawn = false;
+                for (int y = 0; y < shot.height() && !drawn; ++y)
+                    for (int x = 0; x < shot.width() && !drawn; ++x)
+                        drawn = (shot.pixel(x, y) & 0xFFFFFF) == (expected & 0xFFFFFF);
+                QVERIFY2(drawn, qPrintable(u"label %1"_s.arg(i)));
+            }
+            QCOMPARE(textColor(childLabel(shown.at(1), u"tabMethod"_s)).rgb(), red);
+        };
+        ws.p().setActiveTab(first);
+        check(first);
+        ws.p().setActiveTab(second);
+        check(second);
+        for (const bool dark : {true, false}) {
+            QApplication::setPalette(theme::palette(dark));
+            qApp->setStyleSheet(theme::styleSheet(dark));
+            QCoreApplication::processEvents();
+            check(second);
+        }
+        qApp->setStyleSheet(QString());
+    }
+
     void aBackgroundSendSpinsOnItsEntry() {
         LoopbackServer server;
         server.route("/slow", [](const RecordedRequest&) {
