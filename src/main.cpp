@@ -2,10 +2,15 @@
 #include "look/logo.h"
 #include "screens/my_app.h"
 #include "screens/screen_stack.h"
+#include "screens/splash_screen.h"
 #include "screens/window_configuration.h"
 #include "services/curl_library.h"
 
 #include <QApplication>
+#include <QTimer>
+
+#include <memory>
+#include <utility>
 
 // The command line is not read; Qt sees it only for its own platform options.
 int main(int argc, char* argv[]) {
@@ -21,10 +26,15 @@ int main(int argc, char* argv[]) {
     window_configuration::applySplash(app.window());
     // Both would compete with the first frame: opening libcurl maps and relocates some
     // thirty libraries (on a thread of its own, while the splash shows), and the icon is
-    // decoded. A send before then opens libcurl itself.
-    QObject::connect(&app, &MyApp::splashPainted, &app, [] {
+    // decoded. They start once that frame is out, or at the hand-over for a splash that
+    // was never drawn (a window opened minimised). A send before then opens libcurl itself.
+    const auto started = std::make_shared<bool>(false);
+    const auto afterFirstFrame = [started] {
+        if (std::exchange(*started, true)) return;
         CurlLibrary::preload();
         QApplication::setWindowIcon(look::windowIcon());
-    });
+    };
+    QObject::connect(&app, &MyApp::splashPainted, &app, afterFirstFrame);
+    QTimer::singleShot(SplashScreen::kHandOverMs, &app, afterFirstFrame);
     return QApplication::exec();
 }

@@ -138,6 +138,10 @@ echo "main: ${width}x${height} at ${x},${y}, no decorations: $main_hints, overri
 visible=$(xdotool search --onlyvisible --name "^${title}\$" 2>/dev/null | wc -l)
 [ "$visible" = 1 ] || fail "$visible visible windows titled \"$title\", not one"
 
+# The icon is given once the splash's first frame is out, so by now the window has it.
+icon=$(xprop -id "$splash_window" _NET_WM_ICON 2>/dev/null | head -n1 || true)
+case "$icon" in *"Icon ("*) ;; *) fail "the window carries no icon (_NET_WM_ICON): $icon" ;; esac
+
 # Let the main layout's fade-in finish, then keep a picture for people to look at.
 sleep 2
 kill -0 "$app_pid" 2>/dev/null || fail "the program ended after the hand-over"
