@@ -5,7 +5,8 @@
 //               posts), UI-thread CPU; with a 4 MB body in the tab, peer: the same with no
 //               body (the cost must not depend on the body)
 //   send        Send clicked to "Status: 200" painted in the response band, a small answer
-//               from a loopback server on another thread, wall time
+//               from a loopback server on another thread, wall time; the bench sleeps
+//               between events as the program's event loop does
 //   1,000 tabs  heap in use per open tab (record and tab entry, measured with mallinfo2 over
 //               1,000 new tabs), and a click on a tab entry to the switched window painted
 //
@@ -28,6 +29,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <malloc.h>
 
@@ -118,10 +120,15 @@ int main(int argc, char** argv) {
         QElapsedTimer clock;
         clock.start();
         QTest::mouseClick(send, Qt::LeftButton);
+        // Waits as the program's own event loop does, asleep until something arrives: a
+        // loop polling without pause would hold one of the two cores that the network
+        // thread and the server's thread share while the answer is on its way.
+        QTimer wake;  // bounds each sleep, so the deadline below is seen
+        wake.start(20);
         while (!(provider.response() && !provider.isLoading() && watch.painted &&
                  status->text() == u"Status: 200"_s) &&
                clock.elapsed() < 10'000)
-            QApplication::processEvents(QEventLoop::AllEvents);
+            QApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (clock.elapsed() >= 10'000) qFatal("no answer within 10 s");
         sendToStatus.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
