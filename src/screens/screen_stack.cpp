@@ -1,8 +1,9 @@
 #include "screens/screen_stack.h"
 
-#include <QGraphicsOpacityEffect>
-#include <QPropertyAnimation>
+#include "screens/fading_screen.h"
+
 #include <QStackedLayout>
+#include <QVariantAnimation>
 
 ScreenStack::ScreenStack(QWidget* parent) : QWidget(parent), _layout(new QStackedLayout(this)) {
     // Screens are drawn one over another while one fades in.
@@ -16,26 +17,26 @@ void ScreenStack::setFirstScreen(QWidget* screen) {
     _layout->setCurrentWidget(screen);
 }
 
-void ScreenStack::replace(QWidget* current, QWidget* next, int fadeMs) {
-    auto* effect = new QGraphicsOpacityEffect(next);
-    effect->setOpacity(0.0);
-    next->setGraphicsEffect(effect);
+void ScreenStack::replace(FadingScreen* current, QWidget* next, int fadeMs) {
     _layout->addWidget(next);
     _layout->setCurrentWidget(next);
+    // `current` is drawn over `next`, thinning out: the same frames as `next` rising over
+    // it, without the window-sized picture of `next` that drawing it faded would take (4 MB
+    // at 1280 x 800, and two while it changes). The clicks already go to `next`.
+    current->setAttribute(Qt::WA_TransparentForMouseEvents);
+    current->raise();
 
-    auto* fade = new QPropertyAnimation(effect, "opacity", next);
+    auto* fade = new QVariantAnimation(next);
     fade->setDuration(fadeMs);
     fade->setStartValue(0.0);
     fade->setEndValue(1.0);
     fade->setEasingCurve(QEasingCurve::Linear);
-    connect(fade, &QPropertyAnimation::finished, this,
+    connect(fade, &QVariantAnimation::valueChanged, current,
+            [current](const QVariant& value) { current->setCoverOpacity(1.0 - value.toDouble()); });
+    connect(fade, &QVariantAnimation::finished, this,
             [this, old = QPointer<QWidget>(current), next = QPointer<QWidget>(next)] {
                 if (old) remove(old);
-                if (!next) return;
-                // Drawing through the effect costs a pixmap per frame; once opaque it is
-                // no longer needed.
-                next->setGraphicsEffect(nullptr);
-                Q_EMIT replaced(next);
+                if (next) Q_EMIT replaced(next);
             });
     fade->start(QAbstractAnimation::DeleteWhenStopped);
 }

@@ -3,10 +3,11 @@
 #include <QPointer>
 #include <QWidget>
 
+class FadingScreen;
 class QStackedLayout;
 
 // The window's navigation stack: one screen at a time fills it. A screen is replaced by
-// fading the next one in on top; the old one is removed only when the fade is complete.
+// fading the next one in over it; the old one is removed only when the fade is complete.
 // There is no way back to a replaced screen. The stack owns its screens.
 class ScreenStack final : public QWidget {
     Q_OBJECT
@@ -16,9 +17,10 @@ public:
     explicit ScreenStack(QWidget* parent = nullptr);
 
     void setFirstScreen(QWidget* screen);
-    // `current` stays beneath while `next`'s opacity rises linearly from 0 to 1 over
-    // `fadeMs`; then `current` is removed and `replaced` is emitted.
-    void replace(QWidget* current, QWidget* next, int fadeMs);
+    // `next` becomes the top screen and takes the input at once, and over `fadeMs` it comes
+    // in linearly from nothing to full, as if drawn over `current` at a rising opacity;
+    // then `current` is removed and `replaced` is emitted. `next` must be opaque.
+    void replace(FadingScreen* current, QWidget* next, int fadeMs);
     // Takes a screen out without a successor; it is deleted on the next turn of the loop,
     // so a screen may remove itself.
     void remove(QWidget* screen);

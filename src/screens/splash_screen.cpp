@@ -93,7 +93,7 @@ QImage makeGlow() {
 }  // namespace
 
 SplashScreen::SplashScreen(ScreenStack& stack, HomeFactory buildHome, QWidget* parent)
-    : QWidget(parent),
+    : FadingScreen(parent),
       _stack(stack),
       _buildHome(std::move(buildHome)),
       _configureWindow(&window_configuration::applyMain),
@@ -178,7 +178,17 @@ void SplashScreen::paintEvent(QPaintEvent*) {
         QMetaObject::invokeMethod(this, &SplashScreen::firstFramePainted, Qt::QueuedConnection);
     }
     QPainter painter(this);
+    painter.setOpacity(_coverOpacity);
     painter.fillRect(rect(), QColor::fromRgba(look::kSplashBackground));
+    // Below half a step of eight-bit alpha the column cannot change a pixel, and the
+    // clock starts there: the first frame is the background alone, and the fonts, the
+    // logo and the glow are first needed a few frames later.
+    const double opacity = contentOpacity();
+    if (opacity * _coverOpacity * 255.0 < 0.5) return;
+    if (_coverOpacity < 1.0) {
+        _paintColumnThinned(painter, opacity);
+        return;
+    }
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
                            QPainter::TextAntialiasing);
     const QPointF centre = QRectF(rect()).center();
@@ -186,13 +196,43 @@ void SplashScreen::paintEvent(QPaintEvent*) {
     painter.translate(centre);
     painter.scale(s, s);
     painter.translate(-centre);
-    // Below half a step of eight-bit alpha the column cannot change a pixel, and the
-    // clock starts there: the first frame is the background alone, and the fonts, the
-    // logo and the glow are first needed a few frames later.
-    const double opacity = contentOpacity();
-    if (opacity * 255.0 < 0.5) return;
     painter.setOpacity(opacity);
     _paintColumn(painter);
+}
+
+// The column thins out as one picture: drawn straight at a lower opacity, its overlapping
+// parts (the tile over its glow, the logo over the tile) would show through each other.
+// The picture covers only the splash window's area about the centre, not the whole window.
+void SplashScreen::_paintColumnThinned(QPainter& painter, double opacity) {
+    const double s = scale();
+    const QPointF centre = QRectF(rect()).center();
+    QRectF area(QPointF(), QSizeF(window_configuration::kSplashSize) * s);
+    area.moveCenter(centre);
+    const QRect bounds = area.toAlignedRect() & rect();
+    if (bounds.isEmpty()) return;
+    const qreal ratio = devicePixelRatioF();
+    QImage layer(bounds.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    layer.setDevicePixelRatio(ratio);
+    layer.fill(Qt::transparent);
+    {
+        QPainter column(&layer);
+        column.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                              QPainter::TextAntialiasing);
+        column.translate(-QPointF(bounds.topLeft()));
+        column.translate(centre);
+        column.scale(s, s);
+        column.translate(-centre);
+        column.setOpacity(opacity);
+        _paintColumn(column);
+    }
+    painter.drawImage(bounds.topLeft(), layer);
+}
+
+void SplashScreen::setCoverOpacity(double opacity) {
+    _coverOpacity = std::clamp(opacity, 0.0, 1.0);
+    // Below full cover the screen beneath shows through, so it has to be drawn first.
+    setAttribute(Qt::WA_OpaquePaintEvent, _coverOpacity >= 1.0);
+    update();
 }
 
 // Decoded once for the screen's density, at the most device pixels the tile covers (its

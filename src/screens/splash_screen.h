@@ -1,6 +1,7 @@
 #pragma once
 
 #include "screens/cubic_bezier.h"
+#include "screens/fading_screen.h"
 
 #include <QImage>
 #include <QWidget>
@@ -14,7 +15,7 @@ class ScreenStack;
 // The first screen: the logo and title grow and fade in while an activity bar runs, and
 // four seconds after the screen was made it turns the window into the main window and
 // hands over to the main layout, which fades in over it. It takes no input.
-class SplashScreen final : public QWidget {
+class SplashScreen final : public FadingScreen {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SplashScreen)
 
@@ -42,6 +43,9 @@ public:
     [[nodiscard]] QVariantAnimation* controller() const { return _controller; }
     [[nodiscard]] double scale() const;
     [[nodiscard]] double contentOpacity() const;
+    // While the main layout comes in over it at the hand-over.
+    void setCoverOpacity(double opacity) override;
+    [[nodiscard]] double coverOpacity() const { return _coverOpacity; }
 
 Q_SIGNALS:
     // Once, just after the first frame has gone to the screen: what would compete with that
@@ -69,6 +73,7 @@ private:
     [[nodiscard]] bool _isShown() const;
     [[nodiscard]] double _progress() const;
     void _paintColumn(QPainter& painter);
+    void _paintColumnThinned(QPainter& painter, double opacity);
     [[nodiscard]] const QImage& _logoFor(qreal ratio);
 
     ScreenStack& _stack;
@@ -76,6 +81,7 @@ private:
     WindowStep _configureWindow;
     bool _handedOver = false;
     bool _painted = false;
+    double _coverOpacity = 1.0;
 
     QVariantAnimation* _controller;
     Tween _scaleAnimation{0.8, 1.2, {0.0, 1.0, CubicBezier::easeInOut()}};

@@ -1,3 +1,4 @@
+#include "look/palette.h"
 #include "screens/cubic_bezier.h"
 #include "screens/screen_stack.h"
 #include "screens/splash_screen.h"
@@ -7,6 +8,8 @@
 #include <QPointer>
 #include <QTest>
 #include <QVariantAnimation>
+
+using namespace Qt::StringLiterals;
 
 // The splash on its own: a stack, a recording stand-in for the window configuration and a
 // counting home factory, so each step of the hand-over can be watched.
@@ -84,15 +87,27 @@ private Q_SLOTS:
         QCOMPARE(steps, QStringList{QStringLiteral("window")});
         QCOMPARE(_homesBuilt, 1);
         QCOMPARE(stack.top(), _home.data());
-        // During the fade the splash stays beneath; afterwards it is gone for good.
+        // During the fade the splash stays; afterwards it is gone for good. Mid-fade each
+        // pixel is the home's over the splash's in the fade's proportion.
         QVERIFY(stack.holds(splash));
-        QVERIFY(_home->graphicsEffect() != nullptr);
+        QTRY_VERIFY(splash->coverOpacity() > 0.2 && splash->coverOpacity() < 0.8);
+        const double cover = splash->coverOpacity();
+        const QRgb mixed = stack.grab().toImage().pixel(2, 2);
+        const QRgb under = QColor(kHomeColour).rgb();
+        const QRgb over = QColor::fromRgba(look::kSplashBackground).rgb();
+        const auto expected = [&](int (*channel)(QRgb)) {
+            return cover * channel(over) + (1.0 - cover) * channel(under);
+        };
+        QVERIFY2(qAbs(qRed(mixed) - expected(qRed)) <= 2 &&
+                     qAbs(qGreen(mixed) - expected(qGreen)) <= 2 &&
+                     qAbs(qBlue(mixed) - expected(qBlue)) <= 2,
+                 qPrintable(u"%1 at cover %2"_s.arg(mixed, 0, 16).arg(cover)));
         QPointer<SplashScreen> gone(splash);
         QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 5000);
         // The fade lasts 800 ms (slack above for a loaded machine).
         QVERIFY2(fading.elapsed() >= 780 && fading.elapsed() < 2500,
                  qPrintable(QString::number(fading.elapsed())));
-        QVERIFY(!_home->graphicsEffect());
+        QCOMPARE(stack.grab().toImage().pixel(2, 2), QColor(kHomeColour).rgb());
         QCOMPARE(stack.top(), _home.data());
 
         // Nothing leads back: a back key reaches the home screen and changes nothing.
@@ -162,11 +177,18 @@ private Q_SLOTS:
     }
 
 private:
+    // Opaque, as a screen that replaces another must be.
     QWidget* _makeHome() {
         ++_homesBuilt;
         _home = new QWidget();
+        _home->setAutoFillBackground(true);
+        QPalette palette = _home->palette();
+        palette.setColor(QPalette::Window, QColor(kHomeColour));
+        _home->setPalette(palette);
         return _home;
     }
+
+    static constexpr QRgb kHomeColour = 0xFF3366CC;
 
     int _homesBuilt = 0;
     QPointer<QWidget> _home;
