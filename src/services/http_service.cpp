@@ -334,10 +334,13 @@ struct Exchange {
     HttpService::Completion done;
     HttpService::Progress progress;
     bool reported = false;
-    // Progress: one report in flight at a time, the next one no sooner than 100 ms after
-    // the previous one reached the caller.
+    // Progress: one report in flight at a time, the first no sooner than 100 ms after the
+    // send and each next one no sooner than 100 ms after the previous one reached the
+    // caller. An answer that comes within 100 ms is reported once, as the answer: a report
+    // just before it would cost the caller a redraw (a third of the UI thread's time for a
+    // small exchange) of a figure no one can read in that time.
     std::atomic<bool> progressInFlight = false;
-    std::atomic<Clock::rep> progressShownAt = std::numeric_limits<Clock::rep>::min() / 2;
+    std::atomic<Clock::rep> progressShownAt = Clock::now().time_since_epoch().count();
 };
 
 // On the calling thread. A completion from the transfer that arrives after the caller

@@ -990,7 +990,11 @@ void TestHttpService::progressIsRateLimitedOnTheCallingThread() {
     for (qsizetype i = 0; i < seen->received.size(); ++i) {
         QCOMPARE(seen->expected.at(i), chunked ? qint64(-1) : size);
         QVERIFY(seen->received.at(i) > 0 && seen->received.at(i) <= size);
-        if (i == 0) continue;
+        if (i == 0) {
+            // Not before 100 ms: a quicker answer would have come with no report at all.
+            QVERIFY2(seen->atNs.at(i) >= 99'000'000, qPrintable(QString::number(seen->atNs.at(i))));
+            continue;
+        }
         QVERIFY(seen->received.at(i) > seen->received.at(i - 1));
         // At most once per 100 ms (the clock is read a moment after the service's own).
         const qint64 gapNs = seen->atNs.at(i) - seen->atNs.at(i - 1);
