@@ -307,13 +307,11 @@ public:
     }
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override {
-        return QPixmap::fromImage(_render(size, mode));
+        return _pixmap(size, mode, 1.0);
     }
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override {
-        QPixmap pixmap = QPixmap::fromImage(_render(size * scale, mode));
-        pixmap.setDevicePixelRatio(scale);
-        return pixmap;
+        return _pixmap(size * scale, mode, scale);
     }
 
     QIconEngine* clone() const override { return new ThemeIconEngine(_icon); }
@@ -345,9 +343,24 @@ private:
         return image;
     }
 
+    // Buttons ask for a picture on every repaint; converting the kept image each time
+    // cost more than drawing it.
+    [[nodiscard]] QPixmap _pixmap(const QSize& size, QIcon::Mode mode, qreal scale) {
+        const QImage image = _render(size, mode);
+        if (_pixmapCache.isNull() || image.cacheKey() != _pixmapSource ||
+            _pixmapCache.devicePixelRatio() != scale) {
+            _pixmapCache = QPixmap::fromImage(image);
+            _pixmapCache.setDevicePixelRatio(scale);
+            _pixmapSource = image.cacheKey();
+        }
+        return _pixmapCache;
+    }
+
     Icon _icon;
     QImage _cache;
     QColor _cacheColor;
+    QPixmap _pixmapCache;
+    qint64 _pixmapSource = 0;  // the cache key of the image `_pixmapCache` was made from
 };
 
 }  // namespace

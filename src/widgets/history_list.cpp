@@ -6,6 +6,8 @@
 #include "widgets/history_list_model.h"
 #include "widgets/history_list_view.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QStackedLayout>
@@ -17,6 +19,12 @@
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Posted at the window's repaint priority, so it comes after the repaint that an answer
+// asked for in the same turn: the status the user waits for is drawn first, and the list
+// (often not even on screen) regroups right after, in the same turn.
+const QEvent::Type kRefreshEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
 constexpr int kEmptyIconSize = 64;
 
 QWidget* makeEmptyState(QWidget* parent) {
@@ -81,11 +89,13 @@ void HistoryList::showEvent(QShowEvent* event) {
 
 void HistoryList::_scheduleRefresh() {
     if (std::exchange(_refreshPending, true)) return;
-    QMetaObject::invokeMethod(this, &HistoryList::_flushRefresh, Qt::QueuedConnection);
+    QCoreApplication::postEvent(this, new QEvent(kRefreshEvent), Qt::LowEventPriority);
 }
 
-void HistoryList::_flushRefresh() {
+bool HistoryList::event(QEvent* event) {
+    if (event->type() != kRefreshEvent) return QWidget::event(event);
     if (_refreshPending) _refresh();  // a refresh since the request already did the work
+    return true;
 }
 
 void HistoryList::_wakeAtMidnight(const QDateTime& now) {

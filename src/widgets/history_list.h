@@ -23,11 +23,11 @@ class RequestProvider;
 // id.
 //
 // It regroups only when the history changes (`historyChanged`, gathered into one pass at
-// the end of the event-loop turn) or the day turns: a timer wakes it at the next local
-// midnight (at the latest an hour on, so a suspended machine catches up soon after it
-// wakes), and a pass that finds another date drops the day labels. Entries never change,
-// so each entry's local date is worked out once and kept by id; each day's label once a
-// day. A pass reads the clock once.
+// the end of the event-loop turn, after the window's repaint) or the day turns: a timer
+// wakes it at the next local midnight (at the latest an hour on, so a suspended machine
+// catches up soon after it wakes), and a pass that finds another date drops the day
+// labels. Entries never change, so each entry's local date is worked out once and kept by
+// id; each day's label once a day. A pass reads the clock once.
 class HistoryList final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HistoryList)
@@ -48,6 +48,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     // An entry's local date, with the instant it was worked out from: an id met again
@@ -58,7 +59,6 @@ private:
     };
 
     void _scheduleRefresh();
-    void _flushRefresh();
     void _refresh();
     void _wakeAtMidnight(const QDateTime& now);
     void _onTileClicked(int row);
