@@ -5,10 +5,8 @@
 namespace look {
 
 QColor methodColor(const QString& method) {
-    if (method == u"GET") return QColor::fromRgba(0xFF43A047);
-    if (method == u"POST") return QColor::fromRgba(0xFFFB8C00);
-    if (method == u"PUT") return QColor::fromRgba(0xFF1E88E5);
-    if (method == u"DELETE") return QColor::fromRgba(0xFFE53935);
+    for (const MethodColour& known : kMethodColours)
+        if (method == known.method) return QColor::fromRgba(known.colour);
     return QColor::fromRgba(kMutedGrey);
 }
 

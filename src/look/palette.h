@@ -2,6 +2,9 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringView>
+
+#include <array>
 
 class QPalette;
 
@@ -66,8 +69,17 @@ inline constexpr QRgb kOrange = 0xFFFFB86C;
 inline constexpr QRgb kYellow = 0xFFF1FA8C;
 }  // namespace dracula
 
-// Wherever a method is shown: "GET" green, "POST" orange, "PUT" blue, "DELETE" red, any
-// other method (compared exactly, so "get" too) grey.
+// The methods shown in a colour of their own, wherever a method is shown: "GET" green,
+// "POST" orange, "PUT" blue, "DELETE" red.
+struct MethodColour {
+    QStringView method;
+    QRgb colour;
+};
+inline constexpr std::array<MethodColour, 4> kMethodColours{
+    {{u"GET", 0xFF43A047}, {u"POST", 0xFFFB8C00}, {u"PUT", 0xFF1E88E5}, {u"DELETE", 0xFFE53935}}};
+
+// A method's colour from `kMethodColours`; any other method (compared exactly, so "get"
+// too) grey.
 [[nodiscard]] QColor methodColor(const QString& method);
 
 // Green for a status from 200 to 299, red for every other (0, 1xx, 3xx, 4xx, 5xx).

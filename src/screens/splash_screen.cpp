@@ -189,6 +189,12 @@ void SplashScreen::paintEvent(QPaintEvent*) {
         _paintColumnThinned(painter, opacity);
         return;
     }
+    _paintColumnAt(painter, opacity);
+}
+
+// The column at the current scale about the window's centre, `painter` being at the
+// window's origin.
+void SplashScreen::_paintColumnAt(QPainter& painter, double opacity) {
     painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
                            QPainter::TextAntialiasing);
     const QPointF centre = QRectF(rect()).center();
@@ -204,10 +210,8 @@ void SplashScreen::paintEvent(QPaintEvent*) {
 // parts (the tile over its glow, the logo over the tile) would show through each other.
 // The picture covers only the splash window's area about the centre, not the whole window.
 void SplashScreen::_paintColumnThinned(QPainter& painter, double opacity) {
-    const double s = scale();
-    const QPointF centre = QRectF(rect()).center();
-    QRectF area(QPointF(), QSizeF(window_configuration::kSplashSize) * s);
-    area.moveCenter(centre);
+    QRectF area(QPointF(), QSizeF(window_configuration::kSplashSize) * scale());
+    area.moveCenter(QRectF(rect()).center());
     const QRect bounds = area.toAlignedRect() & rect();
     if (bounds.isEmpty()) return;
     const qreal ratio = devicePixelRatioF();
@@ -216,14 +220,8 @@ void SplashScreen::_paintColumnThinned(QPainter& painter, double opacity) {
     layer.fill(Qt::transparent);
     {
         QPainter column(&layer);
-        column.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
-                              QPainter::TextAntialiasing);
         column.translate(-QPointF(bounds.topLeft()));
-        column.translate(centre);
-        column.scale(s, s);
-        column.translate(-centre);
-        column.setOpacity(opacity);
-        _paintColumn(column);
+        _paintColumnAt(column, opacity);
     }
     painter.drawImage(bounds.topLeft(), layer);
 }

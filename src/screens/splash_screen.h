@@ -73,6 +73,7 @@ private:
     [[nodiscard]] bool _isShown() const;
     [[nodiscard]] double _progress() const;
     void _paintColumn(QPainter& painter);
+    void _paintColumnAt(QPainter& painter, double opacity);
     void _paintColumnThinned(QPainter& painter, double opacity);
     [[nodiscard]] const QImage& _logoFor(qreal ratio);
 

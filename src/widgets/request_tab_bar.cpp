@@ -49,10 +49,9 @@ QString textColourRules() {
         "QLabel#tabMethod { color: %3; }"_s.arg(css(QColor::fromRgba(look::kCaption)),
                                                 css(QColor::fromRgba(look::kNearBlack)),
                                                 css(look::methodColor(QString())));
-    for (const QString& method :
-         {u"GET"_s, u"POST"_s, u"PUT"_s, u"PATCH"_s, u"DELETE"_s, u"HEAD"_s, u"OPTIONS"_s})
+    for (const look::MethodColour& known : look::kMethodColours)
         rules += u"QLabel#tabMethod[method=\"%1\"] { color: %2; }"_s.arg(
-            method, css(look::methodColor(method)));
+            known.method, css(QColor::fromRgba(known.colour)));
     return rules;
 }
 
