@@ -13,8 +13,8 @@
 #include "providers/request_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
-#include "widgets/interchange_actions.h"
-#include "widgets/sidebar.h"
+#include "widgets/interchange/interchange_actions.h"
+#include "widgets/sidebar/sidebar.h"
 
 #include "bench_table.h"
 

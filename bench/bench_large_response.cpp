@@ -20,9 +20,9 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
-#include "widgets/json_body_view.h"
-#include "widgets/pretty_json_view.h"
-#include "widgets/response_viewer.h"
+#include "widgets/response/json_body_view.h"
+#include "widgets/response/pretty_json_view.h"
+#include "widgets/response/response_viewer.h"
 
 #include "bench_support.h"
 

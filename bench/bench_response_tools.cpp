@@ -10,8 +10,8 @@
 //
 // Usage: bench_response_tools [runs]    (default 3)
 #include "text/body_search.h"
-#include "widgets/find_bar.h"
-#include "widgets/json_body_view.h"
+#include "widgets/response/find_bar.h"
+#include "widgets/response/json_body_view.h"
 
 #include "bench_table.h"
 

@@ -26,7 +26,7 @@
 #include "providers/request_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
-#include "widgets/sidebar.h"
+#include "widgets/sidebar/sidebar.h"
 
 #include "bench_support.h"
 #include "bench_table.h"

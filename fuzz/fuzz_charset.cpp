@@ -3,8 +3,8 @@
 // UTF-8 (RFC 3629) and of the two single-byte encodings.
 #include "fuzz_check.h"
 #include "services/http_service.h"
-#include "services/text_decoding.h"
-#include "services/utf8_validator.h"
+#include "text/text_decoding.h"
+#include "text/utf8_validator.h"
 
 #include <QByteArray>
 

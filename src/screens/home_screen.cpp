@@ -5,14 +5,14 @@
 #include "models/saved_tree.h"
 #include "models/window_state.h"
 #include "providers/request_provider.h"
-#include "widgets/app_menu_bar.h"
-#include "widgets/find_bar.h"
-#include "widgets/quick_open.h"
-#include "widgets/request_panel.h"
-#include "widgets/request_tab_bar.h"
-#include "widgets/request_tabs.h"
-#include "widgets/response_viewer.h"
-#include "widgets/sidebar.h"
+#include "widgets/editor/request_panel.h"
+#include "widgets/editor/request_tab_bar.h"
+#include "widgets/editor/request_tabs.h"
+#include "widgets/response/find_bar.h"
+#include "widgets/response/response_viewer.h"
+#include "widgets/shell/app_menu_bar.h"
+#include "widgets/shell/quick_open.h"
+#include "widgets/sidebar/sidebar.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

@@ -6,7 +6,7 @@
 #include "screens/screen_stack.h"
 #include "screens/splash_screen.h"
 #include "screens/window_configuration.h"
-#include "widgets/program_style.h"
+#include "widgets/shell/program_style.h"
 
 #include <QApplication>
 #include <QDesktopServices>

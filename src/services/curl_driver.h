@@ -28,7 +28,7 @@
 // touched on the network thread.
 #include "models/response_details.h"
 #include "services/http_service.h"
-#include "services/utf8_validator.h"
+#include "text/utf8_validator.h"
 
 #include <QByteArray>
 #include <QHash>

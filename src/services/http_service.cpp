@@ -5,8 +5,8 @@
 #include "services/curl_library.h"
 #include "services/http_client.h"
 #include "services/network_thread.h"
-#include "services/text_decoding.h"
 #include "services/thread_mailbox.h"
+#include "text/text_decoding.h"
 
 #include <QElapsedTimer>
 

@@ -1,6 +1,6 @@
 #include "text/body_kind.h"
 
-#include "services/text_decoding.h"
+#include "text/text_decoding.h"
 
 #include <array>
 

@@ -1,6 +1,6 @@
 #include "text/body_scanner.h"
 
-#include "services/json_lexer.h"
+#include "text/json_lexer.h"
 #include "text/text_columns.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
-#include "services/json_lexer.h"
 #include "support/body_samples.h"
 #include "text/body_index_job.h"
 #include "text/body_scanner.h"
 #include "text/body_text_index.h"
+#include "text/json_lexer.h"
 
 #include <QThread>
 #include <QtTest>

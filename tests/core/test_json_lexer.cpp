@@ -1,4 +1,4 @@
-#include "services/json_lexer.h"
+#include "text/json_lexer.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "models/fuzzy_match.h"
 #include "models/sample_endpoints.h"
 #include "providers/request_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "services/workspace_store.h"
+#include "text/fuzzy_match.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 // Utf8Validator: the same verdict however the bytes are cut into chunks, the same as
 // text_decoding's whole-buffer reading, and decoding from its verdict gives what decoding
 // the buffer again gives.
-#include "services/text_decoding.h"
-#include "services/utf8_validator.h"
+#include "text/text_decoding.h"
+#include "text/utf8_validator.h"
 
 #include <QTest>
 

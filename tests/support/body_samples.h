@@ -1,6 +1,6 @@
 #pragma once
 
-#include "services/json_lexer.h"
+#include "text/json_lexer.h"
 
 #include <QByteArray>
 #include <QList>

@@ -3,8 +3,8 @@
 // The request panel with the response viewer under it, in one window over a real
 // workspace: the part of the main window where a request is typed, sent and answered.
 #include "editor_fixture.h"
-#include "widgets/request_panel.h"
-#include "widgets/response_viewer.h"
+#include "widgets/editor/request_panel.h"
+#include "widgets/response/response_viewer.h"
 
 #include <QVBoxLayout>
 

@@ -1,6 +1,6 @@
 #include "editor_fixture.h"
-#include "widgets/auth_editor.h"
-#include "widgets/flat_combo_box.h"
+#include "widgets/common/flat_combo_box.h"
+#include "widgets/editor/auth_editor.h"
 
 using namespace Qt::StringLiterals;
 

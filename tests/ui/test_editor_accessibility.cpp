@@ -1,7 +1,7 @@
 #include "editor_fixture.h"
-#include "widgets/request_panel.h"
-#include "widgets/request_tab_bar.h"
-#include "widgets/request_tabs.h"
+#include "widgets/editor/request_panel.h"
+#include "widgets/editor/request_tab_bar.h"
+#include "widgets/editor/request_tabs.h"
 
 #include <QAccessible>
 #include <QComboBox>

@@ -13,14 +13,14 @@
 #include "screens/window_configuration.h"
 #include "services/password_protector.h"
 #include "support/loopback_server.h"
-#include "widgets/app_menu_bar.h"
-#include "widgets/history_list_model.h"
-#include "widgets/history_list_view.h"
-#include "widgets/json_body_view.h"
-#include "widgets/saved_tree_delegate.h"
-#include "widgets/saved_tree_model.h"
-#include "widgets/saved_tree_view.h"
-#include "widgets/sidebar_text_dialog.h"
+#include "widgets/response/json_body_view.h"
+#include "widgets/shell/app_menu_bar.h"
+#include "widgets/sidebar/history_list_model.h"
+#include "widgets/sidebar/history_list_view.h"
+#include "widgets/sidebar/saved_tree_delegate.h"
+#include "widgets/sidebar/saved_tree_model.h"
+#include "widgets/sidebar/saved_tree_view.h"
+#include "widgets/sidebar/sidebar_text_dialog.h"
 
 #include <QAbstractButton>
 #include <QApplication>

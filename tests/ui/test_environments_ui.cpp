@@ -2,13 +2,13 @@
 #include "look/palette.h"
 #include "panel_window.h"
 #include "support/loopback_server.h"
-#include "widgets/environment_selector.h"
-#include "widgets/environments_dialog.h"
-#include "widgets/flat_combo_box.h"
-#include "widgets/request_panel.h"
-#include "widgets/request_tabs.h"
-#include "widgets/response_viewer.h"
-#include "widgets/variable_tint.h"
+#include "widgets/common/flat_combo_box.h"
+#include "widgets/editor/environment_selector.h"
+#include "widgets/editor/environments_dialog.h"
+#include "widgets/editor/request_panel.h"
+#include "widgets/editor/request_tabs.h"
+#include "widgets/editor/variable_tint.h"
+#include "widgets/response/response_viewer.h"
 
 #include <QApplication>
 #include <QCheckBox>

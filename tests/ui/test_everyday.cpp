@@ -4,13 +4,13 @@
 #include "screens/screen_stack.h"
 #include "screens/splash_screen.h"
 #include "support/loopback_server.h"
-#include "widgets/app_menu_bar.h"
-#include "widgets/find_bar.h"
-#include "widgets/history_list.h"
-#include "widgets/quick_open.h"
-#include "widgets/saved_tree_model.h"
-#include "widgets/saved_tree_view.h"
-#include "widgets/shortcuts_dialog.h"
+#include "widgets/response/find_bar.h"
+#include "widgets/shell/app_menu_bar.h"
+#include "widgets/shell/quick_open.h"
+#include "widgets/shell/shortcuts_dialog.h"
+#include "widgets/sidebar/history_list.h"
+#include "widgets/sidebar/saved_tree_model.h"
+#include "widgets/sidebar/saved_tree_view.h"
 
 #include <QAbstractButton>
 #include <QApplication>

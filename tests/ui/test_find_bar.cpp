@@ -1,6 +1,6 @@
 #include "support/body_samples.h"
-#include "widgets/find_bar.h"
-#include "widgets/json_body_view.h"
+#include "widgets/response/find_bar.h"
+#include "widgets/response/json_body_view.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -2,9 +2,9 @@
 // colours, the empty state, and a click that loads an entry without a saved-entry id.
 #include "test_sidebar_fixture.h"
 
-#include "widgets/history_list.h"
-#include "widgets/history_list_model.h"
-#include "widgets/history_list_view.h"
+#include "widgets/sidebar/history_list.h"
+#include "widgets/sidebar/history_list_model.h"
+#include "widgets/sidebar/history_list_view.h"
 
 #include <QAbstractItemModelTester>
 #include <QHelpEvent>

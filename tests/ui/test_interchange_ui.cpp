@@ -3,12 +3,12 @@
 // cURL dialog; Copy as cURL with and without secrets; a collection file imported with
 // its report, a damaged one changing nothing.
 #include "editor_fixture.h"
-#include "widgets/curl_import_dialog.h"
-#include "widgets/import_notice.h"
-#include "widgets/import_report_dialog.h"
-#include "widgets/interchange_actions.h"
-#include "widgets/request_panel.h"
-#include "widgets/url_field.h"
+#include "widgets/editor/request_panel.h"
+#include "widgets/editor/url_field.h"
+#include "widgets/interchange/curl_import_dialog.h"
+#include "widgets/interchange/import_notice.h"
+#include "widgets/interchange/import_report_dialog.h"
+#include "widgets/interchange/interchange_actions.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
-#include "services/json_lexer.h"
 #include "support/body_samples.h"
 #include "text/body_text_index.h"
-#include "widgets/json_body_view.h"
+#include "text/json_lexer.h"
+#include "widgets/response/json_body_view.h"
 
 #include <QAccessible>
 #include <QApplication>

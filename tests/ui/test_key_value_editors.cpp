@@ -1,6 +1,6 @@
 #include "editor_fixture.h"
-#include "widgets/params_editor.h"
-#include "widgets/request_tabs.h"
+#include "widgets/editor/params_editor.h"
+#include "widgets/editor/request_tabs.h"
 
 #include <QLabel>
 

@@ -4,9 +4,9 @@
 #include "look/logo.h"
 #include "look/palette.h"
 #include "look/theme.h"
-#include "widgets/auth_editor.h"
-#include "widgets/params_editor.h"
-#include "widgets/request_tabs.h"
+#include "widgets/editor/auth_editor.h"
+#include "widgets/editor/params_editor.h"
+#include "widgets/editor/request_tabs.h"
 
 #include <QApplication>
 #include <QFontDatabase>

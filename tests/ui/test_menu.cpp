@@ -2,8 +2,8 @@
 #include "providers/theme_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
-#include "widgets/about_dialog.h"
-#include "widgets/app_menu_bar.h"
+#include "widgets/shell/about_dialog.h"
+#include "widgets/shell/app_menu_bar.h"
 
 #include <QApplication>
 #include <QFile>

@@ -2,9 +2,9 @@
 #include "models/sample_endpoints.h"
 #include "panel_window.h"
 #include "support/loopback_server.h"
-#include "widgets/flat_combo_box.h"
-#include "widgets/request_panel.h"
-#include "widgets/response_viewer.h"
+#include "widgets/common/flat_combo_box.h"
+#include "widgets/editor/request_panel.h"
+#include "widgets/response/response_viewer.h"
 
 #include <QApplication>
 #include <QClipboard>

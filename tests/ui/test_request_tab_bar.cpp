@@ -1,8 +1,8 @@
 #include "editor_fixture.h"
 #include "models/sample_endpoints.h"
 #include "support/loopback_server.h"
-#include "widgets/busy_spinner.h"
-#include "widgets/request_tab_bar.h"
+#include "widgets/common/busy_spinner.h"
+#include "widgets/editor/request_tab_bar.h"
 
 #include "look/palette.h"
 #include "look/theme.h"

@@ -1,7 +1,7 @@
 #include "editor_fixture.h"
 #include "models/sample_endpoints.h"
-#include "widgets/flat_combo_box.h"
-#include "widgets/request_tabs.h"
+#include "widgets/common/flat_combo_box.h"
+#include "widgets/editor/request_tabs.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>

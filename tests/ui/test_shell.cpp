@@ -8,12 +8,12 @@
 #include "screens/window_configuration.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
-#include "widgets/app_menu_bar.h"
-#include "widgets/request_panel.h"
-#include "widgets/request_tab_bar.h"
-#include "widgets/request_tabs.h"
-#include "widgets/response_viewer.h"
-#include "widgets/sidebar.h"
+#include "widgets/editor/request_panel.h"
+#include "widgets/editor/request_tab_bar.h"
+#include "widgets/editor/request_tabs.h"
+#include "widgets/response/response_viewer.h"
+#include "widgets/shell/app_menu_bar.h"
+#include "widgets/sidebar/sidebar.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

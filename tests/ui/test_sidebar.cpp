@@ -4,11 +4,11 @@
 #include "test_sidebar_fixture.h"
 
 #include "support/loopback_server.h"
-#include "widgets/clear_history_dialog.h"
-#include "widgets/history_list.h"
-#include "widgets/history_list_model.h"
-#include "widgets/sidebar_icon.h"
-#include "widgets/sidebar_text_dialog.h"
+#include "widgets/sidebar/clear_history_dialog.h"
+#include "widgets/sidebar/history_list.h"
+#include "widgets/sidebar/history_list_model.h"
+#include "widgets/sidebar/sidebar_icon.h"
+#include "widgets/sidebar/sidebar_text_dialog.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>

@@ -8,9 +8,9 @@
 #include "providers/request_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
-#include "widgets/saved_tree_model.h"
-#include "widgets/saved_tree_view.h"
-#include "widgets/sidebar.h"
+#include "widgets/sidebar/saved_tree_model.h"
+#include "widgets/sidebar/saved_tree_view.h"
+#include "widgets/sidebar/sidebar.h"
 
 #include <QApplication>
 #include <QDropEvent>

@@ -1,0 +1,278 @@
+#include "widgets/editor/request_tabs.h"
+
+#include "look/fonts.h"
+#include "look/palette.h"
+#include "providers/request_provider.h"
+#include "widgets/common/accessibility.h"
+#include "widgets/common/flat_combo_box.h"
+#include "widgets/common/text_color.h"
+#include "widgets/editor/auth_editor.h"
+#include "widgets/editor/exact_plain_text.h"
+#include "widgets/editor/params_editor.h"
+#include "widgets/editor/variable_highlighter.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+// ---- HeadersEditor ---------------------------------------------------------------------
+
+HeadersEditor::HeadersEditor(RequestProvider& provider, QWidget* parent)
+    : KeyValueEditor(
+          provider, Look{.addLabel = u"Add Header"_s, .emptyText = {}, .outlined = false}, parent) {
+    setAccessibleName(u"Headers"_s);
+    _initControllers();
+}
+
+HeadersEditor::~HeadersEditor() = default;
+
+const OrderedMap& HeadersEditor::_map() const {
+    return _provider.request().headers;
+}
+
+void HeadersEditor::_updateHeaders() {
+    if (_isUpdating()) return;
+    _provider.updateHeaders(_mapFromRows());
+}
+
+void HeadersEditor::_addHeader() {
+    _appendEmptyRow();
+}
+
+// ---- RequestTabs -----------------------------------------------------------------------
+
+namespace {
+
+constexpr int kStripHeight = 44;
+
+// The content types offered: the text shown and the value stored.
+const std::pair<QString, QString> kContentTypes[] = {
+    {u"JSON (application/json)"_s, u"application/json"_s},
+    {u"Text (text/plain)"_s, u"text/plain"_s},
+    {u"XML (application/xml)"_s, u"application/xml"_s},
+    {u"HTML (text/html)"_s, u"text/html"_s},
+    {u"JavaScript (application/javascript)"_s, u"application/javascript"_s},
+};
+
+// One editor tab title: bold accent with an accent underline as wide as the title when
+// selected, grey otherwise. Optional extra text (the parameter count) follows the title.
+class EditorTabButton final : public QAbstractButton {
+public:
+    EditorTabButton(const QString& title, QWidget* parent) : QAbstractButton(parent) {
+        // Before anything announces the button, so that its interface is made as a tab's.
+        accessibility::markAsPageTab(this);
+        setText(title);
+        setAccessibleName(title);
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::TabFocus);
+        setFixedHeight(kStripHeight);
+
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(16, 0, 16, 0);
+        layout->setSpacing(4);
+        _title = new QLabel(title, this);
+        _title->setAttribute(Qt::WA_TransparentForMouseEvents);
+        layout->addWidget(_title);
+        connect(this, &QAbstractButton::toggled, this, [this] { _restyle(); });
+        _restyle();
+    }
+
+    // Adds a label right after the title; the caller fills and shows it.
+    QLabel* addTrailingLabel() {
+        auto* label = new QLabel(this);
+        label->setAttribute(Qt::WA_TransparentForMouseEvents);
+        static_cast<QHBoxLayout*>(layout())->addWidget(label);
+        return label;
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        if (isChecked())
+            p.fillRect(QRect(_title->x(), height() - 2, _title->width(), 2),
+                       QColor::fromRgba(look::kAccent));
+        if (hasFocus()) {
+            p.setPen(QPen(QColor::fromRgba(look::kAccent), 1, Qt::DotLine));
+            p.drawRect(rect().adjusted(4, 6, -5, -7));
+        }
+    }
+
+private:
+    void _restyle() {
+        const bool selected = isChecked();
+        _title->setFont(look::uiFont(13, selected ? QFont::Bold : QFont::Normal));
+        setTextColor(_title, QColor::fromRgba(selected ? look::kAccent : look::kCaption));
+        update();
+    }
+
+    QLabel* _title;
+};
+
+}  // namespace
+
+RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
+    : QWidget(parent),
+      _provider(provider),
+      _tabController(new QButtonGroup(this)),
+      _pages(new QStackedWidget(this)),
+      _paramsEditor(new ParamsEditor(provider)),
+      _authEditor(new AuthEditor(provider)),
+      _headersEditor(new HeadersEditor(provider)) {
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // White strip, divider below; kept light in the dark theme too.
+    auto* strip = new QFrame(this);
+    strip->setObjectName(u"editorTabStrip"_s);
+    strip->setFixedHeight(kStripHeight + 1);
+    strip->setStyleSheet(
+        u"QFrame#editorTabStrip { background: white; border: none;"
+        " border-bottom: 1px solid %1; }"_s.arg(look::css(QColor::fromRgba(look::kBorder))));
+    auto* stripLayout = new QHBoxLayout(strip);
+    stripLayout->setContentsMargins(4, 0, 4, 1);
+    stripLayout->setSpacing(0);
+    const QString titles[] = {u"Params"_s, u"Authorization"_s, u"Headers"_s, u"Body"_s};
+    for (int page = paramsPage; page <= bodyPage; ++page) {
+        auto* button = new EditorTabButton(titles[page], strip);
+        button->setObjectName(titles[page] + u"Tab"_s);
+        _tabController->addButton(button, page);
+        stripLayout->addWidget(button);
+        if (page == paramsPage) {
+            _paramsCount = button->addTrailingLabel();
+            _paramsCount->setObjectName(u"paramsCount"_s);
+            _paramsCount->setFont(look::uiFont(11, QFont::Bold));
+            setTextColor(_paramsCount, QColor::fromRgba(look::kCountGreen));
+        }
+    }
+    stripLayout->addStretch(1);
+    _tabController->setExclusive(true);
+    _tabController->button(paramsPage)->setChecked(true);
+    column->addWidget(strip);
+
+    _pages->addWidget(_paramsEditor);
+    _pages->addWidget(_authEditor);
+    _pages->addWidget(_headersEditor);
+    _pages->addWidget(_buildBodyPane());
+    _pages->setCurrentIndex(paramsPage);
+    column->addWidget(_pages, 1);
+    connect(_tabController, &QButtonGroup::idClicked, this, &RequestTabs::_select);
+
+    // Load first, then listen, so the first load is not written back.
+    _updateBodyController();
+    connect(_bodyField, &QPlainTextEdit::textChanged, this, [this] {
+        if (!_isUpdating) _provider.updateBody(_bodyText->text());
+    });
+    connect(&_provider, &RequestProvider::activeTabChanged, this, &RequestTabs::_redraw);
+    connect(&_provider, &RequestProvider::tabChanged, this,
+            [this](const QString& id, TabFields fields) {
+                // A URL keystroke, a header or an answer never reaches the body editor.
+                if (id != _provider.activeTabId()) return;
+                if (fields & (TabFields(TabField::params) | TabField::bodyContentType))
+                    _redrawCountAndType();
+                if (fields & TabField::body) _redrawBody();
+            });
+    _redraw();
+}
+
+RequestTabs::~RequestTabs() = default;
+
+QWidget* RequestTabs::_buildBodyPane() {
+    auto* pane = new QWidget;
+    pane->setAccessibleName(u"Body"_s);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(16, 10, 16, 12);
+    layout->setSpacing(8);
+
+    auto* typeLine = new QHBoxLayout;
+    typeLine->setSpacing(2);
+    auto* caption = new QLabel(u"Content Type: "_s, pane);
+    caption->setFont(look::uiFont(12, QFont::Bold));
+    typeLine->addWidget(caption);
+    _contentTypeSelector = new FlatComboBox(pane);
+    _contentTypeSelector->setObjectName(u"contentTypeSelector"_s);
+    _contentTypeSelector->setAccessibleName(u"Content Type"_s);
+    _contentTypeSelector->setFont(look::uiFont(12));
+    _contentTypeSelector->setUnderlineColor(QColor::fromRgba(look::kAccent));
+    for (const auto& [text, value] : kContentTypes) _contentTypeSelector->addItem(text, value);
+    caption->setBuddy(_contentTypeSelector);
+    typeLine->addWidget(_contentTypeSelector);
+    typeLine->addStretch(1);
+    layout->addLayout(typeLine);
+    connect(_contentTypeSelector, &QComboBox::activated, this, [this](int index) {
+        if (index < 0) return;
+        _provider.updateBodyContentType(_contentTypeSelector->itemData(index).toString());
+    });
+
+    _bodyField = new QPlainTextEdit(pane);
+    _bodyField->setObjectName(u"bodyField"_s);
+    _bodyText = std::make_unique<ExactPlainText>(_bodyField);
+    _bodyField->setAccessibleName(u"Request body"_s);
+    _bodyField->setPlaceholderText(u"Enter request body..."_s);
+    _bodyField->setFont(look::monospaceFont(13));
+    _bodyField->setTabChangesFocus(true);
+    _bodyField->setStyleSheet(
+        u"QPlainTextEdit { border: 1px solid palette(mid); border-radius: 6px; padding: 4px;"
+        " background: palette(base); }"
+        "QPlainTextEdit:focus { border: 1px solid %1; }"_s.arg(
+            look::css(QColor::fromRgba(look::kAccent))));
+    VariableHighlighter::attach(_bodyField, _provider.environments());
+    layout->addWidget(_bodyField, 1);
+    return pane;
+}
+
+void RequestTabs::_select(int page) {
+    if (page == _pages->currentIndex()) return;
+    // A page shown again starts from the active request's values.
+    if (page == paramsPage) _paramsEditor->reload();
+    if (page == authorizationPage) _authEditor->reload();
+    if (page == headersPage) _headersEditor->reload();
+    _pages->setCurrentIndex(page);
+}
+
+void RequestTabs::_redraw() {
+    _redrawCountAndType();
+    _redrawBody();
+}
+
+void RequestTabs::_redrawCountAndType() {
+    const RequestModel& request = _provider.request();
+
+    const qsizetype count = request.params.size();
+    _paramsCount->setText(count > 0 ? QString::number(count) : QString());
+    _paramsCount->setVisible(count > 0);
+    _tabController->button(paramsPage)
+        ->setAccessibleDescription(count > 0 ? QString::number(count) + u" parameters"_s
+                                             : QString());
+
+    int typeIndex = _contentTypeSelector->findData(request.bodyContentType);
+    if (typeIndex < 0) {
+        // A stored value outside the five: shown as it is; picking an entry replaces it.
+        _contentTypeSelector->setPlaceholderText(request.bodyContentType);
+    }
+    _contentTypeSelector->setCurrentIndex(typeIndex);
+}
+
+void RequestTabs::_redrawBody() {
+    if (_lastTabId != _provider.activeTabId() ||
+        _bodyText->text() != _provider.request().body.value_or(QString()))
+        _updateBodyController();
+}
+
+void RequestTabs::_updateBodyController() {
+    _isUpdating = true;
+    const QString body = _provider.request().body.value_or(QString());
+    // Replacing the text drops any selection and leaves the caret at the start.
+    if (_bodyText->text() != body) _bodyText->show(body);
+    _lastTabId = _provider.activeTabId();
+    _isUpdating = false;
+}

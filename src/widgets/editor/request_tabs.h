@@ -1,0 +1,82 @@
+#pragma once
+
+#include "widgets/editor/key_value_editor.h"
+
+#include <QList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class AuthEditor;
+class ExactPlainText;
+class FlatComboBox;
+class ParamsEditor;
+class QAbstractButton;
+class QButtonGroup;
+class QLabel;
+class QPlainTextEdit;
+class QStackedWidget;
+class RequestProvider;
+
+// The "Headers" page: the active request's headers as key/value rows. Header names are
+// kept exactly as typed; neither their case nor their characters are checked here.
+class HeadersEditor final : public KeyValueEditor {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HeadersEditor)
+
+public:
+    // The provider is borrowed and must outlive the view.
+    explicit HeadersEditor(RequestProvider& provider, QWidget* parent = nullptr);
+    ~HeadersEditor() override;
+
+protected:
+    [[nodiscard]] const OrderedMap& _map() const override;
+    [[nodiscard]] TabField _field() const override { return TabField::headers; }
+    void _rowsEdited() override { _updateHeaders(); }
+    void _addPressed() override { _addHeader(); }
+
+private:
+    void _updateHeaders();
+    void _addHeader();
+};
+
+// The editor tabs under the request panel: "Params", "Authorization", "Headers" and
+// "Body", with the page of the selected one below. The selection belongs to this view, not
+// to a request tab. The body pane (content type and body text) lives here.
+//
+// The body field holds its own text: it is reloaded under `_isUpdating` when another
+// request tab becomes active or the stored body differs from it, and every edit by the
+// user is written back at once.
+class RequestTabs final : public QWidget {
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(RequestTabs)
+
+public:
+    enum Page { paramsPage = 0, authorizationPage = 1, headersPage = 2, bodyPage = 3 };
+
+    // The provider is borrowed and must outlive the view.
+    explicit RequestTabs(RequestProvider& provider, QWidget* parent = nullptr);
+    ~RequestTabs() override;
+
+private:
+    void _redraw();
+    void _redrawCountAndType();
+    void _redrawBody();
+    void _select(int page);
+    void _updateBodyController();
+    [[nodiscard]] QWidget* _buildBodyPane();
+
+    RequestProvider& _provider;
+    QButtonGroup* _tabController;  // the four exclusive editor-tab buttons, ids = Page
+    QLabel* _paramsCount;
+    QStackedWidget* _pages;
+    ParamsEditor* _paramsEditor;
+    AuthEditor* _authEditor;
+    HeadersEditor* _headersEditor;
+    FlatComboBox* _contentTypeSelector = nullptr;
+    QPlainTextEdit* _bodyField = nullptr;
+    std::unique_ptr<ExactPlainText> _bodyText;  // reads and fills _bodyField exactly
+    std::optional<QString> _lastTabId;
+    bool _isUpdating = false;
+};

@@ -1,0 +1,72 @@
+#include "widgets/interchange/curl_import_dialog.h"
+
+#include "look/palette.h"
+#include "widgets/interchange/interchange_actions.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+CurlImportDialog::CurlImportDialog(RequestProvider& provider, QWidget* parent)
+    : QDialog(parent),
+      _provider(provider),
+      _command(new QPlainTextEdit(this)),
+      _error(new QLabel(this)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(true);
+    setObjectName(u"curlImportDialog"_s);
+    setWindowTitle(u"Import cURL"_s);
+    setAccessibleName(u"Import cURL"_s);
+    setMinimumSize(560, 320);
+
+    auto* caption = new QLabel(u"Paste a curl command (bash, cmd or PowerShell):"_s, this);
+    _command->setObjectName(u"curlCommand"_s);
+    _command->setAccessibleName(u"cURL command"_s);
+    _command->setPlaceholderText(
+        u"curl 'https://api.example.com/items' -H 'Accept: application/json'"_s);
+    _command->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    _command->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    caption->setBuddy(_command);
+    _error->setObjectName(u"curlImportError"_s);
+    _error->setWordWrap(true);
+    _error->setStyleSheet(u"color: %1;"_s.arg(look::css(QColor::fromRgba(look::kAlertRed))));
+    _error->hide();
+
+    auto* cancel = new QPushButton(u"Cancel"_s, this);
+    cancel->setAutoDefault(false);
+    auto* import = new QPushButton(u"Import"_s, this);
+    import->setObjectName(u"curlImportButton"_s);
+    import->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(import, &QPushButton::clicked, this, &CurlImportDialog::_import);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(cancel);
+    buttons->addWidget(import);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(10);
+    layout->addWidget(caption);
+    layout->addWidget(_command, 1);
+    layout->addWidget(_error);
+    layout->addLayout(buttons);
+    _command->setFocus();
+}
+
+void CurlImportDialog::_import() {
+    QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
+    const QString problem =
+        interchange_actions::importCurl(_provider, _command->toPlainText(), host);
+    if (!problem.isEmpty()) {
+        _error->setText(problem);
+        _error->show();
+        return;
+    }
+    accept();
+}

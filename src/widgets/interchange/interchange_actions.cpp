@@ -1,0 +1,251 @@
+#include "widgets/interchange/interchange_actions.h"
+
+#include "interchange/curl_export.h"
+#include "interchange/curl_import.h"
+#include "interchange/har_export.h"
+#include "interchange/postman_export.h"
+#include "models/saved_tree.h"
+#include "providers/request_provider.h"
+#include "widgets/interchange/curl_import_dialog.h"
+#include "widgets/interchange/import_notice.h"
+#include "widgets/interchange/import_report_dialog.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QThread>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace interchange_actions {
+
+namespace {
+
+SecretsQuestion& secretsQuestion() {
+    static SecretsQuestion question;
+    return question;
+}
+
+std::optional<bool> askAboutSecrets(QWidget* parent, const QString& action) {
+    if (secretsQuestion()) return secretsQuestion()(parent, action);
+    QMessageBox box(parent);
+    box.setObjectName(u"secretsQuestion"_s);
+    box.setWindowTitle(action);
+    box.setAccessibleName(action);
+    box.setIcon(QMessageBox::Question);
+    box.setText(u"This holds a secret: a password, token, API key or secret variable."_s);
+    box.setInformativeText(
+        u"Without \"Include secrets\" each is written as a placeholder (<password>, <token>, "
+        "<api-key>, {{name}}), so the result can be shared safely."_s);
+    auto* include = new QCheckBox(u"Include secrets"_s, &box);
+    include->setObjectName(u"includeSecrets"_s);
+    box.setCheckBox(include);
+    QPushButton* ok = box.addButton(action.section(u' ', 0, 0), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(ok);
+    box.exec();
+    if (box.clickedButton() != ok) return std::nullopt;
+    return include->isChecked();
+}
+
+QWidget* windowOf(QWidget* widget) {
+    return widget ? widget->window() : nullptr;
+}
+
+QString writeFile(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
+    file.write(bytes);
+    if (!file.commit()) return file.errorString();
+    return {};
+}
+
+void warn(QWidget* parent, const QString& title, const QString& text) {
+    auto* box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box->setObjectName(u"interchangeWarning"_s);
+    box->setAccessibleName(title);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+// A file name from a collection name: what the file dialog proposes.
+QString fileNameFor(const QString& name, const QString& suffix) {
+    QString base = name;
+    for (QChar& c : base)
+        if (QStringView(u"/\\:*?\"<>|").contains(c)) c = u'_';
+    return (base.trimmed().isEmpty() ? u"collection"_s : base.trimmed()) + suffix;
+}
+
+struct ExportSource {
+    QString name;
+    QList<SidebarItem> items;
+};
+
+std::optional<ExportSource> exportSource(const RequestProvider& provider,
+                                         const std::optional<QString>& folderId) {
+    if (!folderId) return ExportSource{u"Brindlewick API Editor"_s, provider.savedItems()};
+    const SidebarItem* folder = saved_tree::find(provider.savedItems(), *folderId);
+    if (!folder || !folder->isFolder()) return std::nullopt;
+    return ExportSource{folder->name, folder->children.value_or(QList<SidebarItem>())};
+}
+
+}  // namespace
+
+void setSecretsQuestion(SecretsQuestion question) {
+    secretsQuestion() = std::move(question);
+}
+
+QString importCurl(RequestProvider& provider, const QString& command, QWidget* window,
+                   const UrlSetter& setUrl) {
+    const CurlImport imported = curl_import::parse(command);
+    if (!imported.request) return imported.error;
+    if (setUrl) setUrl(imported.request->url);
+    provider.loadSample(*imported.request);
+    if (window) ImportNotice::show(window, u"Imported from cURL"_s, imported.notes);
+    return {};
+}
+
+void copyRequestAsCurl(const RequestModel& request, QWidget* parent,
+                       const EnvironmentProvider* environments) {
+    // Variables in force are written as their values, so the command runs as the program
+    // would send; a secret variable stays `{{name}}` unless secrets are included.
+    RequestModel open = request;
+    RequestModel full = request;
+    if (environments) {
+        open = resolveRequest(request, environments->scope().withoutSecrets()).request;
+        full = environments->resolve(request).request;
+    }
+    bool includeSecrets = false;
+    if (curl_export::hasSecrets(request) || !(open == full)) {
+        const std::optional<bool> answer = askAboutSecrets(parent, u"Copy as cURL"_s);
+        if (!answer) return;
+        includeSecrets = *answer;
+    }
+    QApplication::clipboard()->setText(
+        curl_export::command(includeSecrets ? full : open, includeSecrets));
+    if (QWidget* window = windowOf(parent)) ImportNotice::show(window, u"Copied as cURL"_s, {});
+}
+
+void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent) {
+    if (const RequestTab* tab = provider.tab(tabId)) {
+        const RequestModel request = tab->request;  // the question may let the tab go
+        copyRequestAsCurl(request, parent, &provider.environments());
+    }
+}
+
+void openCurlImportDialog(RequestProvider& provider, QWidget* parent) {
+    auto* dialog = new CurlImportDialog(provider, parent);
+    dialog->open();
+}
+
+void importCollection(RequestProvider& provider, QWidget* parent) {
+    const QString path =
+        QFileDialog::getOpenFileName(parent, u"Import Collection"_s, QString(),
+                                     u"Postman collections (*.json);;All files (*)"_s);
+    if (!path.isEmpty()) importCollectionFile(provider, path, parent);
+}
+
+void importCollectionFile(RequestProvider& provider, const QString& path, QWidget* parent,
+                          std::function<void(const PostmanImport&)> done) {
+    auto result = std::make_shared<PostmanImport>();
+    // Reading and parsing a large collection takes longer than a frame; only adding the
+    // folder, one step, happens on this thread.
+    QThread* worker = QThread::create([path, result] {
+        QFile file(path);
+        if (QFileInfo(path).size() > postman_import::kMaxBytes) {
+            result->error = u"The file is larger than 50 MB and was not read."_s;
+        } else if (!file.open(QIODevice::ReadOnly)) {
+            result->error = u"The file could not be read: "_s + file.errorString();
+        } else {
+            *result = postman_import::parse(file.read(postman_import::kMaxBytes + 1));
+        }
+    });
+    QObject* context = parent ? static_cast<QObject*>(parent) : static_cast<QObject*>(&provider);
+    QPointer<QWidget> anchor = parent;
+    QObject::connect(
+        worker, &QThread::finished, context, [&provider, anchor, result, done = std::move(done)] {
+            if (result->folder) {
+                provider.addImportedFolder(*result->folder);
+                if (!result->variables.isEmpty())
+                    provider.environments().addEnvironment(result->folder->name, result->variables);
+                if (anchor) {
+                    QString summary = u"Imported \u201c%1\u201d: %2 request(s)."_s.arg(
+                        result->folder->name, QString::number(result->requestCount));
+                    if (!result->variables.isEmpty())
+                        summary +=
+                            u" Its %1 variable(s) are in the new environment \u201c%2\u201d."_s.arg(
+                                QString::number(result->variables.size()), result->folder->name);
+                    (new ImportReportDialog(summary, result->notes, anchor))->open();
+                }
+            } else if (anchor) {
+                warn(anchor, u"Import Collection"_s, result->error + u"\nNothing was changed."_s);
+            }
+            if (done) done(*result);
+        });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+void exportCollection(RequestProvider& provider, const std::optional<QString>& folderId,
+                      QWidget* parent) {
+    const std::optional<ExportSource> source = exportSource(provider, folderId);
+    if (!source) return;
+    bool includeSecrets = false;
+    if (postman_export::hasSecrets(source->items)) {
+        const std::optional<bool> answer = askAboutSecrets(parent, u"Export Collection"_s);
+        if (!answer) return;
+        includeSecrets = *answer;
+    }
+    const QString path = QFileDialog::getSaveFileName(
+        parent, u"Export Collection"_s, fileNameFor(source->name, u".postman_collection.json"_s),
+        u"Postman collections (*.json)"_s);
+    if (path.isEmpty()) return;
+    const QString error = exportCollectionFile(provider, folderId, path, includeSecrets);
+    if (!error.isEmpty()) {
+        warn(parent, u"Export Collection"_s, error);
+    } else if (QWidget* window = windowOf(parent)) {
+        ImportNotice::show(window, u"Collection exported"_s, {});
+    }
+}
+
+QString exportCollectionFile(const RequestProvider& provider,
+                             const std::optional<QString>& folderId, const QString& path,
+                             bool includeSecrets) {
+    const std::optional<ExportSource> source = exportSource(provider, folderId);
+    if (!source) return u"The folder is gone."_s;
+    return writeFile(path, postman_export::collection(source->name, source->items, includeSecrets));
+}
+
+void exportHistory(RequestProvider& provider, QWidget* parent) {
+    bool includeSecrets = false;
+    if (har_export::hasSecrets(provider.history())) {
+        const std::optional<bool> answer = askAboutSecrets(parent, u"Export as HAR"_s);
+        if (!answer) return;
+        includeSecrets = *answer;
+    }
+    const QString path = QFileDialog::getSaveFileName(parent, u"Export as HAR"_s, u"history.har"_s,
+                                                      u"HTTP Archive (*.har)"_s);
+    if (path.isEmpty()) return;
+    const QString error = exportHistoryFile(provider, path, includeSecrets);
+    if (!error.isEmpty()) {
+        warn(parent, u"Export as HAR"_s, error);
+    } else if (QWidget* window = windowOf(parent)) {
+        ImportNotice::show(window, u"History exported"_s, {});
+    }
+}
+
+QString exportHistoryFile(const RequestProvider& provider, const QString& path,
+                          bool includeSecrets) {
+    return writeFile(path, har_export::log(provider.history(), includeSecrets));
+}
+
+}  // namespace interchange_actions

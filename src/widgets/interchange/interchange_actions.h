@@ -1,0 +1,70 @@
+#pragma once
+
+#include "interchange/postman_import.h"
+#include "models/request_model.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class EnvironmentProvider;
+class QWidget;
+class RequestProvider;
+
+// The user's side of bringing requests in and taking them out, shared by the menu bar,
+// the request panel, the sidebar and the tab bar: each entry point asks what it must
+// (a file, whether to include secrets), does one provider call or writes one file, and
+// says what happened. The provider is borrowed; `parent` anchors the dialogs and notices.
+namespace interchange_actions {
+
+// Asked before a secret is written out: true to include it, false for placeholders,
+// nullopt when the user cancelled. The default is a dialog with an "Include secrets"
+// check box, unchecked; tests put an answer in its place (an empty function restores it).
+using SecretsQuestion = std::function<std::optional<bool>(QWidget* parent, const QString& action)>;
+void setSecretsQuestion(SecretsQuestion question);
+
+// Puts an imported URL into the field it was pasted in, as one edit its undo can take back.
+using UrlSetter = std::function<void(const QString& url)>;
+
+// Replaces the active tab's request with the command's and shows "Imported from cURL"
+// with what was not carried over. With `setUrl`, the URL goes through it first.
+// Returns why nothing was imported, or "" when it was.
+QString importCurl(RequestProvider& provider, const QString& command, QWidget* window,
+                   const UrlSetter& setUrl = {});
+
+// "Copy as cURL": asks about secrets when the request holds any, then puts the command
+// on the clipboard.
+// With `environments`, variables in force are written as their values and secret ones
+// only when the user includes secrets (`{{name}}` otherwise).
+void copyRequestAsCurl(const RequestModel& request, QWidget* parent,
+                       const EnvironmentProvider* environments = nullptr);
+// The same for the request of the tab `tabId` (any tab, not only the active one); does
+// nothing when no tab has that id. For the tab bar's context menu.
+void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent);
+
+void openCurlImportDialog(RequestProvider& provider, QWidget* parent);
+
+// Asks for a Postman collection file and imports it.
+void importCollection(RequestProvider& provider, QWidget* parent);
+// Reads and parses the file off the UI thread, then adds the folder in one step and
+// shows the report (or says why nothing was imported). `done`, when given, is called
+// after that with the result.
+void importCollectionFile(RequestProvider& provider, const QString& path, QWidget* parent,
+                          std::function<void(const PostmanImport&)> done = {});
+
+// Asks for a file and writes the folder `folderId` (the whole tree when absent) as a
+// Postman Collection v2.1.
+void exportCollection(RequestProvider& provider, const std::optional<QString>& folderId,
+                      QWidget* parent);
+// Returns the error, or "" once the file is written.
+QString exportCollectionFile(const RequestProvider& provider,
+                             const std::optional<QString>& folderId, const QString& path,
+                             bool includeSecrets);
+
+// Asks for a file and writes the history as HAR 1.2.
+void exportHistory(RequestProvider& provider, QWidget* parent);
+QString exportHistoryFile(const RequestProvider& provider, const QString& path,
+                          bool includeSecrets);
+
+}  // namespace interchange_actions

@@ -1,0 +1,401 @@
+#include "widgets/response/response_viewer.h"
+
+#include "look/icons.h"
+#include "look/palette.h"
+#include "providers/request_provider.h"
+#include "services/body_file.h"
+#include "text/body_kind.h"
+#include "text/pretty_json.h"
+#include "widgets/common/busy_spinner.h"
+#include "widgets/common/text_color.h"
+#include "widgets/response/binary_body_view.h"
+#include "widgets/response/find_bar.h"
+#include "widgets/response/json_body_view.h"
+#include "widgets/response/pretty_json_view.h"
+#include "widgets/response/response_headers_view.h"
+#include "widgets/response/response_timing_view.h"
+
+#include <QDir>
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QShortcut>
+#include <QStackedLayout>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// True when a line among the first megabyte is over 1,000 bytes: a minified body.
+bool hasLongLine(const QByteArray& body) {
+    constexpr qsizetype kLook = 1 << 20;
+    constexpr qsizetype kLong = 1000;
+    const char* data = body.constData();
+    const qsizetype end = std::min(body.size(), kLook);
+    qsizetype start = 0;
+    while (start < end) {
+        const void* hit = std::memchr(data + start, '\n', size_t(end - start));
+        const qsizetype stop = hit ? static_cast<const char*>(hit) - data : end;
+        if (stop - start > kLong) return true;
+        start = stop + 1;
+    }
+    return false;
+}
+
+QLabel* centredLabel(const QString& objectName, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(objectName);
+    label->setTextFormat(Qt::PlainText);  // texts from servers and errors are never markup
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    label->setContentsMargins(16, 16, 16, 16);
+    return label;
+}
+
+}  // namespace
+
+ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
+    : QWidget(parent), _provider(provider), _pages(new QStackedLayout(this)) {
+    _loadingPage = new QWidget(this);
+    auto* loadingLayout = new QVBoxLayout(_loadingPage);
+    _spinner = new BusySpinner(QColor::fromRgba(look::kAccent), _loadingPage);
+    _spinner->setObjectName(u"responseSpinner"_s);
+    loadingLayout->addStretch(1);
+    loadingLayout->addWidget(_spinner, 0, Qt::AlignCenter);
+    _elapsedLabel = new QLabel(_loadingPage);
+    _elapsedLabel->setObjectName(u"responseElapsed"_s);
+    _elapsedLabel->setAlignment(Qt::AlignCenter);
+    setTextColor(_elapsedLabel, QColor::fromRgba(look::kCaption));
+    loadingLayout->addWidget(_elapsedLabel, 0, Qt::AlignCenter);
+    loadingLayout->addStretch(1);
+    _pages->addWidget(_loadingPage);
+    // A wait counts up while it is on screen, and costs nothing once the answer is in.
+    _elapsedTick = new QTimer(this);
+    _elapsedTick->setInterval(100);
+    connect(_elapsedTick, &QTimer::timeout, this, &ResponseViewer::_showProgress);
+
+    _errorLabel = centredLabel(u"responseError"_s, this);
+    setTextColor(_errorLabel, QColor::fromRgba(look::kAlertRed));
+    _pages->addWidget(_errorLabel);
+
+    _promptLabel = centredLabel(u"responsePrompt"_s, this);
+    _promptLabel->setText(u"Enter a URL and click Send to see the response."_s);
+    _pages->addWidget(_promptLabel);
+
+    _responsePage = _buildResponsePage();
+    _pages->addWidget(_responsePage);
+
+    // Only the active tab's exchange is shown: a keystroke, the tree or the history never
+    // reach this view.
+    connect(&_provider, &RequestProvider::activeTabChanged, this, &ResponseViewer::_redraw);
+    connect(&_provider, &RequestProvider::tabChanged, this,
+            [this](const QString& id, TabFields fields) {
+                if (fields & tab_fields::kExchange && id == _provider.activeTabId()) _redraw();
+            });
+    connect(&_provider, &RequestProvider::sendProgressed, this, [this](const QString& id) {
+        if (id == _provider.activeTabId() && _elapsedTick->isActive()) _showProgress();
+    });
+    _redraw();
+}
+
+void ResponseViewer::_showProgress() {
+    const std::optional<SendRegistry::Progress> progress =
+        _provider.sendProgress(_provider.activeTabId());
+    if (!progress) {
+        _elapsedLabel->clear();
+        return;
+    }
+    const QLocale c = QLocale::c();
+    QString text =
+        u"Elapsed: "_s + c.toString(double(progress->started.elapsed()) / 1000.0, 'f', 1) + u" s"_s;
+    if (progress->received > 0) {
+        const auto size = [&c](qint64 bytes) {
+            return c.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+        };
+        text += u" \u00B7 Received: "_s + size(progress->received);
+        if (progress->expected > 0) text += u" of "_s + size(progress->expected);
+    }
+    _elapsedLabel->setText(text);
+}
+
+ResponseViewer::~ResponseViewer() {
+    // The tabs announce their pages going while the children are taken down, after this
+    // object's own part is gone.
+    disconnect(_tabs, nullptr, this, nullptr);
+}
+
+QColor ResponseViewer::statusColor(int statusCode) {
+    return look::statusColor(statusCode);
+}
+
+QWidget* ResponseViewer::_buildResponsePage() {
+    auto* page = new QWidget(this);
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    // The band keeps its light grey in the dark theme too, so its texts are set dark here.
+    auto* band = new QWidget(page);
+    band->setObjectName(u"responseSummary"_s);
+    band->setAutoFillBackground(true);
+    QPalette bandPalette = band->palette();
+    bandPalette.setColor(QPalette::Window, QColor::fromRgba(look::kBandBackground));
+    bandPalette.setColor(QPalette::WindowText, QColor::fromRgba(look::kBandText));
+    band->setPalette(bandPalette);
+    auto* row = new QHBoxLayout(band);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(24);
+
+    auto bandLabel = [band](const QString& name) {
+        auto* label = new QLabel(band);
+        label->setObjectName(name);
+        label->setTextFormat(Qt::PlainText);
+        setTextColor(label, QColor::fromRgba(look::kBandText));
+        return label;
+    };
+    _statusLabel = bandLabel(u"responseStatus"_s);
+    QFont bold = _statusLabel->font();
+    bold.setBold(true);
+    _statusLabel->setFont(bold);
+    _timeLabel = bandLabel(u"responseTime"_s);
+    _sizeLabel = bandLabel(u"responseSize"_s);
+    row->addWidget(_statusLabel);
+    row->addWidget(_timeLabel);
+    row->addWidget(_sizeLabel);
+    _unresolvedLabel = bandLabel(u"unresolvedVariables"_s);
+    setTextColor(_unresolvedLabel, QColor::fromRgba(look::kAlertRed));
+    _unresolvedLabel->hide();
+    row->addWidget(_unresolvedLabel);
+    row->addStretch(1);
+    column->addWidget(band);
+
+    // Body first and chosen until the user picks another: the body looks as it always did,
+    // the headers and the timing are one click away.
+    _tabs = new QTabWidget(page);
+    _tabs->setObjectName(u"responseTabs"_s);
+    _tabs->setDocumentMode(true);
+    _bodyPage = new QWidget(_tabs);
+    auto* bodyColumn = new QVBoxLayout(_bodyPage);
+    bodyColumn->setContentsMargins(0, 0, 0, 0);
+    bodyColumn->setSpacing(0);
+    _bodyStack = new QStackedWidget(_bodyPage);
+    _body = new JsonBodyView(_bodyStack);
+    _body->setObjectName(u"responseBody"_s);
+    _bodyStack->addWidget(_body);
+    _pretty = new PrettyJsonView(_bodyStack);
+    _pretty->setObjectName(u"responsePretty"_s);
+    _bodyStack->addWidget(_pretty);
+    bodyColumn->addWidget(_bodyStack, 1);
+    _tabs->addTab(_bodyPage, u"Body"_s);
+    connect(_body, &JsonBodyView::saveRequested, this, &ResponseViewer::saveBodyAs);
+    connect(_pretty, &PrettyJsonView::saveRequested, this, &ResponseViewer::saveBodyAs);
+    // The headers and timing views, and the binary view, are made the first time they are
+    // shown: most sessions never open them, and their tables and pictures cost more memory
+    // than a small body does.
+    const auto emptyPage = [this](const QString& name) {
+        auto* holder = new QWidget(_tabs);
+        holder->setObjectName(name);
+        auto* fill = new QVBoxLayout(holder);
+        fill->setContentsMargins(0, 0, 0, 0);
+        return holder;
+    };
+    _headersPage = emptyPage(u"responseHeadersPage"_s);
+    _tabs->addTab(_headersPage, u"Headers"_s);
+    _timingPage = emptyPage(u"responseTimingPage"_s);
+    _tabs->addTab(_timingPage, u"Timing"_s);
+    connect(_tabs, &QTabWidget::currentChanged, this, [this] { _syncDetailTabs(); });
+    column->addWidget(_tabs, 1);
+
+    auto* corner = new QWidget(_tabs);
+    auto* cornerRow = new QHBoxLayout(corner);
+    cornerRow->setContentsMargins(0, 0, 4, 0);
+    cornerRow->setSpacing(4);
+    _prettyButton = new QToolButton(corner);
+    _prettyButton->setObjectName(u"responsePrettyToggle"_s);
+    _prettyButton->setText(u"Pretty"_s);
+    _prettyButton->setCheckable(true);
+    _prettyButton->setToolTip(u"Show JSON indented; off shows the body as received"_s);
+    _prettyButton->setAutoRaise(true);
+    connect(_prettyButton, &QToolButton::toggled, this, &ResponseViewer::_showBodyForm);
+    cornerRow->addWidget(_prettyButton);
+    auto* findButton = new QToolButton(corner);
+    findButton->setObjectName(u"responseFind"_s);
+    findButton->setIcon(look::themeIcon(look::Icon::search));
+    findButton->setToolTip(u"Find in body (Ctrl+F)"_s);
+    findButton->setAccessibleName(u"Find in body"_s);
+    findButton->setAutoRaise(true);
+    cornerRow->addWidget(findButton);
+    _tabs->setCornerWidget(corner, Qt::TopRightCorner);
+    connect(findButton, &QToolButton::clicked, this, &ResponseViewer::openFind);
+    // Only while the response has focus: Ctrl+F in the request editor is not for the body.
+    auto* shortcut = new QShortcut(QKeySequence::Find, page);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, &ResponseViewer::openFind);
+    return page;
+}
+
+void ResponseViewer::_redraw() {
+    const std::optional<ResponseModel>& response = _provider.response();
+    QWidget* page = _responsePage;
+    if (_provider.isLoading()) {
+        page = _loadingPage;
+        _showProgress();
+        _elapsedTick->start();
+    } else if (const std::optional<QString>& error = _provider.error()) {
+        _errorLabel->setText(u"Error: "_s + *error);
+        page = _errorLabel;
+    } else if (!response) {
+        page = _promptLabel;
+    }
+    if (page != _loadingPage) _elapsedTick->stop();
+    if (page != _responsePage) {
+        // A body not on screen is not held here: the tab may be gone, and a new exchange
+        // should not have to fit beside the last one.
+        _body->setBody(QByteArray());
+        _pretty->setBody(QByteArray());
+        if (_binary) _binary->setBody({}, {});
+        if (_headers) _headers->setDetails(nullptr);
+        if (_timing) _timing->setDetails(nullptr);
+        _pages->setCurrentWidget(page);
+        return;
+    }
+    const int status = response->statusCode;
+    _statusLabel->setText(u"Status: "_s + QString::number(status));
+    setTextColor(_statusLabel, statusColor(status));
+    _timeLabel->setText(u"Time: "_s + QString::number(response->durationMs) + u" ms"_s);
+    _sizeLabel->setText(u"Size: "_s + QString::number(response->sizeBytes) + u" B"_s);
+    const QStringList& unresolved = _provider.activeTab().unresolvedVariables;
+    _unresolvedLabel->setVisible(!unresolved.isEmpty());
+    if (!unresolved.isEmpty())
+        _unresolvedLabel->setText(u"Unresolved variables: "_s + unresolved.join(u", "_s));
+    const ResponseDetails* details = response->details.get();
+    bool asBytes = false;
+    if (details) {
+        // A picture wins over text: an SVG is XML, but it is shown drawn when Qt reads it.
+        const bool binary = body_kind::isBinary(details->contentType, details->raw);
+        if (binary || body_kind::mediaType(details->contentType).startsWith("image/")) {
+            _ensureBinaryView();
+            _binary->setBody(details->raw, details->contentType);  // the same again: no work
+            asBytes = binary || _binary->showsPicture();
+        }
+    }
+    if (asBytes) {
+        _body->setBody(QByteArray());
+        _pretty->setBody(QByteArray());
+        _bodyStack->setCurrentWidget(_binary);
+        if (_find) _find->close();  // bytes are not searched
+        _prettyButton->hide();
+    } else {
+        if (_binary) _binary->setBody({}, {});
+        const bool fresh = !response->body.isSharedWith(_body->body()) ||
+                           response->body.size() != _body->body().size();
+        _body->setBody(response->body);
+        const bool json = pretty_json::looksLikeJson(response->body);
+        _prettyButton->setVisible(json);
+        if (fresh) {
+            // A new body starts in the form that reads best: indented when it is JSON with
+            // a line too long to read, as received otherwise.
+            const QSignalBlocker block(_prettyButton);
+            _prettyButton->setChecked(_prettyByDefault && json && hasLongLine(response->body));
+        }
+        _bodyStack->setCurrentWidget(_body);
+        _showBodyForm();
+        if (_find) _find->bodyChanged();
+    }
+    _syncDetailTabs();
+    _pages->setCurrentWidget(_responsePage);
+}
+
+// Only the tab on screen is filled: building the header tables for every answer cost
+// more than the whole band did, and most answers are only read in the Body tab.
+void ResponseViewer::_syncDetailTabs() {
+    const std::optional<ResponseModel>& response = _provider.response();
+    std::shared_ptr<const ResponseDetails> details =
+        response && !_provider.isLoading() && !_provider.error() ? response->details : nullptr;
+    QWidget* shown = _tabs->currentWidget();
+    if (shown == _headersPage) {
+        if (!_headers) {
+            _headers = new ResponseHeadersView(_headersPage);
+            _headers->setObjectName(u"responseHeaders"_s);
+            _headersPage->layout()->addWidget(_headers);
+            _headers->show();  // the page is on screen already
+        }
+        _headers->setDetails(details);
+    }
+    if (shown == _timingPage) {
+        if (!_timing) {
+            _timing = new ResponseTimingView(_timingPage);
+            _timing->setObjectName(u"responseTiming"_s);
+            _timingPage->layout()->addWidget(_timing);
+            _timing->show();
+        }
+        _timing->setDetails(details);
+    }
+}
+
+void ResponseViewer::_ensureBinaryView() {
+    if (_binary) return;
+    _binary = new BinaryBodyView(_bodyStack);
+    _binary->setObjectName(u"responseBinary"_s);
+    _bodyStack->addWidget(_binary);
+    connect(_binary, &BinaryBodyView::saveRequested, this, &ResponseViewer::saveBodyAs);
+}
+
+QString ResponseViewer::proposedFileName() const {
+    const std::optional<ResponseModel>& response = _provider.response();
+    if (!response || !response->details) return u"response.txt"_s;
+    return body_file::proposedName(*response->details);
+}
+
+bool ResponseViewer::saveBodyTo(const QString& path, QString* error) const {
+    const std::optional<ResponseModel>& response = _provider.response();
+    if (!response) {
+        *error = u"There is no response to save"_s;
+        return false;
+    }
+    // The bytes as the server sent them; a failed exchange has only its text.
+    const QByteArray& bytes = response->details ? response->details->raw : response->body;
+    return body_file::write(path, bytes, error);
+}
+
+void ResponseViewer::saveBodyAs() {
+    if (!_provider.response()) return;
+    const QString path = QFileDialog::getSaveFileName(
+        this, u"Save body as"_s, QDir(QDir::homePath()).filePath(proposedFileName()));
+    if (path.isEmpty()) return;
+    QString error;
+    if (!saveBodyTo(path, &error)) {
+        QMessageBox::warning(this, u"Save body as"_s,
+                             u"The body could not be saved to %1: %2"_s.arg(path, error));
+    }
+}
+
+void ResponseViewer::_showBodyForm() {
+    if (_bodyStack->currentWidget() == _binary) return;
+    const bool pretty = !_prettyButton->isHidden() && _prettyButton->isChecked();
+    // Only the form on screen holds the body: the other is given nothing.
+    _pretty->setBody(pretty ? _body->body() : QByteArray());
+    _bodyStack->setCurrentWidget(pretty ? static_cast<QWidget*>(_pretty) : _body);
+}
+
+void ResponseViewer::openFind() {
+    if (_pages->currentWidget() != _responsePage || _bodyStack->currentWidget() == _binary) return;
+    // Hits are found and marked in the body as received.
+    _prettyButton->setChecked(false);
+    _tabs->setCurrentWidget(_bodyPage);
+    if (!_find) {
+        // Made on first use, like the other parts most sessions never open.
+        _find = new FindBar(*_body, _bodyPage);
+        static_cast<QVBoxLayout*>(_bodyPage->layout())->insertWidget(0, _find);
+    }
+    _find->open();
+}
