@@ -60,6 +60,15 @@ struct RequestModel {
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 
+    // True when a secret is held in clear (it is sealed when stored).
+    [[nodiscard]] bool hasClearSecrets() const { return authPassword || authToken || apiKeyValue; }
+    // True when a secret is held only in its stored (sealed) form.
+    [[nodiscard]] bool hasLockedSecrets() const {
+        return lockedPassword || lockedToken || lockedApiKeyValue;
+    }
+    // Each locked secret opened by `sealer` where it now can be (its key has come).
+    [[nodiscard]] RequestModel withSecretsOpened(const SecretSealer& sealer) const;
+
     // Stored form: ten keys in a fixed order, null for absent fields, the password
     // sealed by `sealer` (never in clear); then, only when the request has a token or an
     // API key, "authToken", "apiKeyName", "apiKeyValue" and "apiKeyIn" (token and key value

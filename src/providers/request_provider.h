@@ -192,6 +192,9 @@ Q_SIGNALS:
     void requestTimeoutChanged(int seconds);
     // storeProblem() appeared, changed or cleared.
     void storeProblemChanged();
+    // Something about the secrets to tell the user once (the keyring could not be used;
+    // stored passwords could not be unlocked).
+    void secretsNotice(const QString& text);
 
 private:
     using Transform = std::function<RequestTab(const RequestTab&)>;
@@ -226,5 +229,7 @@ private:
     QTimer _tabsTimer;
     bool _tabsDirty = false;
     std::optional<QString> _storeProblem;
+    const SecretSealer& _sealer;
     void _readStoreProblem();
+    void _keyArrived(const QString& notice);
 };
