@@ -244,7 +244,9 @@ ResponseModel failure(const QString& text, qint64 elapsedMs) {
 
 }  // namespace
 
-OutgoingRequest HttpService::buildRequest(const RequestModel& request) {
+OutgoingRequest HttpService::buildRequest(const RequestModel& edited) {
+    // Rows switched off in the editors stay in the record but never reach the wire.
+    const RequestModel request = edited.withoutDisabledRows();
     OutgoingRequest out;
     out.method = request.method;
     const CurlApi* curl = CurlLibrary::api();
