@@ -29,7 +29,7 @@ constexpr Icon kAllIcons[] = {
     Icon::api,    Icon::history,   Icon::bugReport,  Icon::settings,      Icon::search,
     Icon::folder, Icon::arrowDown, Icon::arrowRight, Icon::plus,          Icon::trash,
     Icon::close,  Icon::lightning, Icon::globe,      Icon::graduationCap, Icon::wrench,
-    Icon::info,   Icon::openInNew};
+    Icon::info,   Icon::openInNew, Icon::eye,        Icon::eyeOff};
 
 // The most opaque colour an icon was drawn in.
 QColor inkOf(const QImage& image) {
