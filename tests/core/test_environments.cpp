@@ -1,4 +1,5 @@
 #include "models/variable_resolver.h"
+#include "providers/environment_provider.h"
 #include "providers/request_provider.h"
 #include "services/environment_store.h"
 #include "services/password_protector.h"

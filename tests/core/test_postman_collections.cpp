@@ -7,6 +7,7 @@
 #include "providers/request_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
+#include "support/test_data.h"
 
 #include <nlohmann/json.hpp>
 
@@ -22,7 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QByteArray fixture(const QString& name) {
-    QFile f(QFINDTESTDATA(u"../support/postman/"_s + name));
+    QFile f(support::testData(u"postman/"_s + name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

@@ -568,7 +568,7 @@ private Q_SLOTS:
         p->sendRequest();
         QCOMPARE(spy.count(), 1);  // loading shown before the first wait
         QVERIFY(p->isLoading());
-        QCOMPARE(p->activeClients().size(), 1);
+        QVERIFY(p->isSending(a));
         p->updateUrl(server.url("/edited-meanwhile"));
         p->addNewTab();
         const QString b = p->activeTabId();
@@ -579,7 +579,8 @@ private Q_SLOTS:
         QCOMPARE(p->tabs().at(0).response->statusCode, 200);
         QCOMPARE(p->tabs().at(0).response->body, QByteArray(R"({"ok":true})"));
         QCOMPARE(p->history().first().request.url, server.url("/slow"));
-        QVERIFY(p->activeClients().isEmpty());
+        QVERIFY(!p->isSending(a));
+        QVERIFY(!p->isSending(b));
 
         p->updateUrl(server.url("/boom"));
         p->sendRequest();
@@ -587,7 +588,6 @@ private Q_SLOTS:
         QCOMPARE(p->response()->statusCode, 500);
         QVERIFY(!p->error());
         QCOMPARE(p->history().first().responseStatus, std::optional(500));
-        Q_UNUSED(a);
     }
 
     void closingTheTabLetsTheExchangeFinish() {
@@ -603,9 +603,10 @@ private Q_SLOTS:
         const QString a = p->activeTabId();
         p->addNewTab();
         p->closeTab(a);
-        QCOMPARE(p->activeClients().size(), 1);
+        QVERIFY(p->isSending(a));
+        QVERIFY(!p->isSending(p->activeTabId()));
         QTRY_COMPARE(p->history().size(), 1);
-        QVERIFY(p->activeClients().isEmpty());
+        QVERIFY(!p->isSending(a));
         QCOMPARE(p->tabs().size(), 1);
         QVERIFY(!p->tabs().first().response);
     }
@@ -631,7 +632,7 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         QVERIFY(!p->isLoading());
         QCOMPARE(p->error(), std::optional(u"Request cancelled by user"_s));
-        QVERIFY(p->activeClients().isEmpty());
+        QVERIFY(!p->isSending(p->activeTabId()));
         // The closed exchange reports back: status 0 recorded, the message stays.
         QTRY_COMPARE(p->history().size(), 1);
         QCOMPARE(p->history().first().responseStatus, std::optional(0));
@@ -645,16 +646,16 @@ private Q_SLOTS:
         p->updateUrl(server.url("/slow"));
         p->sendRequest();
         QVERIFY(!p->error());
-        QCOMPARE(p->activeClients().size(), 1);
+        QVERIFY(p->isSending(p->activeTabId()));
         QTRY_COMPARE(p->history().size(), 2);  // the cancelled one
         QVERIFY(p->isLoading());
-        QCOMPARE(p->activeClients().size(), 1);
+        QVERIFY(p->isSending(p->activeTabId()));
         QVERIFY(!p->response());
         QTRY_COMPARE(p->history().size(), 3);
         QVERIFY(!p->isLoading());
         QCOMPARE(p->response()->statusCode, 201);
         QVERIFY(!p->error());
-        QVERIFY(p->activeClients().isEmpty());
+        QVERIFY(!p->isSending(p->activeTabId()));
 
         spy.clear();
         p->cancelRequest();  // nothing running
@@ -679,7 +680,8 @@ private Q_SLOTS:
         p->addNewTab();
         p->updateUrl(server.url("/b"));
         p->sendRequest();
-        QCOMPARE(p->activeClients().size(), 2);
+        QVERIFY(p->isSending(p->tabs().at(0).id));
+        QVERIFY(p->isSending(p->tabs().at(1).id));
         QTRY_COMPARE(p->history().size(), 2);
         QCOMPARE(p->history().at(0).request.url, server.url("/a"));
         QCOMPARE(p->history().at(1).request.url, server.url("/b"));
@@ -701,7 +703,8 @@ private Q_SLOTS:
         p->updateUrl(server.url("/slow"));
         p->sendRequest();
         p->cancelRequest();
-        QCOMPARE(p->activeClients().size(), 1);
+        QVERIFY(p->isSending(p->tabs().at(0).id));
+        QVERIFY(!p->isSending(p->tabs().at(1).id));
         QTRY_VERIFY(!p->tabs().at(0).isLoading);
         QCOMPARE(p->tabs().at(0).response->statusCode, 200);
         QCOMPARE(p->tabs().at(1).error, std::optional(u"Request cancelled by user"_s));

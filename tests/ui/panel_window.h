@@ -11,7 +11,7 @@
 struct PanelWindow {
     EditorWorkspace ws;
     QWidget window;
-    RequestPanel* panel = new RequestPanel(ws.p());
+    RequestPanel* panel = new RequestPanel(ws.p(), ws.p().environments());
     ResponseViewer* viewer = new ResponseViewer(ws.p());
 
     explicit PanelWindow(QSize size = QSize(1000, 600)) {

@@ -40,7 +40,7 @@ private Q_SLOTS:
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(new RequestTabBar(ws.p()));
-        layout->addWidget(new RequestPanel(ws.p()));
+        layout->addWidget(new RequestPanel(ws.p(), ws.p().environments()));
         auto* tabs = new RequestTabs(ws.p());
         layout->addWidget(tabs, 1);
         QVERIFY(showView(window, QSize(1000, 700)));
@@ -64,7 +64,7 @@ private Q_SLOTS:
         ws.p().updateAuthType(u"Basic Auth"_s);
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(new RequestPanel(ws.p()));
+        layout->addWidget(new RequestPanel(ws.p(), ws.p().environments()));
         auto* tabs = new RequestTabs(ws.p());
         layout->addWidget(tabs, 1);
         QVERIFY(showView(window, QSize(1000, 700)));

@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 #include "look/palette.h"
 #include "panel_window.h"
+#include "providers/environment_provider.h"
 #include "support/loopback_server.h"
 #include "widgets/common/flat_combo_box.h"
 #include "widgets/editor/environment_selector.h"

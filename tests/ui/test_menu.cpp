@@ -59,7 +59,7 @@ private Q_SLOTS:
         _requests = std::make_unique<RequestProvider>(*_prefs, *_sealer);
         _window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(_window.get());
-        _bar = new AppMenuBar(*_requests, *_themes, _window.get());
+        _bar = new AppMenuBar(*_requests, _requests->environments(), *_themes, _window.get());
         layout->addWidget(_bar);
         layout->addStretch();
         _opened.clear();
@@ -235,7 +235,6 @@ private Q_SLOTS:
 
         limits->actions().at(1)->trigger();
         QCOMPARE(_requests->requestTimeout(), 30);
-        QCOMPARE(_requests->httpService().timeoutSeconds(), 30);
         QCOMPARE(checked(), QStringList{u"30 s"_s});
         _requests->waitForStores();
         _prefs->waitForWrites();

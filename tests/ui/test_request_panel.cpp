@@ -20,7 +20,7 @@ namespace {
 
 struct Panel {
     EditorWorkspace ws;
-    RequestPanel panel{ws.p()};
+    RequestPanel panel{ws.p(), ws.p().environments()};
 
     Panel() { QVERIFY(showView(panel, QSize(1000, 120))); }
     QLineEdit* url() { return panel.findChild<QLineEdit*>(u"urlField"_s); }
