@@ -3,10 +3,10 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
+#include "support/workspace.h"
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -23,28 +23,14 @@ class TestRequestProvider : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<PasswordProtector> sealer;
-    std::unique_ptr<PreferencesStore> prefs;
+    std::optional<support::Workspace> ws;
 
-    std::unique_ptr<RequestProvider> make() {
-        return std::make_unique<RequestProvider>(*prefs, *sealer);
-    }
+    std::unique_ptr<RequestProvider> make() { return ws->make(); }
     std::unique_ptr<RequestProvider> restart(std::unique_ptr<RequestProvider>& p) {
-        p->waitForStores();
-        p.reset();
-        return make();
+        return ws->restart(p);
     }
-    QByteArray stored(const QString& key) {
-        prefs->waitForWrites();
-        QFile f(prefs->textPath(key));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    void writeStored(const QString& key, const QByteArray& text) {
-        QFile f(prefs->textPath(key));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
+    QByteArray stored(const QString& key) { return ws->stored(key); }
+    void writeStored(const QString& key, const QByteArray& text) { ws->writeStored(key, text); }
     static QStringList topNames(const RequestProvider& p) {
         QStringList out;
         for (const auto& i : p.savedItems()) out << i.name;
@@ -68,16 +54,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        sealer = std::make_unique<PasswordProtector>(dir->path() + u"/data"_s);
-        prefs = std::make_unique<PreferencesStore>(dir->path() + u"/config"_s);
-    }
-    void cleanup() {
-        prefs.reset();
-        sealer.reset();
-        dir.reset();
-    }
+    void init() { ws.emplace(support::Workspace::Start::later); }
+    void cleanup() { ws.reset(); }
 
     void startsWithOneDefaultTab() {
         auto p = make();
@@ -147,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(r.bodyContentType, u""_s);
         QCOMPARE(r.authUsername, std::optional(u"u"_s));
         QCOMPARE(r.authPassword, std::optional(u"p"_s));
-        QVERIFY(!QFile::exists(prefs->textPath(RequestProvider::kHistoryKey)));
+        QVERIFY(!QFile::exists(ws->prefs->textPath(RequestProvider::kHistoryKey)));
     }
 
     void loadSampleUnlinksAndClears() {
@@ -199,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(text.startsWith("[{\"id\":\"sample_collection\",\"name\":\""));
         const auto reparsed = nlohmann::ordered_json::parse(text.toStdString());
         QCOMPARE(QByteArray::fromStdString(reparsed.dump()), text);  // compact form
-        QVERIFY(!QFile::exists(prefs->textPath(RequestProvider::kHistoryKey)));
+        QVERIFY(!QFile::exists(ws->prefs->textPath(RequestProvider::kHistoryKey)));
     }
 
     void seedingRule_data() {
@@ -228,7 +206,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, storedTree);
         QFETCH(int, expectedTopLevel);
         QFETCH(bool, freshIds);
-        QVERIFY(QDir().mkpath(prefs->directory()));
+        QVERIFY(QDir().mkpath(ws->prefs->directory()));
         writeStored(RequestProvider::kSavedKey, storedTree);
         auto p = make();
         QCOMPARE(p->savedItems().size(), expectedTopLevel);
@@ -255,7 +233,7 @@ private Q_SLOTS:
     void unreadableStoredDataIsKeptAsideAndReported() {
         QFETCH(QString, key);
         QFETCH(QByteArray, text);
-        QVERIFY(QDir().mkpath(prefs->directory()));
+        QVERIFY(QDir().mkpath(ws->prefs->directory()));
         writeStored(key, text);
         auto p = make();
         const QStringList warnings = p->takeLoadWarnings();
@@ -263,9 +241,9 @@ private Q_SLOTS:
         QVERIFY(warnings.first().contains(u"could not be read"_s));
         QVERIFY(p->takeLoadWarnings().isEmpty());
         const QStringList copies =
-            QDir(prefs->directory()).entryList({key + u".unreadable-*"_s}, QDir::Files);
+            QDir(ws->prefs->directory()).entryList({key + u".unreadable-*"_s}, QDir::Files);
         QCOMPARE(copies.size(), 1);
-        QFile copy(prefs->directory() + u'/' + copies.first());
+        QFile copy(ws->prefs->directory() + u'/' + copies.first());
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), text);
         QVERIFY(warnings.first().contains(copies.first()));
@@ -322,7 +300,7 @@ private Q_SLOTS:
                     "\"responseStatus\":200}";
         }
         text += ']';
-        QVERIFY(QDir().mkpath(prefs->directory()));
+        QVERIFY(QDir().mkpath(ws->prefs->directory()));
         writeStored(RequestProvider::kHistoryKey, text);
         auto p = make();
         QCOMPARE(p->history().size(), 52);

@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 struct PanelWindow {
-    EditorWorkspace ws;
+    support::Workspace ws;
     QWidget window;
     RequestPanel* panel = new RequestPanel(ws.p(), ws.p().environments());
     ResponseViewer* viewer = new ResponseViewer(ws.p());

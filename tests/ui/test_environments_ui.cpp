@@ -134,7 +134,7 @@ private Q_SLOTS:
 
     // The body is tinted block by block, and again when the variables in force change.
     void bodyTinted() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         RequestTabs tabs(ws.p());
         QVERIFY(showView(tabs));
         ws.p().updateMethod(u"POST"_s);

@@ -29,7 +29,7 @@ const QString kCommand =
     "--compressed -F f=@x.png"_s;
 
 struct Window {
-    EditorWorkspace ws;
+    support::Workspace ws;
     QWidget window;
     RequestPanel* panel = new RequestPanel(ws.p(), ws.p().environments(), &window);
     Window() {

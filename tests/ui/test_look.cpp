@@ -143,7 +143,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QApplication::setPalette(theme::palette(dark));
         qApp->setStyleSheet(theme::styleSheet(dark));
-        EditorWorkspace ws;
+        support::Workspace ws;
         RequestModel basic;
         basic.url = u"x"_s;
         basic.authType = u"Basic Auth"_s;

@@ -19,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Panel {
-    EditorWorkspace ws;
+    support::Workspace ws;
     RequestPanel panel{ws.p(), ws.p().environments()};
 
     Panel() { QVERIFY(showView(panel, QSize(1000, 120))); }

@@ -15,7 +15,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Tabs {
-    EditorWorkspace ws;
+    support::Workspace ws;
     RequestTabs tabs{ws.p()};
 
     Tabs() { QVERIFY(showView(tabs)); }
