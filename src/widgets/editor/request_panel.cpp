@@ -443,7 +443,9 @@ void RequestPanel::_showNotice(const QString& text) {
 
 void RequestPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) _applyStyles();
+    // A theme change reaches the panel as its own palette being resolved anew: the
+    // application-wide notice is not handed to changeEvent().
+    if (event->type() == QEvent::PaletteChange) _applyStyles();
 }
 
 void RequestPanel::_applyStyles() {
@@ -454,6 +456,11 @@ void RequestPanel::_applyStyles() {
     const QString base = look::css(pal.color(QPalette::Base));
     const QString text = look::css(pal.color(QPalette::Text));
     const QColor accent = QColor::fromRgba(look::kAccent);
+    // Setting the sheets re-resolves palettes below the panel; do it only when the colours
+    // they carry differ, so that the change they cause is not taken for another one.
+    const QString key = base + text + border;
+    if (key == _styledFor) return;
+    _styledFor = key;
 
     _methodFrame->setStyleSheet(
         u"QFrame#methodFrame { background: %1; border: 1px solid %2; border-right: none;"

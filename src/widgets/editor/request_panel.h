@@ -72,5 +72,7 @@ private:
     UrlField* _urlField;
     QPushButton* _sendButton;
     QPushButton* _saveButton;
-    bool _sendCancels = false;  // the action of the Send/Cancel button as last drawn
+    bool _sendCancels = false;
+    QString _styledFor;  // the colours the bar's sheets were last made from  // the action of the
+                         // Send/Cancel button as last drawn
 };
