@@ -264,8 +264,24 @@ void RequestProvider::openSample(RequestModel request) {
 
 BWK_SETTER(updateUrl, url, QString)
 BWK_SETTER(updateMethod, method, QString)
-BWK_SETTER(updateHeaders, headers, OrderedMap)
-BWK_SETTER(updateParams, params, OrderedMap)
+void RequestProvider::updateHeaders(const OrderedMap& headers, const QStringList& disabled) {
+    _updateActiveTab(
+        [&](const RequestTab& tab) {
+            return tab.copyWith({.request = tab.request.copyWith(
+                                     {.headers = headers, .disabledHeaders = disabled})});
+        },
+        TabField::headers);
+}
+
+void RequestProvider::updateParams(const OrderedMap& params, const QStringList& disabled) {
+    _updateActiveTab(
+        [&](const RequestTab& tab) {
+            return tab.copyWith(
+                {.request = tab.request.copyWith({.params = params, .disabledParams = disabled})});
+        },
+        TabField::params);
+}
+
 BWK_SETTER(updateBody, body, QString)
 BWK_SETTER(updateBodyContentType, bodyContentType, QString)
 BWK_SETTER(updateAuthType, authType, QString)

@@ -116,8 +116,9 @@ public:
     // Setters of the active tab's request.
     void updateUrl(const QString& url);
     void updateMethod(const QString& method);
-    void updateHeaders(const OrderedMap& headers);
-    void updateParams(const OrderedMap& params);
+    // The whole map and the keys of its rows that are switched off (none by default).
+    void updateHeaders(const OrderedMap& headers, const QStringList& disabled = {});
+    void updateParams(const OrderedMap& params, const QStringList& disabled = {});
     void updateBody(const QString& body);
     void updateBodyContentType(const QString& contentType);
     void updateAuthType(const QString& authType);

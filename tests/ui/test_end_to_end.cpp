@@ -4,6 +4,7 @@
 // share the one window, as one day does; the last one starts the program again on the
 // same directory. What the views show is read from the views; the state objects are read
 // only to compare what lasts across the restart.
+#include "key_value_fixture.h"
 #include "models/sample_endpoints.h"
 #include "providers/request_provider.h"
 #include "screens/home_screen.h"
@@ -276,15 +277,14 @@ void TestEndToEnd::composedRequestReachesTheServerExactly() {
     _openEditorTab(u"Params"_s);
     QTest::mouseClick(visibleNamed<QAbstractButton>(*_home(), u"Add Param"_s).value(0),
                       Qt::LeftButton);
-    _typeInto(visibleNamed<QLineEdit>(*_editorPage(u"Params"_s), u"Key"_s).value(0), u"b"_s);
-    _typeInto(visibleNamed<QLineEdit>(*_editorPage(u"Params"_s), u"Value"_s).value(0),
-              u"two words"_s);
+    _typeInto(kv::field(*_editorPage(u"Params"_s), 0, u"Key"_s), u"b"_s);
+    _typeInto(kv::field(*_editorPage(u"Params"_s), 0, u"Value"_s), u"two words"_s);
 
     _openEditorTab(u"Headers"_s);
     QTest::mouseClick(visibleNamed<QAbstractButton>(*_home(), u"Add Header"_s).value(0),
                       Qt::LeftButton);
-    _typeInto(visibleNamed<QLineEdit>(*_editorPage(u"Headers"_s), u"Key"_s).value(0), u"X-Trace"_s);
-    _typeInto(visibleNamed<QLineEdit>(*_editorPage(u"Headers"_s), u"Value"_s).value(0), u"e2e-1"_s);
+    _typeInto(kv::field(*_editorPage(u"Headers"_s), 0, u"Key"_s), u"X-Trace"_s);
+    _typeInto(kv::field(*_editorPage(u"Headers"_s), 0, u"Value"_s), u"e2e-1"_s);
 
     _openEditorTab(u"Body"_s);
     QCOMPARE(_part<QComboBox>(u"contentTypeSelector"_s)->currentText(),
@@ -458,11 +458,9 @@ void TestEndToEnd::historyEntryOpensIntoTheActiveTab() {
     // The editors show the whole request as it was sent.
     QCOMPARE(_part<QPlainTextEdit>(u"bodyField"_s)->toPlainText(), kBody);
     _openEditorTab(u"Params"_s);
-    QCOMPARE(visibleNamed<QLineEdit>(*_editorPage(u"Params"_s), u"Value"_s).value(0)->text(),
-             u"two words"_s);
+    QCOMPARE(kv::rows(*_editorPage(u"Params"_s)), QStringList{u"b=two words"_s});
     _openEditorTab(u"Headers"_s);
-    QCOMPARE(visibleNamed<QLineEdit>(*_editorPage(u"Headers"_s), u"Key"_s).value(0)->text(),
-             u"X-Trace"_s);
+    QCOMPARE(kv::rows(*_editorPage(u"Headers"_s)), QStringList{u"X-Trace=e2e-1"_s});
     _openEditorTab(u"Authorization"_s);
     QCOMPARE(_part<QLineEdit>(u"usernameField"_s)->text(), kUser);
     QCOMPARE(_part<QLineEdit>(u"passwordField"_s)->text(), kPassword);
