@@ -34,6 +34,7 @@ RequestModel RequestModel::copyWith(const Changes& c) const {
         r.lockedApiKeyValue.reset();
     }
     if (c.apiKeyIn) r.apiKeyIn = *c.apiKeyIn;
+    if (c.options) r.options = *c.options;
     return r;
 }
 
@@ -97,6 +98,7 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
         j["apiKeyValue"] = sealedToJson(apiKeyValue, lockedApiKeyValue, sealer);
         j["apiKeyIn"] = toStd(apiKeyIn);
     }
+    if (!options.isDefault()) j["options"] = options.toJson();
     return j;
 }
 
@@ -128,5 +130,7 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
         if (!r.apiKeyValue) r.lockedApiKeyValue = std::move(*stored);
     }
     r.apiKeyIn = json_read::optString(json, "apiKeyIn", path).value_or(QStringLiteral("header"));
+    if (auto it = json.find("options"); it != json.end() && !it->is_null())
+        r.options = RequestOptions::fromJson(*it, json_read::join(path, QStringLiteral("options")));
     return r;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ordered_map.h"
+#include "models/request_options.h"
 
 class SecretSealer;
 
@@ -38,6 +39,8 @@ struct RequestModel {
     // As lockedPassword, for the token and the key's value.
     std::optional<QString> lockedToken;
     std::optional<QString> lockedApiKeyValue;
+    // Redirects, HTTP version, TLS verification and connection reuse for this request.
+    RequestOptions options;
 
     // Every field absent by default; an absent field keeps the old value, so copyWith
     // can never make name, body or the credentials absent (editors pass empty text).
@@ -57,13 +60,15 @@ struct RequestModel {
         std::optional<QString> apiKeyName;
         std::optional<QString> apiKeyValue;
         std::optional<QString> apiKeyIn;
+        std::optional<RequestOptions> options;
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 
     // Stored form: ten keys in a fixed order, null for absent fields, the password
     // sealed by `sealer` (never in clear); then, only when the request has a token or an
     // API key, "authToken", "apiKeyName", "apiKeyValue" and "apiKeyIn" (token and key value
-    // sealed). Older files lack them and read as none; older readers ignore them.
+    // sealed). Older files lack them and read as none; older readers ignore them. Last,
+    // "options", only when one differs from its default.
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,
