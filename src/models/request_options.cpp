@@ -26,7 +26,8 @@ std::optional<bool> optBool(const Json& obj, const char* key, const QString& pat
     auto it = obj.find(key);
     if (it == obj.end() || it->is_null()) return std::nullopt;
     if (!it->is_boolean())
-        throw JsonReadError(json_read::join(path, QString::fromLatin1(key)), u"expected true or false"_s);
+        throw JsonReadError(json_read::join(path, QString::fromLatin1(key)),
+                            u"expected true or false"_s);
     return it->get<bool>();
 }
 

@@ -312,7 +312,8 @@ void RequestProvider::_loadExchangeDefaults() {
         const QString text = QString::fromUtf8(*version).trimmed();
         if (http_versions::isKnown(text)) d.httpVersion = text;
     }
-    if (const auto follow = _prefs.readInt(kFollowRedirectsKey); follow && (*follow == 0 || *follow == 1))
+    if (const auto follow = _prefs.readInt(kFollowRedirectsKey);
+        follow && (*follow == 0 || *follow == 1))
         d.followRedirects = *follow == 1;
     if (const auto hops = _prefs.readInt(kMaxRedirectsKey);
         hops && *hops >= 0 && *hops <= ExchangeDefaults::kMaxRedirectsLimit)

@@ -43,11 +43,11 @@ struct CurlTransfer {
     QList<QPair<QByteArray, QByteArray>> hopHeaders;
     QByteArray firstOrigin;
     int redirectsFollowed = 0;
-    bool following = false;    // this hop's answer is a redirect to follow: its body is dropped
-    QByteArray location;       // its Location, as sent
-    qint64 dropped = 0;        // bytes of that body dropped so far
-    bool cutShort = false;     // that body was too long to read through; the connection goes
-    QElapsedTimer clock;       // since start()
+    bool following = false;     // this hop's answer is a redirect to follow: its body is dropped
+    QByteArray location;        // its Location, as sent
+    qint64 dropped = 0;         // bytes of that body dropped so far
+    bool cutShort = false;      // that body was too long to read through; the connection goes
+    QElapsedTimer clock;        // since start()
     qint64 redirectMicros = 0;  // when the final hop started
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -206,10 +206,10 @@ bool resolveLocation(const CurlApi& curl, const QByteArray& base, const QByteArr
     if (location.contains('\0')) return false;
     CURLU* handle = curl.url();
     if (!handle) return false;
-    bool ok = curl.urlSet(handle, CURLUPART_URL, base.constData(), 0) == CURLUE_OK &&
-              curl.urlSet(handle, CURLUPART_URL, location.constData(),
-                          CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) ==
-                  CURLUE_OK;
+    bool ok =
+        curl.urlSet(handle, CURLUPART_URL, base.constData(), 0) == CURLUE_OK &&
+        curl.urlSet(handle, CURLUPART_URL, location.constData(),
+                    CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
     // The fragment never goes on the wire.
     if (ok) curl.urlSet(handle, CURLUPART_FRAGMENT, nullptr, 0);
     char* full = nullptr;
@@ -511,9 +511,7 @@ QString CurlDriver::_applyHop(CurlTransfer* t) {
 // The hop that just ended was a redirect to follow: the next one goes to its target with
 // the method, body and credentials the rules allow.
 void CurlDriver::_follow(CurlTransfer* t) {
-    auto fail = [&](const QString& text) {
-        _finish(t, Result{false, text, 0, {}, {}, {}});
-    };
+    auto fail = [&](const QString& text) { _finish(t, Result{false, text, 0, {}, {}, {}}); };
     if (t->redirectsFollowed >= t->request.maxRedirects) {
         return fail(QStringLiteral("Maximum (%1) redirects followed").arg(t->request.maxRedirects));
     }
@@ -529,9 +527,9 @@ void CurlDriver::_follow(CurlTransfer* t) {
     // As browsers and curl do: a 301 or 302 turns a POST into a GET, a 303 turns anything
     // but a GET into one, unless the user keeps the method; a 307 or 308 always keeps it.
     const OutgoingRequest& r = t->request;
-    const bool toGet = !r.keepMethodOnRedirect &&
-                       (((status == 301 || status == 302) && t->hopMethod == u"POST") ||
-                        (status == 303 && t->hopMethod != u"GET"));
+    const bool toGet =
+        !r.keepMethodOnRedirect && (((status == 301 || status == 302) && t->hopMethod == u"POST") ||
+                                    (status == 303 && t->hopMethod != u"GET"));
     if (toGet) {
         t->hopMethod = QStringLiteral("GET");
         t->hopBody.reset();

@@ -377,8 +377,8 @@ void report(Exchange& exchange, const HttpClient* client, ResponseModel response
 // On the network thread: the exchange from the built request to the decoded response.
 void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client, bool closedAtSend,
          bool wantsProgress, int timeoutSeconds, const ExchangeDefaults& defaults,
-         QElapsedTimer stopwatch,
-         const std::shared_ptr<Exchange>& exchange, const std::shared_ptr<ThreadMailbox>& caller) {
+         QElapsedTimer stopwatch, const std::shared_ptr<Exchange>& exchange,
+         const std::shared_ptr<ThreadMailbox>& caller) {
     auto reply = [exchange, client, caller](ResponseModel response, bool fromTransfer) {
         caller->post([exchange, client, response = std::move(response), fromTransfer]() mutable {
             report(*exchange, client.get(), std::move(response), fromTransfer);

@@ -14,10 +14,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QScopeGuard>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -123,8 +123,8 @@ void TestExchangeOptions::redirects_data() {
     QTest::newRow("over the limit")
         << RequestOptions{.maxRedirects = 2} << usual << u"GET"_s << 302 << 3
         << QByteArray("Error: Maximum (2) redirects followed") << 3;
-    QTest::newRow("default limit seven") << none << ExchangeDefaults{.maxRedirects = 7}
-                                         << u"GET"_s << 302 << 7 << QByteArray("GET ") << 8;
+    QTest::newRow("default limit seven") << none << ExchangeDefaults{.maxRedirects = 7} << u"GET"_s
+                                         << 302 << 7 << QByteArray("GET ") << 8;
     QTest::newRow("302 turns POST into GET")
         << none << usual << u"POST"_s << 302 << 1 << QByteArray("GET ") << 2;
     QTest::newRow("301 keeps POST when asked")
@@ -135,8 +135,8 @@ void TestExchangeOptions::redirects_data() {
         << QByteArray("POST data") << 2;
     QTest::newRow("303 turns PUT into GET")
         << none << usual << u"PUT"_s << 303 << 1 << QByteArray("GET ") << 2;
-    QTest::newRow("302 keeps PUT") << none << usual << u"PUT"_s << 302 << 1
-                                   << QByteArray("PUT data") << 2;
+    QTest::newRow("302 keeps PUT")
+        << none << usual << u"PUT"_s << 302 << 1 << QByteArray("PUT data") << 2;
     QTest::newRow("307 keeps POST and body")
         << none << usual << u"POST"_s << 307 << 2 << QByteArray("POST data") << 3;
     QTest::newRow("308 keeps DELETE")
@@ -183,10 +183,10 @@ void TestExchangeOptions::credentialsStayWithTheirOrigin_data() {
         for (const bool allowed : {false, true}) {
             if (sameOrigin && allowed) continue;
             const QByteArray where = sameOrigin ? " same origin" : allowed ? " allowed" : "";
-            QTest::newRow(QByteArray("basic" + where).constData()) << u"Basic Auth"_s << QByteArray("Authorization")
-                                           << sameOrigin << allowed;
-            QTest::newRow(QByteArray("bearer" + where).constData()) << u"Bearer Token"_s << QByteArray("Authorization")
-                                            << sameOrigin << allowed;
+            QTest::newRow(QByteArray("basic" + where).constData())
+                << u"Basic Auth"_s << QByteArray("Authorization") << sameOrigin << allowed;
+            QTest::newRow(QByteArray("bearer" + where).constData())
+                << u"Bearer Token"_s << QByteArray("Authorization") << sameOrigin << allowed;
             QTest::newRow(QByteArray("api key header" + where).constData())
                 << u"API Key"_s << QByteArray("X-Api-Key") << sameOrigin << allowed;
             QTest::newRow(QByteArray("api key query" + where).constData())
@@ -349,7 +349,8 @@ void TestExchangeOptions::http2PriorKnowledge() {
     r.options.httpVersion = u"2"_s;
     std::optional<ResponseModel> response;
     // nghttpd listens a moment after it starts.
-    for (int i = 0; i < 50 && !((response = exchange(r)) && response->statusCode == 200); ++i) QTest::qWait(100);
+    for (int i = 0; i < 50 && !((response = exchange(r)) && response->statusCode == 200); ++i)
+        QTest::qWait(100);
     QVERIFY2(response->statusCode == 200, response->body.constData());
     QCOMPARE(response->body, "h2 page");
     QCOMPARE(response->details->httpVersion, "HTTP/2");
@@ -377,11 +378,13 @@ void TestExchangeOptions::storedForm() {
     QCOMPARE(RequestModel::fromJson(stored, sealer), r);
     // Only what was set is written.
     r.options = RequestOptions{.verifyTls = false};
-    QCOMPARE(QByteArray::fromStdString(r.toJson(sealer)["options"].dump()), R"({"verifyTls":false})");
+    QCOMPARE(QByteArray::fromStdString(r.toJson(sealer)["options"].dump()),
+             R"({"verifyTls":false})");
     // A version a later program may add reads as the default; a wrong type is an error.
     QCOMPARE(RequestOptions::fromJson(Json::parse(R"({"httpVersion":"3"})"), {}), RequestOptions{});
     try {
-        (void)RequestOptions::fromJson(Json::parse(R"({"verifyTls":"no"})"), u"[0].request.options"_s);
+        (void)RequestOptions::fromJson(Json::parse(R"({"verifyTls":"no"})"),
+                                       u"[0].request.options"_s);
         QFAIL("a string read as a switch");
     } catch (const JsonReadError& e) {
         QCOMPARE(e.message(), u"[0].request.options.verifyTls: expected true or false"_s);

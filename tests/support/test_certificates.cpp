@@ -28,10 +28,11 @@ const QStringList kEcKey = {u"-newkey"_s, u"ec"_s, u"-pkeyopt"_s, u"ec_paramgen_
 
 TestCertificates::TestCertificates() {
     if (!_dir.isValid()) qFatal("TestCertificates: no temporary folder");
-    write(_dir.filePath(u"ca.cnf"_s), "[ca]\ndefault_ca = local\n[local]\ndir = .\n"
-                                      "database = index.txt\nnew_certs_dir = .\nserial = serial\n"
-                                      "default_md = sha256\npolicy = any\ncopy_extensions = copy\n"
-                                      "unique_subject = no\n[any]\ncommonName = supplied\n");
+    write(_dir.filePath(u"ca.cnf"_s),
+          "[ca]\ndefault_ca = local\n[local]\ndir = .\n"
+          "database = index.txt\nnew_certs_dir = .\nserial = serial\n"
+          "default_md = sha256\npolicy = any\ncopy_extensions = copy\n"
+          "unique_subject = no\n[any]\ncommonName = supplied\n");
     write(_dir.filePath(u"index.txt"_s), {});
     write(_dir.filePath(u"serial"_s), "1000\n");
     _run(QStringList{u"req"_s, u"-x509"_s} + kEcKey +
@@ -80,24 +81,22 @@ TestCertificates::Issued TestCertificates::issued(const QString& name, const QSt
     _run(QStringList{u"req"_s, u"-new"_s} + kEcKey +
          QStringList{u"-keyout"_s, name + u".key"_s, u"-out"_s, name + u".csr"_s, u"-subj"_s,
                      u"/CN="_s + name, u"-addext"_s, u"subjectAltName="_s + san});
-    QStringList sign = {u"ca"_s,      u"-batch"_s,  u"-config"_s,      u"ca.cnf"_s,
-                        u"-cert"_s,   u"ca.pem"_s,  u"-keyfile"_s,     u"ca.key"_s,
-                        u"-in"_s,     name + u".csr"_s, u"-out"_s,     name + u".pem"_s,
-                        u"-notext"_s};
+    QStringList sign = {u"ca"_s,     u"-batch"_s,      u"-config"_s, u"ca.cnf"_s, u"-cert"_s,
+                        u"ca.pem"_s, u"-keyfile"_s,    u"ca.key"_s,  u"-in"_s,    name + u".csr"_s,
+                        u"-out"_s,   name + u".pem"_s, u"-notext"_s};
     sign += {u"-startdate"_s, start.isEmpty() ? u"20250101000000Z"_s : start};
     sign += {u"-enddate"_s, end.isEmpty() ? u"20991231000000Z"_s : end};
     _run(sign);
     return _read(name);
 }
 
-QString TestCertificates::pkcs12(const Issued& cert, const QString& name,
-                                 const QString& passphrase, bool legacy) {
+QString TestCertificates::pkcs12(const Issued& cert, const QString& name, const QString& passphrase,
+                                 bool legacy) {
     const QString file = name + u".p12"_s;
-    QStringList arguments = {u"pkcs12"_s, u"-export"_s, u"-in"_s,      cert.certPath,
-                             u"-inkey"_s, cert.keyPath, u"-out"_s,     file,
+    QStringList arguments = {u"pkcs12"_s,   u"-export"_s,           u"-in"_s,  cert.certPath,
+                             u"-inkey"_s,   cert.keyPath,           u"-out"_s, file,
                              u"-passout"_s, u"pass:"_s + passphrase};
-    if (legacy)
-        arguments += {u"-legacy"_s};
+    if (legacy) arguments += {u"-legacy"_s};
     _run(arguments);
     return _dir.filePath(file);
 }

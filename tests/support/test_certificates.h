@@ -38,8 +38,7 @@ public:
                   const QString& start = {}, const QString& end = {});
     // A PKCS#12 file of `cert` under `passphrase`; `legacy` uses RC2-40 and 3DES, as many
     // authorities still issue them. Returns its path.
-    QString pkcs12(const Issued& cert, const QString& name, const QString& passphrase,
-                   bool legacy);
+    QString pkcs12(const Issued& cert, const QString& name, const QString& passphrase, bool legacy);
 
 private:
     void _run(const QStringList& arguments);
