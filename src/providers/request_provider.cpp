@@ -6,6 +6,7 @@
 #include "services/http_client.h"
 #include "services/preferences_store.h"
 
+#include <QFileInfo>
 #include <QPointer>
 
 #include <algorithm>
@@ -65,13 +66,37 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
     // What was just read needs no store.
     _tabsTimer.stop();
     _tabsDirty = false;
+    // The writer thread only posts the news; it is read here, on this object's thread. A
+    // failure that came before this object (the theme's store) is read at once.
+    _prefs.setProblemListener([this] {
+        QMetaObject::invokeMethod(this, &RequestProvider::_readStoreProblem, Qt::QueuedConnection);
+    });
+    _readStoreProblem();
     Q_EMIT savedItemsChanged();
     Q_EMIT historyChanged();
     _notify();
 }
 
 RequestProvider::~RequestProvider() {
+    _prefs.setProblemListener({});
     _flushOpenTabs();
+}
+
+QString RequestProvider::dataFolder() const {
+    return _prefs.directory();
+}
+
+void RequestProvider::retryStores() {
+    _prefs.retry();
+}
+
+void RequestProvider::_readStoreProblem() {
+    std::optional<QString> text;
+    if (const std::optional<PreferencesStore::Problem> problem = _prefs.problem())
+        text = QFileInfo(problem->path).absolutePath() + QStringLiteral(": ") + problem->reason;
+    if (text == _storeProblem) return;
+    _storeProblem = std::move(text);
+    Q_EMIT storeProblemChanged();
 }
 
 const RequestTab& RequestProvider::activeTab() const {
@@ -194,15 +219,25 @@ void RequestProvider::closeTab(QString id) {
 }
 
 void RequestProvider::loadSample(RequestModel request) {
+    // Imported text is work the user brought in, not something the program can give back:
+    // the tab keeps what it was opened from, so it counts as changed like an edit and a
+    // click on a saved entry opens beside it instead of over it.
     _updateActiveTab([&](const RequestTab& tab) {
         RequestTab next = openedTab(tab.id, request);
+        next.origin = tab.origin;
         next.isLoading = tab.isLoading;
         return next;
     });
 }
 
 void RequestProvider::openSample(RequestModel request) {
-    if (!_openedInNewTab(request, std::nullopt)) loadSample(std::move(request));
+    if (_openedInNewTab(request, std::nullopt)) return;
+    // A sample can be had again at any time: the tab holds it as opened, unchanged.
+    _updateActiveTab([&](const RequestTab& tab) {
+        RequestTab next = openedTab(tab.id, request);
+        next.isLoading = tab.isLoading;
+        return next;
+    });
 }
 
 // ---- setters ---------------------------------------------------------------------------

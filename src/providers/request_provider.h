@@ -107,7 +107,8 @@ public:
     void addNewTab();
     void setActiveTab(QString id);
     void closeTab(QString id);
-    // Replaces the active tab's request (a pasted cURL command).
+    // Replaces the active tab's request (a pasted cURL command) and unlinks it; the tab
+    // then counts as changed, as after an edit.
     void loadSample(RequestModel request);
     // A sample chosen from the menu or a chip: in a new tab when the active one is modified.
     void openSample(RequestModel request);
@@ -160,6 +161,13 @@ public:
     // store started so far is on disk. For "Exit" and tests.
     void waitForStores();
 
+    // While some change is not on disk because its store failed: "<folder>: <reason>".
+    // The changes stay in memory; each later change, and retryStores(), writes them again.
+    [[nodiscard]] const std::optional<QString>& storeProblem() const { return _storeProblem; }
+    // The folder the stores write to.
+    [[nodiscard]] QString dataFolder() const;
+    void retryStores();
+
     // The limit on each send, in seconds (0: none), stored under `request_timeout`.
     static inline const QString kRequestTimeoutKey = QStringLiteral("request_timeout");
     [[nodiscard]] int requestTimeout() const { return _httpService.timeoutSeconds(); }
@@ -195,6 +203,8 @@ Q_SIGNALS:
     void sendProgressed(const QString& tabId);
     void requestTimeoutChanged(int seconds);
     void exchangeDefaultsChanged();
+    // storeProblem() appeared, changed or cleared.
+    void storeProblemChanged();
 
 private:
     using Transform = std::function<RequestTab(const RequestTab&)>;
@@ -229,4 +239,6 @@ private:
     PreferencesStore& _prefs;
     QTimer _tabsTimer;
     bool _tabsDirty = false;
+    std::optional<QString> _storeProblem;
+    void _readStoreProblem();
 };

@@ -12,6 +12,7 @@
 #include "widgets/response/response_viewer.h"
 #include "widgets/shell/app_menu_bar.h"
 #include "widgets/shell/quick_open.h"
+#include "widgets/shell/store_warning.h"
 #include "widgets/sidebar/sidebar.h"
 
 #include <QApplication>
@@ -145,6 +146,7 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     screen->setContentsMargins(0, 0, 0, 0);
     screen->setSpacing(0);
     screen->addWidget(_menuBar);
+    screen->addWidget(new StoreWarning(requestProvider, this));
 
     // The sidebar keeps its width when the window changes size; the user drags its edge.
     auto* row = new QHBoxLayout();

@@ -481,12 +481,18 @@ QString CurlDriver::_applyHop(CurlTransfer* t) {
         const qint64 left = qint64(t->request.timeoutSeconds) * 1000 - t->clock.elapsed();
         set(CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, left)));
     }
-    // GET and a body-less DELETE go without body or length; everything else takes
-    // libcurl's POST path, which sends exactly the given bytes with their length (zero
-    // included).
+    // GET, HEAD and a body-less DELETE, OPTIONS or other method go without body or
+    // length; POST, PUT, PATCH and any method given a body take libcurl's POST path, which
+    // sends exactly the given bytes with their length (zero included). HEAD is libcurl's
+    // no-body request: as a custom method on the GET path it would wait for the body that
+    // a Content-Length announces.
     const QString& method = t->hopMethod;
-    const bool sendsBody = method != u"GET" && (method != u"DELETE" || t->hopBody.has_value());
-    if (sendsBody) {
+    const bool head = method == u"HEAD";
+    const bool alwaysBody = method == u"POST" || method == u"PUT" || method == u"PATCH";
+    const bool sendsBody = !head && method != u"GET" && (alwaysBody || t->hopBody.has_value());
+    if (head) {
+        set(CURLOPT_NOBODY, 1L);
+    } else if (sendsBody) {
         static const char empty[] = "";
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->hopBody ? t->hopBody->size() : 0));
@@ -496,8 +502,9 @@ QString CurlDriver::_applyHop(CurlTransfer* t) {
     }
     const QByteArray custom = method.toLatin1();
     // libcurl copies it; null goes back to what the POST or GET path sends.
-    set(CURLOPT_CUSTOMREQUEST,
-        method != u"GET" && method != u"POST" ? custom.constData() : static_cast<char*>(nullptr));
+    set(CURLOPT_CUSTOMREQUEST, method != u"GET" && method != u"POST" && !head
+                                   ? custom.constData()
+                                   : static_cast<char*>(nullptr));
     bool listOk = true;
     curl_slist* list = headerList(*_curl, t->hopHeaders, sendsBody, &listOk);
     if (!listOk) rc = CURLE_OUT_OF_MEMORY;
@@ -525,11 +532,11 @@ void CurlDriver::_follow(CurlTransfer* t) {
     ++t->redirectsFollowed;
 
     // As browsers and curl do: a 301 or 302 turns a POST into a GET, a 303 turns anything
-    // but a GET into one, unless the user keeps the method; a 307 or 308 always keeps it.
+    // but a GET or HEAD into one, unless the user keeps the method; a 307 or 308 always keeps it.
     const OutgoingRequest& r = t->request;
     const bool toGet =
         !r.keepMethodOnRedirect && (((status == 301 || status == 302) && t->hopMethod == u"POST") ||
-                                    (status == 303 && t->hopMethod != u"GET"));
+                                    (status == 303 && t->hopMethod != u"GET" && t->hopMethod != u"HEAD"));
     if (toGet) {
         t->hopMethod = QStringLiteral("GET");
         t->hopBody.reset();

@@ -101,6 +101,8 @@ private Q_SLOTS:
         QTest::newRow("saved entry opened") << u"save,new,open"_s << false;
         QTest::newRow("sample chosen") << u"sample"_s << false;
         QTest::newRow("typed, sample chosen in a new tab") << u"url,sample"_s << false;
+        QTest::newRow("cURL command pasted") << u"paste"_s << true;
+        QTest::newRow("saved, cURL command pasted") << u"save,paste"_s << true;
     }
     void marker() {
         QFETCH(QString, steps);
@@ -128,6 +130,7 @@ private Q_SLOTS:
                 p->loadRequest(linked->request, savedId);
             }
             if (step == u"sample") p->openSample(samples::request(samples::Endpoint::weather));
+            if (step == u"paste") p->loadSample(named(u"Pasted"_s, u"http://127.0.0.1:1/pasted"_s));
         }
         QCOMPARE(p->activeTab().modified, modified);
         if (p->isLoading()) p->cancelRequest();
@@ -137,20 +140,23 @@ private Q_SLOTS:
     // the tab holds no unsaved work; otherwise it opens beside it.
     void openingKeepsUnsavedWork_data() {
         QTest::addColumn<QString>("open");
-        QTest::addColumn<bool>("edited");
+        QTest::addColumn<QString>("edit");
         QTest::addColumn<int>("tabs");
         for (const QString& what : {u"saved"_s, u"history"_s, u"sample"_s}) {
-            QTest::addRow("%s, tab untouched", qPrintable(what)) << what << false << 1;
-            QTest::addRow("%s, tab edited", qPrintable(what)) << what << true << 2;
+            QTest::addRow("%s, tab untouched", qPrintable(what)) << what << QString() << 1;
+            QTest::addRow("%s, tab edited", qPrintable(what)) << what << u"typed"_s << 2;
+            QTest::addRow("%s, cURL pasted", qPrintable(what)) << what << u"pasted"_s << 2;
         }
     }
     void openingKeepsUnsavedWork() {
         QFETCH(QString, open);
-        QFETCH(bool, edited);
+        QFETCH(QString, edit);
         QFETCH(int, tabs);
         auto p = make();
         const QString firstTab = p->activeTabId();
-        if (edited) p->updateUrl(u"http://127.0.0.1:1/work"_s);
+        const bool edited = !edit.isEmpty();
+        if (edit == u"typed") p->updateUrl(u"http://127.0.0.1:1/work"_s);
+        if (edit == u"pasted") p->loadSample(named(u"Pasted"_s, u"http://127.0.0.1:1/work"_s));
         const RequestModel target = named(u"Target"_s, u"http://127.0.0.1:1/target"_s);
         if (open == u"saved")
             p->loadRequest(target, u"sample_1"_s);
