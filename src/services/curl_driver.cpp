@@ -534,9 +534,9 @@ void CurlDriver::_follow(CurlTransfer* t) {
     // As browsers and curl do: a 301 or 302 turns a POST into a GET, a 303 turns anything
     // but a GET or HEAD into one, unless the user keeps the method; a 307 or 308 always keeps it.
     const OutgoingRequest& r = t->request;
-    const bool toGet =
-        !r.keepMethodOnRedirect && (((status == 301 || status == 302) && t->hopMethod == u"POST") ||
-                                    (status == 303 && t->hopMethod != u"GET" && t->hopMethod != u"HEAD"));
+    const bool toGet = !r.keepMethodOnRedirect &&
+                       (((status == 301 || status == 302) && t->hopMethod == u"POST") ||
+                        (status == 303 && t->hopMethod != u"GET" && t->hopMethod != u"HEAD"));
     if (toGet) {
         t->hopMethod = QStringLiteral("GET");
         t->hopBody.reset();
