@@ -8,6 +8,7 @@ class SecretSealer;
 #include <nlohmann/json_fwd.hpp>
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -39,6 +40,10 @@ struct RequestModel {
     // As lockedPassword, for the token and the key's value.
     std::optional<QString> lockedToken;
     std::optional<QString> lockedApiKeyValue;
+    // Rows switched off in the editors: their keys stay in `headers` / `params` (place and
+    // value kept) and are listed here, in map order; they are stored but never sent.
+    QStringList disabledHeaders;
+    QStringList disabledParams;
     // Redirects, HTTP version, TLS verification and connection reuse for this request.
     RequestOptions options;
 
@@ -60,15 +65,25 @@ struct RequestModel {
         std::optional<QString> apiKeyName;
         std::optional<QString> apiKeyValue;
         std::optional<QString> apiKeyIn;
+        std::optional<QStringList> disabledHeaders;
+        std::optional<QStringList> disabledParams;
         std::optional<RequestOptions> options;
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 
+    // What goes on the wire (and into a copied command): the maps without the rows that
+    // are switched off.
+    [[nodiscard]] OrderedMap sentHeaders() const;
+    [[nodiscard]] OrderedMap sentParams() const;
+    // The same request with only the rows that are sent.
+    [[nodiscard]] RequestModel withoutDisabledRows() const;
+
     // Stored form: ten keys in a fixed order, null for absent fields, the password
     // sealed by `sealer` (never in clear); then, only when the request has a token or an
     // API key, "authToken", "apiKeyName", "apiKeyValue" and "apiKeyIn" (token and key value
-    // sealed). Older files lack them and read as none; older readers ignore them. Last,
-    // "options", only when one differs from its default.
+    // sealed). Older files lack them and read as none; older readers ignore them. Then,
+    // each only when not empty, "disabledParams" and "disabledHeaders": arrays of the keys
+    // whose rows are switched off. Last, "options", only when one differs from its default.
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,

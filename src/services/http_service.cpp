@@ -237,8 +237,10 @@ ResponseModel failure(const QString& text, qint64 elapsedMs) {
 
 }  // namespace
 
-OutgoingRequest HttpService::buildRequest(const RequestModel& request,
+OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
                                           const ExchangeDefaults& defaults) {
+    // Rows switched off in the editors stay in the record but never reach the wire.
+    const RequestModel request = edited.withoutDisabledRows();
     OutgoingRequest out;
     out.method = request.method;
     const RequestOptions& options = request.options;

@@ -2,6 +2,7 @@
 // response band and the Timing tab say about how an exchange travelled: real widgets on a
 // real workspace, driven with clicks and keys, against loopback servers.
 #include "editor_fixture.h"
+#include "services/preferences_store.h"
 #include "support/loopback_server.h"
 #include "widgets/editor/request_tab_bar.h"
 #include "widgets/editor/request_tabs.h"
@@ -31,7 +32,7 @@ private Q_SLOTS:
 };
 
 void TestConnectionSettings::settingsPageWritesOnlyWhatChanged() {
-    EditorWorkspace ws;
+    support::Workspace ws;
     RequestTabs tabs(ws.p());
     QVERIFY(showView(tabs));
     QTest::mouseClick(tabs.findChild<QAbstractButton*>(u"SettingsTab"_s), Qt::LeftButton);
@@ -77,7 +78,7 @@ void TestConnectionSettings::settingsPageWritesOnlyWhatChanged() {
 }
 
 void TestConnectionSettings::tlsSwitchShowsOnTheTabAndTheBand() {
-    EditorWorkspace ws;
+    support::Workspace ws;
     LoopbackServer server;
     server.route("/", [](const RecordedRequest&) { return Reply::text(200, "ok"); });
     QWidget window;
@@ -115,7 +116,7 @@ void TestConnectionSettings::tlsSwitchShowsOnTheTabAndTheBand() {
 }
 
 void TestConnectionSettings::connectionDialogStoresTheDefaults() {
-    EditorWorkspace ws;
+    support::Workspace ws;
     {
         ConnectionDialog dialog(ws.p());
         dialog.show();
@@ -143,12 +144,11 @@ void TestConnectionSettings::connectionDialogStoresTheDefaults() {
     // An unchanged setting is not written: its file stays absent.
     QVERIFY(!QFile::exists(ws.prefs->intPath(RequestProvider::kFollowRedirectsKey)));
     // The next start reads them back.
-    RequestProvider again(*ws.prefs, ws.sealer);
-    QCOMPARE(again.exchangeDefaults(), stored);
+    QCOMPARE(ws.restart().exchangeDefaults(), stored);
 }
 
 void TestConnectionSettings::bandAndTimingTellHowItTravelled() {
-    EditorWorkspace ws;
+    support::Workspace ws;
     LoopbackServer server, other;
     other.route("/landing", [](const RecordedRequest&) { return Reply::text(200, "landed"); });
     server.route("/go", [&other](const RecordedRequest&) {

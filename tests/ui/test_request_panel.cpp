@@ -20,8 +20,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Panel {
-    EditorWorkspace ws;
-    RequestPanel panel{ws.p()};
+    support::Workspace ws;
+    RequestPanel panel{ws.p(), ws.p().environments()};
 
     Panel() { QVERIFY(showView(panel, QSize(1000, 120))); }
     QLineEdit* url() { return panel.findChild<QLineEdit*>(u"urlField"_s); }

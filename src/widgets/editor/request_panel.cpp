@@ -143,9 +143,11 @@ private:
 
 }  // namespace
 
-RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
+RequestPanel::RequestPanel(RequestProvider& provider, EnvironmentProvider& environments,
+                           QWidget* parent)
     : QWidget(parent),
       _provider(provider),
+      _environments(environments),
       _methodFrame(new QFrame(this)),
       _methodSelector(new FlatComboBox(_methodFrame)),
       _urlField(new UrlField(this)),
@@ -196,8 +198,7 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     connect(_urlField, &QLineEdit::textChanged, this, &RequestPanel::_onUrlChanged);
     connect(_urlField, &UrlField::commandPasted, this, &RequestPanel::_onCommandPasted);
     connect(_urlField, &UrlField::copyAsCurlRequested, this, [this] {
-        interchange_actions::copyRequestAsCurl(_provider.request(), this,
-                                               &_provider.environments());
+        interchange_actions::copyRequestAsCurl(_provider.request(), this, &_environments);
     });
 
     _sendButton->setObjectName(u"sendButton"_s);
@@ -227,8 +228,8 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     top->addWidget(_saveButton);
     connect(_saveButton, &QPushButton::clicked, this, &RequestPanel::_onSavePressed);
     top->addSpacing(8);
-    top->addWidget(new EnvironmentSelector(_provider.environments(), this));
-    VariableTint::attach(_urlField, _provider.environments());
+    top->addWidget(new EnvironmentSelector(_environments, this));
+    VariableTint::attach(_urlField, _environments);
 
     // Quick samples.
     auto* samplesArea = new SideScrollArea(this);
