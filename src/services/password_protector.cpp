@@ -308,7 +308,6 @@ void PasswordProtector::_startFetchLocked(bool create) const {
 
 void PasswordProtector::_fetchDone(KeyringAnswer answer) const {
     using Outcome = KeyringAnswer::Outcome;
-    KeyListener listener;
     QString notice;
     {
         std::lock_guard lock(_mutex);
@@ -345,9 +344,11 @@ void PasswordProtector::_fetchDone(KeyringAnswer answer) const {
                 break;
         }
         _fetchCreates = false;
-        listener = _listener;
+        // Under the lock: setKeyListener({}) then waits for the call, so a listener is
+        // never called once its owner has cleared it; and whoever sees keyPending() turn
+        // false finds the news already posted.
+        if (_listener) _listener(notice);
     }
-    if (listener) listener(notice);
 }
 
 // Loads the key from the file, creating it when there is none and `create` is set. Caller

@@ -254,8 +254,7 @@ private Q_SLOTS:
         // Written while the prompt stood, well before it went: the new folder is there,
         // the password left out rather than written in clear.
         QVERIFY(seen[u"pendingAtFirstStore"_s].toBool());
-        QVERIFY2(seen[u"storeMs"_s].toInt() < 2500,
-                 qPrintable(QString::number(seen[u"storeMs"_s].toInt())));
+        QVERIFY(seen[u"storeMs"_s].toInt() < seen[u"answerMs"_s].toInt());
         QVERIFY(seen[u"firstTreeHasFolder"_s].toBool());
         QVERIFY(!seen[u"firstTreeInClear"_s].toBool());
         QCOMPARE(seen[u"firstPassword"_s].toString(), u"bwk-secret:v1:"_s);
