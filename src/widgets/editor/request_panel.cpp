@@ -392,7 +392,6 @@ void RequestPanel::_openSaveDialog() {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(u"Cancel"_s, dialog);
-    cancel->setAutoDefault(false);
     cancel->setFlat(true);
     cancel->setAccessibleName(u"Cancel"_s);
     auto* save = new QPushButton(u"Save"_s, dialog);
