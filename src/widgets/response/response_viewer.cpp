@@ -8,6 +8,7 @@
 #include "text/pretty_json.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/text_color.h"
+#include "widgets/common/toggle_chip.h"
 #include "widgets/response/binary_body_view.h"
 #include "widgets/response/find_bar.h"
 #include "widgets/response/json_body_view.h"
@@ -219,13 +220,10 @@ QWidget* ResponseViewer::_buildResponsePage() {
     auto* cornerRow = new QHBoxLayout(corner);
     cornerRow->setContentsMargins(0, 0, 4, 0);
     cornerRow->setSpacing(4);
-    _prettyButton = new QToolButton(corner);
+    _prettyButton = new ToggleChip(u"Pretty"_s, corner);
     _prettyButton->setObjectName(u"responsePrettyToggle"_s);
-    _prettyButton->setText(u"Pretty"_s);
-    _prettyButton->setCheckable(true);
     _prettyButton->setToolTip(u"Show JSON indented; off shows the body as received"_s);
-    _prettyButton->setAutoRaise(true);
-    connect(_prettyButton, &QToolButton::toggled, this, &ResponseViewer::_showBodyForm);
+    connect(_prettyButton, &QAbstractButton::toggled, this, &ResponseViewer::_showBodyForm);
     cornerRow->addWidget(_prettyButton);
     auto* findButton = new QToolButton(corner);
     findButton->setObjectName(u"responseFind"_s);

@@ -6,7 +6,7 @@ class BinaryBodyView;
 class BusySpinner;
 class FindBar;
 class PrettyJsonView;
-class QToolButton;
+class ToggleChip;
 class JsonBodyView;
 class QLabel;
 class QStackedLayout;
@@ -76,7 +76,7 @@ private:
     JsonBodyView* _body;
     FindBar* _find = nullptr;  // made when first opened
     PrettyJsonView* _pretty;
-    QToolButton* _prettyButton;
+    ToggleChip* _prettyButton;
     bool _prettyByDefault = true;
     BinaryBodyView* _binary = nullptr;  // each of these three made when first shown
     QWidget* _headersPage;
