@@ -428,6 +428,54 @@ private Q_SLOTS:
         QApplication::setPalette(theme::palette(false));
     }
 
+    // What was found belongs to the tab whose body it was found in: another tab's answer
+    // shows no count and no marks from it, and Next marks nothing there; back in the
+    // first tab the search is as it was.
+    void findBelongsToItsTab() {
+        QByteArray many = "[";
+        for (int i = 0; i < 200; ++i) many += "\"needle\",";
+        many += "0]";
+        server->route("/many", [&](const RecordedRequest&) { return Reply::json(200, many); });
+        server->route("/small", [](const RecordedRequest&) {
+            return Reply::json(200, "{\"small\": \"body without the word\"}");
+        });
+        send(server->url("/many"));
+        QVERIFY(answered());
+        const QString first = provider->activeTabId();
+        viewer->openFind();
+        auto* bar = part<FindBar>(u"responseFindBar"_s);
+        QSignalSpy done(bar, &FindBar::finished);
+        bar->setQuery({.text = u"needle"_s});
+        QTRY_COMPARE(bar->countText(), u"1 of 200"_s);
+
+        provider->addNewTab();
+        QVERIFY(bar->isHidden());
+        send(server->url("/small"));
+        QVERIFY(answered());
+        QCOMPARE(face(), u"response"_s);
+        QVERIFY(bar->isHidden());
+        QCOMPARE(bar->hitCount(), 0);
+        bar->findNext();
+        QVERIFY(body()->selectedBytes().isEmpty());
+        QVERIFY(!body()->hasHits());
+        // Opened here, it starts empty and searches this body only.
+        viewer->openFind();
+        QCOMPARE(bar->query().text, QString());
+        bar->setQuery({.text = u"small"_s});
+        QTRY_COMPARE(bar->countText(), u"1 of 1"_s);
+
+        provider->setActiveTab(first);
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->query().text, u"needle"_s);
+        QTRY_COMPARE(bar->countText(), u"1 of 200"_s);
+        QVERIFY(body()->hasHits());
+        // A new answer in the same tab is searched again for what the bar holds.
+        send(server->url("/small"));
+        QVERIFY(answered());
+        QTRY_COMPARE(bar->countText(), u"No results"_s);
+        QVERIFY(!body()->hasHits());
+    }
+
     // Ctrl+F while the response has focus, or the search button, opens the find bar.
     void findOpensFromTheKeyboardAndTheButton() {
         server->setDefaultHandler(

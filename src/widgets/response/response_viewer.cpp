@@ -102,6 +102,8 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
             [this](const QString& id, TabFields fields) {
                 if (fields & tab_fields::kExchange && id == _provider.activeTabId()) _redraw();
             });
+    connect(&_provider, &RequestProvider::tabClosed, this,
+            [this](const QString& id) { _findQueries.remove(id); });
     connect(&_provider, &RequestProvider::sendProgressed, this, [this](const QString& id) {
         if (id == _provider.activeTabId() && _elapsedTick->isActive()) _showProgress();
     });
@@ -241,7 +243,28 @@ QWidget* ResponseViewer::_buildResponsePage() {
     return page;
 }
 
+void ResponseViewer::_followTabWithFind() {
+    const QString& id = _provider.activeTabId();
+    if (id == _findTabId) return;
+    if (_find) {
+        if (_find->isHidden())
+            _findQueries.remove(_findTabId);
+        else
+            _findQueries.insert(_findTabId, _find->query());
+        const auto kept = _findQueries.constFind(id);
+        if (kept == _findQueries.cend()) {
+            _find->close();
+            _find->setQuery({});
+        } else {
+            _find->restore(*kept);
+            _findQueries.erase(kept);
+        }
+    }
+    _findTabId = id;
+}
+
 void ResponseViewer::_redraw() {
+    _followTabWithFind();
     const std::optional<ResponseModel>& response = _provider.response();
     QWidget* page = _responsePage;
     if (_provider.isLoading()) {
@@ -263,6 +286,7 @@ void ResponseViewer::_redraw() {
         if (_binary) _binary->setBody({}, {});
         if (_headers) _headers->setDetails(nullptr);
         if (_timing) _timing->setDetails(nullptr);
+        if (_find) _find->bodyChanged();
         _pages->setCurrentWidget(page);
         return;
     }

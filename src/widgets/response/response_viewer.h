@@ -1,5 +1,8 @@
 #pragma once
 
+#include "text/body_search.h"
+
+#include <QHash>
 #include <QWidget>
 
 class BinaryBodyView;
@@ -55,6 +58,7 @@ private:
     void _syncDetailTabs();
     void _showBodyForm();
     void _ensureBinaryView();
+    void _followTabWithFind();
     [[nodiscard]] QWidget* _buildResponsePage();
 
     RequestProvider& _provider;
@@ -75,6 +79,10 @@ private:
     QStackedWidget* _bodyStack;
     JsonBodyView* _body;
     FindBar* _find = nullptr;  // made when first opened
+    // The find bar shows the search of one tab's response: `_findTabId`'s. Each other tab
+    // whose bar was open keeps its query here until it is shown again or closed.
+    QString _findTabId;
+    QHash<QString, BodySearch::Query> _findQueries;
     PrettyJsonView* _pretty;
     ToggleChip* _prettyButton;
     bool _prettyByDefault = true;
