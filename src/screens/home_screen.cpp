@@ -136,7 +136,8 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
                        QWidget* parent)
     : QWidget(parent),
       _provider(requestProvider),
-      _menuBar(new AppMenuBar(requestProvider, themeProvider, this)) {
+      _menuBar(
+          new AppMenuBar(requestProvider, requestProvider.environments(), themeProvider, this)) {
     // The window itself is see-through (it was the splash's), so the screen paints the
     // theme's window background over all of it.
     setAutoFillBackground(true);
@@ -159,7 +160,7 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     column->setSpacing(0);
     row->addLayout(column, 1);
     column->addWidget(new RequestTabBar(requestProvider, this));
-    _panel = new RequestPanel(requestProvider, this);
+    _panel = new RequestPanel(requestProvider, requestProvider.environments(), this);
     column->addWidget(_panel);
     _response = new ResponseViewer(requestProvider);
     _split = new EditorResponseSplit(new RequestTabs(requestProvider), _response, this);
