@@ -23,9 +23,9 @@ namespace {
 
 // The main window's editor over a real workspace, for the dialogs that act on it.
 struct Host {
-    EditorWorkspace ws;
+    support::Workspace ws;
     QWidget window;
-    RequestPanel* panel = new RequestPanel(ws.p());
+    RequestPanel* panel = new RequestPanel(ws.p(), ws.p().environments());
     QStringList confirmed;  // what the side panel's dialogs confirmed
 
     Host() {
