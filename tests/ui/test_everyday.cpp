@@ -232,6 +232,13 @@ private Q_SLOTS:
             r.neverFinish = true;
             return r;
         });
+        // Closed after its answer, so that the only connection that can stay open is one
+        // the program failed to give up.
+        server.route("/fixed", [](const RecordedRequest&) {
+            Reply r = Reply::text(200, "ok");
+            r.close = true;
+            return r;
+        });
         Window w(_dir->path());
         w.p().updateUrl(server.url("/one"));
         w.url()->setFocus();
