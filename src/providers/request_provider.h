@@ -133,6 +133,8 @@ public:
     void updateApiKeyValue(const QString& value);
     // "header" or "query".
     void updateApiKeyIn(const QString& place);
+    // Redirects, HTTP version, TLS verification and connection reuse of this request.
+    void updateOptions(const RequestOptions& options);
 
     // Exchanges.
     void sendRequest();
@@ -175,6 +177,14 @@ public:
     static inline const QString kRequestTimeoutKey = QStringLiteral("request_timeout");
     [[nodiscard]] int requestTimeout() const;
     void setRequestTimeout(int seconds);
+    // What a request's options fall back on (Settings → "Connection…"), each under a key
+    // of its own.
+    static inline const QString kHttpVersionKey = QStringLiteral("http_version");
+    static inline const QString kFollowRedirectsKey = QStringLiteral("follow_redirects");
+    static inline const QString kMaxRedirectsKey = QStringLiteral("max_redirects");
+    static inline const QString kKeepMethodKey = QStringLiteral("keep_method_on_redirect");
+    [[nodiscard]] const ExchangeDefaults& exchangeDefaults() const;
+    void setExchangeDefaults(const ExchangeDefaults& defaults);
     // How far the tab's running send has come; nullopt when none runs.
     [[nodiscard]] std::optional<SendProgress> sendProgress(const QString& tabId) const;
     // True from sendRequest until its answer is written back or it is cancelled, also for
@@ -211,6 +221,7 @@ Q_SIGNALS:
     // Body bytes arrived for the tab's running send (at most ten times a second).
     void sendProgressed(const QString& tabId);
     void requestTimeoutChanged(int seconds);
+    void exchangeDefaultsChanged();
     // storeProblem() appeared, changed or cleared.
     void storeProblemChanged();
 
@@ -231,6 +242,7 @@ private:
     void _tabsEdited();
     void _storeOpenTabs();
     void _flushOpenTabs();
+    void _loadExchangeDefaults();
     void _finishSend(const QString& tabId, const RequestModel& sent, const SendTicket& ticket,
                      const ResponseModel& response);
 
