@@ -88,8 +88,6 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
         QMetaObject::invokeMethod(this, &RequestProvider::_readStoreProblem, Qt::QueuedConnection);
     });
     _readStoreProblem();
-    Q_EMIT savedItemsChanged();
-    Q_EMIT historyChanged();
     _notify();
 }
 
@@ -127,6 +125,7 @@ void RequestProvider::_keyArrived(const QString& notice) {
     }));
     const bool treeChanged = !items.isSharedWith(_savedItems);
     if (treeChanged || secrets) _setSavedItems(std::move(items));
+    if (treeChanged) Q_EMIT savedItemsReplaced();
 
     secrets = false;
     bool historyOpened = false;
@@ -138,7 +137,7 @@ void RequestProvider::_keyArrived(const QString& notice) {
         look(entry.request);
     }
     if (historyOpened || secrets) _store->storeHistory(_history);
-    if (historyOpened) Q_EMIT historyChanged();
+    if (historyOpened) Q_EMIT historyReplaced();
 
     for (const RequestTab& tab : QList<RequestTab>(_tabs)) {
         if (!tab.request.hasLockedSecrets() && !tab.origin.hasLockedSecrets()) continue;
@@ -251,7 +250,6 @@ void RequestProvider::_setActiveTabId(const QString& id) {
 void RequestProvider::_setSavedItems(QList<SidebarItem> items) {
     _savedItems = std::move(items);
     _store->storeSavedItems(_savedItems);
-    Q_EMIT savedItemsChanged();
 }
 
 // ---- tabs ------------------------------------------------------------------------------
@@ -489,16 +487,17 @@ void RequestProvider::addToHistory(const RequestModel& request, int statusCode) 
     const QString id = identifiers::newId();
     _history.prepend(HistoryItem{
         .id = id, .request = request, .timestamp = Timestamp::now(), .responseStatus = statusCode});
-    if (_history.size() > kHistoryLimit) _history.removeLast();
+    const bool dropped = _history.size() > kHistoryLimit;
+    if (dropped) _history.removeLast();
     _store->storeHistory(_history);
-    Q_EMIT historyChanged();
+    Q_EMIT historyPrepended(dropped);
     _notify();
 }
 
 void RequestProvider::clearHistory() {
     _history.clear();
     _store->storeHistory(_history);
-    Q_EMIT historyChanged();
+    Q_EMIT historyCleared();
     _notify();
 }
 
@@ -512,12 +511,14 @@ void RequestProvider::waitForStores() {
 void RequestProvider::saveRequest(QString name) {
     const QString id = identifiers::newId();
     const RequestModel request = activeTab().request.copyWith({.name = name});
-    _savedItems.append(
+    QList<SidebarItem> items = _savedItems;
+    items.append(
         SidebarItem{.id = id, .name = name, .type = SidebarItemType::request, .request = request});
     _updateActiveTab([&](const RequestTab& tab) {
         return tab.copyWith({.request = request, .savedItemId = id, .origin = request});
     });
-    _setSavedItems(_savedItems);
+    _setSavedItems(std::move(items));
+    Q_EMIT savedItemAdded(id);
     _notify();
 }
 
@@ -525,6 +526,7 @@ void RequestProvider::updateSavedRequest() {
     const std::optional<QString> linked = activeTab().savedItemId;
     if (!linked) return;
     _setSavedItems(saved_tree::replaceRequest(_savedItems, *linked, activeTab().request));
+    Q_EMIT savedItemChanged(*linked, SidebarItemField::request);
     _updateActiveTab([](const RequestTab& tab) { return tab.copyWith({.origin = tab.request}); });
 }
 
@@ -561,6 +563,7 @@ void RequestProvider::addImportedFolder(SidebarItem folder) {
     _setSavedItems(std::move(items));
     _recordTreeEdit([this, id = folder.id] { _removeEntry(id); },
                     [this, place, folder] { _insertEntry(place, folder); });
+    Q_EMIT savedItemAdded(folder.id);
     _notify();
 }
 
@@ -581,6 +584,7 @@ void RequestProvider::renameItem(QString id, QString newName) {
     const SidebarItem* item = saved_tree::find(_savedItems, id);
     const std::optional<QString> oldName = item ? std::optional(item->name) : std::nullopt;
     _renameEntry(id, newName);
+    Q_EMIT savedItemChanged(id, SidebarItemField::name);
     if (oldName && *oldName != newName)
         _recordTreeEdit([this, id, name = *oldName] { _renameEntry(id, name); },
                         [this, id, newName] { _renameEntry(id, newName); });
@@ -599,6 +603,7 @@ void RequestProvider::duplicateItem(QString id) {
         if (place->index < list->size()) copy = list->at(place->index);
     }
     _setSavedItems(std::move(items));
+    if (copy) Q_EMIT savedItemAdded(copy->id);
     if (place && copy)
         _recordTreeEdit([this, copyId = copy->id] { _removeEntry(copyId); },
                         [this, place = *place, copy = *copy] { _insertEntry(place, copy); });
@@ -645,6 +650,7 @@ void RequestProvider::deleteItem(QString id) {
         _setLink(_activeTabId, std::nullopt);
     }
     _setSavedItems(std::move(items));
+    Q_EMIT savedItemRemoved(id);
     if (place && removed) {
         _recordTreeEdit(
             [this, place = *place, item = *removed, unlinked] {
@@ -667,6 +673,7 @@ void RequestProvider::moveItem(QString id, std::optional<QString> targetFolderId
     std::optional<QList<SidebarItem>> moved = saved_tree::move(_savedItems, id, targetFolderId);
     if (!moved || !from) return;
     _setSavedItems(std::move(*moved));
+    Q_EMIT savedItemMoved(id);
     _recordTreeEdit(
         [this, id, from = *from] {
             const SidebarItem* item = saved_tree::find(_savedItems, id);
@@ -691,6 +698,8 @@ void RequestProvider::undoTree() {
     if (_treeUndo.isEmpty()) return;
     TreeEdit edit = _treeUndo.takeLast();
     edit.undo();
+    // A step may touch several entries and tabs; the views read the tree afresh.
+    Q_EMIT savedItemsReplaced();
     _treeRedo.append(std::move(edit));
     Q_EMIT treeUndoChanged();
     _notify();
@@ -700,6 +709,8 @@ void RequestProvider::redoTree() {
     if (_treeRedo.isEmpty()) return;
     TreeEdit edit = _treeRedo.takeLast();
     edit.redo();
+    // A step may touch several entries and tabs; the views read the tree afresh.
+    Q_EMIT savedItemsReplaced();
     _treeUndo.append(std::move(edit));
     Q_EMIT treeUndoChanged();
     _notify();
@@ -707,5 +718,6 @@ void RequestProvider::redoTree() {
 
 void RequestProvider::toggleExpansion(QString id) {
     _setSavedItems(saved_tree::toggleExpansion(_savedItems, id));
+    Q_EMIT savedItemChanged(id, SidebarItemField::expanded);
     _notify();
 }
