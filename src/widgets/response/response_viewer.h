@@ -9,6 +9,7 @@ class PrettyJsonView;
 class QToolButton;
 class JsonBodyView;
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 class QStackedWidget;
 class QTimer;
@@ -50,6 +51,7 @@ public:
     void openFind();
 
 private:
+    void _offerTrust();
     void _redraw();
     void _showProgress();
     void _syncDetailTabs();
@@ -72,6 +74,7 @@ private:
     QLabel* _unresolvedLabel;  // "Unresolved variables: a, b" after the three texts
     QLabel* _authWithheldLabel = nullptr;
     QLabel* _unverifiedLabel = nullptr;
+    QPushButton* _trustButton = nullptr;  // "Trust This Certificate…"
     QTabWidget* _tabs;
     QWidget* _bodyPage;
     QStackedWidget* _bodyStack;
