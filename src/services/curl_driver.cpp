@@ -1,5 +1,6 @@
 #include "services/curl_driver.h"
 
+#include "models/cookie.h"
 #include "services/curl_library.h"
 #include "services/http_client.h"
 #include "services/network_thread.h"
@@ -252,6 +253,28 @@ QByteArray withoutQueryPair(const QByteArray& url, const QPair<QByteArray, QByte
     return out + url.mid(end);
 }
 
+// The names of the final answer's Set-Cookie fields that the jar now holds with the value
+// they set.
+QList<QByteArray> keptCookies(const CurlApi& curl, CURL* easy, const ResponseDetails& d) {
+    const QList<QByteArray> set = d.headerValues("set-cookie");
+    if (set.isEmpty()) return {};
+    curl_slist* list = nullptr;
+    if (curl.easyGetinfo(easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return {};
+    QList<Cookie> jar;
+    for (curl_slist* line = list; line; line = line->next) jar.append(Cookie::fromLine(line->data));
+    curl.slistFreeAll(list);
+    QList<QByteArray> kept;
+    for (const QByteArray& value : set) {
+        const ResponseCookie cookie = ResponseCookie::parse(value);
+        const QString name = QString::fromUtf8(cookie.name);
+        const QString text = QString::fromUtf8(cookie.value);
+        if (std::any_of(jar.cbegin(), jar.cend(),
+                        [&](const Cookie& c) { return c.name == name && c.value == text; }))
+            kept.append(cookie.name);
+    }
+    return kept;
+}
+
 }  // namespace
 
 // The C callbacks libcurl calls; each hands over to the driver.
@@ -375,8 +398,8 @@ CurlDriver::CurlDriver() : _curl(CurlLibrary::api()) {
     // each exchange would still reuse the multi handle's connections, but not TLS sessions.
     _share = _curl->shareInit();
     if (_share) {
-        for (curl_lock_data data :
-             {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION})
+        for (curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS,
+                                    CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_COOKIE})
             _curl->shareSetopt(_share, CURLSHOPT_SHARE, data);
     }
     _curl->multiSetopt(_multi, CURLMOPT_SOCKETFUNCTION, &CurlCallbacks::socket);
@@ -400,6 +423,7 @@ CurlDriver::~CurlDriver() {
         _curl->multiSetopt(_multi, CURLMOPT_TIMERFUNCTION, nullptr);
         _curl->multiCleanup(_multi);
     }
+    if (_cookieHandle) _curl->easyCleanup(_cookieHandle);
     // Last: the share's connections close here, once no easy handle uses it.
     if (_share) _curl->shareCleanup(_share);
     // The notifiers are children of this object and go with it.
@@ -441,6 +465,9 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     set(CURLOPT_NOSIGNAL, 1L);
     // Connections, looked-up names and TLS sessions are kept between exchanges.
     if (_share) set(CURLOPT_SHARE, _share);
+    // An empty file name starts the cookie engine without reading any file; the jar is the
+    // share's.
+    if (r.useCookieJar && _share) set(CURLOPT_COOKIEFILE, "");
     if (r.newConnection) {
         set(CURLOPT_FRESH_CONNECT, 1L);
         set(CURLOPT_FORBID_REUSE, 1L);
@@ -700,6 +727,7 @@ void CurlDriver::_processMessages() {
             long version = 0;
             _curl->easyGetinfo(easy, CURLINFO_HTTP_VERSION, &version);
             d.httpVersion = httpVersionText(version);
+            if (t->request.useCookieJar) d.cookiesKept = keptCookies(*_curl, easy, d);
             long connects = 0;
             _curl->easyGetinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
             d.reusedConnection = connects == 0;
@@ -856,4 +884,32 @@ QByteArray CurlDriver::_caBundle(const QStringList& files) {
     _caBundleFiles = files;
     _caBundleText = any ? bundle : QByteArray();
     return _caBundleText;
+}
+
+QList<QByteArray> CurlDriver::cookieLines() {
+    QList<QByteArray> lines;
+    if (!_curl || !_share) return lines;
+    if (!_cookieHandle) {
+        _cookieHandle = _curl->easyInit();
+        if (!_cookieHandle) return lines;
+        _curl->easySetopt(_cookieHandle, CURLOPT_SHARE, _share);
+        _curl->easySetopt(_cookieHandle, CURLOPT_COOKIEFILE, "");
+    }
+    curl_slist* list = nullptr;
+    if (_curl->easyGetinfo(_cookieHandle, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+        for (curl_slist* line = list; line; line = line->next) lines.append(QByteArray(line->data));
+        _curl->slistFreeAll(list);
+    }
+    return lines;
+}
+
+void CurlDriver::replaceCookies(const QList<QByteArray>& lines) {
+    (void)cookieLines();  // makes the handle
+    if (!_cookieHandle) return;
+    _curl->easySetopt(_cookieHandle, CURLOPT_COOKIELIST, "ALL");
+    for (const QByteArray& line : lines) {
+        // A line that is no cookie (a comment, a command word) is not passed on.
+        if (line.isEmpty() || line.contains('\n') || !line.contains('\t')) continue;
+        _curl->easySetopt(_cookieHandle, CURLOPT_COOKIELIST, line.constData());
+    }
 }

@@ -44,6 +44,7 @@
 
 typedef void CURLM;   // as libcurl declares it
 typedef void CURLSH;  // as libcurl declares it
+typedef void CURL;    // as libcurl declares it
 struct CurlApi;
 class HttpClient;
 class QSocketNotifier;
@@ -86,6 +87,10 @@ public:
     // Sends `request` (built by HttpService::buildRequest, without error) on `client`.
     void start(const std::shared_ptr<HttpClient>& client, OutgoingRequest request,
                Finished finished, Progress progress = {});
+    // The shared cookie jar, as lines libcurl writes and reads (Netscape cookies.txt).
+    [[nodiscard]] QList<QByteArray> cookieLines();
+    void replaceCookies(const QList<QByteArray>& lines);
+
     // Ends the client's running exchange, if any, as a failure with closedText().
     static void abort(HttpClient& client);
 
@@ -118,7 +123,9 @@ private:
 
     const CurlApi* _curl = nullptr;  // null when libcurl could not be loaded
     CURLM* _multi = nullptr;
-    CURLSH* _share = nullptr;  // connections, DNS and TLS sessions of every transfer
+    CURLSH* _share = nullptr;  // connections, DNS, TLS sessions and cookies of every transfer
+    // Attached to the share to reach its cookies between transfers; made on first use.
+    CURL* _cookieHandle = nullptr;
     QTimer _timer;
     QHash<int, SocketWatch> _sockets;
     QSet<CurlTransfer*> _transfers;

@@ -279,6 +279,7 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
     out.sendAuthAfterRedirect = options.sendAuthAfterRedirect;
     out.verifyTls = options.verifyTls;
     out.newConnection = options.newConnection;
+    out.useCookieJar = options.sendCookies;
     out.caFiles = tls.caFiles;
     const CurlApi* curl = CurlLibrary::api();
     if (!curl) {
@@ -500,5 +501,20 @@ void HttpService::sendRequest(const RequestModel& request,
                          stopwatch, exchange, caller = ThreadMailbox::forCurrentThread()] {
         run(request, client, closedAtSend, wantsProgress, timeoutSeconds, defaults, tls, stopwatch,
             exchange, caller);
+    });
+}
+
+void HttpService::readCookies(std::function<void(QList<QByteArray>)> done) {
+    NetworkThread::post([done = std::move(done), caller = ThreadMailbox::forCurrentThread()] {
+        QList<QByteArray> lines = CurlDriver::instance().cookieLines();
+        caller->post([done, lines = std::move(lines)] { done(lines); });
+    });
+}
+
+void HttpService::replaceCookies(QList<QByteArray> lines, std::function<void()> done) {
+    NetworkThread::post([lines = std::move(lines), done = std::move(done),
+                         caller = ThreadMailbox::forCurrentThread()] {
+        CurlDriver::instance().replaceCookies(lines);
+        if (done) caller->post([done] { done(); });
     });
 }

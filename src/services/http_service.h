@@ -55,6 +55,7 @@ struct OutgoingRequest {
     bool sendAuthAfterRedirect = false;
     bool verifyTls = true;
     bool newConnection = false;
+    bool useCookieJar = true;
     // Headers that carry credentials (those the program adds from the auth settings, and
     // the user's own Authorization and Cookie), lower-case: left out after a redirect to
     // another origin. And an API key sent in the query, name and value, as sent.
@@ -104,6 +105,12 @@ public:
     // that runs over ends as "Error: Request timed out after N s". 0 (the default): none.
     void setTimeoutSeconds(int seconds) { _timeoutSeconds = qMax(0, seconds); }
     [[nodiscard]] int timeoutSeconds() const { return _timeoutSeconds; }
+
+    // The cookie jar that every exchange shares (those whose request turns it off aside),
+    // as lines of libcurl's cookie engine (Cookie::toLine). `done` runs on the calling
+    // thread, which must run an event loop.
+    static void readCookies(std::function<void(QList<QByteArray>)> done);
+    static void replaceCookies(QList<QByteArray> lines, std::function<void()> done = {});
 
     // What a request's options fall back on, for each later exchange.
     void setExchangeDefaults(const ExchangeDefaults& defaults) { _defaults = defaults; }
