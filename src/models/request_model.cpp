@@ -2,6 +2,7 @@
 
 #include "models/json_read_error.h"
 #include "models/secret_sealer.h"
+#include "models/url_userinfo.h"
 
 #include <nlohmann/json.hpp>
 
@@ -74,6 +75,12 @@ RequestModel RequestModel::withoutDisabledRows() const {
     return r;
 }
 
+bool RequestModel::hasClearSecrets() const {
+    if (authPassword || authToken || apiKeyValue) return true;
+    const std::optional<url_userinfo::Userinfo> info = url_userinfo::find(url);
+    return info && info->password;
+}
+
 RequestModel RequestModel::withSecretsOpened(const SecretSealer& sealer) const {
     RequestModel r = *this;
     const auto reopen = [&](std::optional<QString>& clear, std::optional<QString>& locked) {
@@ -86,6 +93,12 @@ RequestModel RequestModel::withSecretsOpened(const SecretSealer& sealer) const {
     reopen(r.authPassword, r.lockedPassword);
     reopen(r.authToken, r.lockedToken);
     reopen(r.apiKeyValue, r.lockedApiKeyValue);
+    if (r.lockedUrlPassword) {
+        if (std::optional<QString> opened = sealer.open(*r.lockedUrlPassword)) {
+            r.url = url_userinfo::withPassword(r.url, *opened);
+            r.lockedUrlPassword.reset();
+        }
+    }
     return r;
 }
 
@@ -156,7 +169,9 @@ OrderedMap mapFromJson(const Json& obj, const char* key, const QString& path) {
 Json RequestModel::toJson(const SecretSealer& sealer) const {
     Json j = Json::object();
     j["name"] = optToJson(name);
-    j["url"] = toStd(url);
+    const std::optional<url_userinfo::Userinfo> userinfo = url_userinfo::find(url);
+    const bool urlPassword = userinfo && userinfo->password;
+    j["url"] = toStd(urlPassword ? url_userinfo::withoutPassword(url) : url);
     j["method"] = toStd(method);
     j["headers"] = mapToJson(headers);
     j["params"] = mapToJson(params);
@@ -180,6 +195,10 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
     if (!disabledParams.isEmpty()) j["disabledParams"] = keysToJson(disabledParams);
     if (!disabledHeaders.isEmpty()) j["disabledHeaders"] = keysToJson(disabledHeaders);
     if (!options.isDefault()) j["options"] = options.toJson();
+    if (urlPassword)
+        j["urlPassword"] = toStd(sealer.seal(*userinfo->password));
+    else if (lockedUrlPassword)
+        j["urlPassword"] = toStd(*lockedUrlPassword);
     return j;
 }
 
@@ -215,5 +234,11 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
     r.disabledHeaders = keysFromJson(json, "disabledHeaders", path);
     if (auto it = json.find("options"); it != json.end() && !it->is_null())
         r.options = RequestOptions::fromJson(*it, json_read::join(path, QStringLiteral("options")));
+    if (auto stored = json_read::optString(json, "urlPassword", path)) {
+        if (std::optional<QString> opened = sealer.open(*stored))
+            r.url = url_userinfo::withPassword(r.url, *opened);
+        else
+            r.lockedUrlPassword = std::move(*stored);
+    }
     return r;
 }

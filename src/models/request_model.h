@@ -37,6 +37,9 @@ struct RequestModel {
     std::optional<QString> apiKeyName;
     std::optional<QString> apiKeyValue;
     QString apiKeyIn = QStringLiteral("header");
+    // The sealed text of a password that was in the URL (user:password@host) and that
+    // this run could not open; written back as it was read.
+    std::optional<QString> lockedUrlPassword;
     // As lockedPassword, for the token and the key's value.
     std::optional<QString> lockedToken;
     std::optional<QString> lockedApiKeyValue;
@@ -72,10 +75,10 @@ struct RequestModel {
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 
     // True when a secret is held in clear (it is sealed when stored).
-    [[nodiscard]] bool hasClearSecrets() const { return authPassword || authToken || apiKeyValue; }
+    [[nodiscard]] bool hasClearSecrets() const;
     // True when a secret is held only in its stored (sealed) form.
     [[nodiscard]] bool hasLockedSecrets() const {
-        return lockedPassword || lockedToken || lockedApiKeyValue;
+        return lockedPassword || lockedToken || lockedApiKeyValue || lockedUrlPassword;
     }
     // Each locked secret opened by `sealer` where it now can be (its key has come).
     [[nodiscard]] RequestModel withSecretsOpened(const SecretSealer& sealer) const;
@@ -91,7 +94,9 @@ struct RequestModel {
     // API key, "authToken", "apiKeyName", "apiKeyValue" and "apiKeyIn" (token and key value
     // sealed). Older files lack them and read as none; older readers ignore them. Then,
     // each only when not empty, "disabledParams" and "disabledHeaders": arrays of the keys
-    // whose rows are switched off. Last, "options", only when one differs from its default.
+    // whose rows are switched off. Then "options", only when one differs from its default.
+    // Last, only when the URL carries a password ("user:password@host"): "urlPassword",
+    // sealed, and "url" without it, so that no file holds it in clear.
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,

@@ -5,6 +5,7 @@
 #include "models/sample_endpoints.h"
 #include "models/saved_tree.h"
 #include "models/secret_sealer.h"
+#include "models/url_userinfo.h"
 #include "providers/environment_provider.h"
 #include "providers/send_registry.h"
 #include "services/http_client.h"
@@ -17,6 +18,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -372,6 +374,18 @@ BWK_SETTER(updateOptions, options, RequestOptions)
 // ---- exchanges -------------------------------------------------------------------------
 
 void RequestProvider::sendRequest() {
+    // A password typed into the URL ("https://user:password@host/") becomes the tab's
+    // Basic credentials, where it is shown as a password and stored sealed; the wire is
+    // the same, since the URL's credentials are sent as Basic authorization too.
+    if (const std::optional<url_userinfo::Userinfo> info = url_userinfo::find(request().url);
+        info && info->password && request().authType == u"No Auth") {
+        const RequestModel moved = request().copyWith(
+            {.url = url_userinfo::withoutUserinfo(request().url),
+             .authType = QStringLiteral("Basic Auth"),
+             .authUsername = QUrl::fromPercentEncoding(info->user.toUtf8()),
+             .authPassword = QUrl::fromPercentEncoding(info->password->toUtf8())});
+        _updateActiveTab([&](const RequestTab& tab) { return tab.copyWith({.request = moved}); });
+    }
     const QString tabId = activeTab().id;
     const RequestModel sent = activeTab().request;
     // Variables are resolved here and only here: the tab and the history keep the

@@ -279,6 +279,9 @@ public:
         }
         const unsigned k = f.kind == Kind::item ? itemKey(name) : requestKey(name);
         if (k & f.seen) return false;  // a repeated key: let the thorough reader decide
+        // A request key this reader does not know (a password kept apart from the URL,
+        // switched-off rows, options) must not be dropped: the thorough reader knows them.
+        if (k == 0 && f.kind == Kind::request) return false;
         f.seen |= k;
         f.key = k;
         return true;

@@ -149,7 +149,12 @@ private Q_SLOTS:
         row("nulls and absent keys",
             R"([{"id":"a","name":"A","request":{"url":null,"method":null}}])", true);
         row("unknown keys of any kind",
-            R"([{"id":"a","name":"A","x":[1,{"y":2}],"z":3,"request":{"w":{}}}])", true);
+            R"([{"id":"a","name":"A","x":[1,{"y":2}],"z":3,"request":{"url":"u"}}])", true);
+        // A request key it does not know may be one a newer reader does (switched-off rows,
+        // a URL's sealed password): the thorough reader keeps it.
+        row("unknown request key", R"([{"id":"a","name":"A","request":{"w":{}}}])", false);
+        row("URL password kept apart",
+            R"([{"id":"a","name":"A","request":{"url":"http://u@h/","urlPassword":"p"}}])", false);
         row("type not text reads as a request", R"([{"id":"a","name":"A","type":5}])", true);
         row("type an object", R"([{"id":"a","name":"A","type":{"k":"SidebarItemType.folder"}}])",
             true);

@@ -32,6 +32,13 @@ inline QString environmentRequestName() {
     return QStringLiteral("Env API");
 }
 
+// Typed into the URL itself ("http://user:password@host/"), with no auth chosen: the
+// send moves them into the Basic credentials. The user name needs percent-encoding there.
+inline Credentials urlCredentials() {
+    return {QStringLiteral("URL API"), QStringLiteral("url@user"),
+            QStringLiteral("url-Pa55word-9")};
+}
+
 // Stored in a damaged history file by the harness, never typed: it may appear in the
 // kept-aside copy of that file, but in no message.
 inline QString damagedFilePassword() {

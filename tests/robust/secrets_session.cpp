@@ -170,6 +170,31 @@ public:
         say(u"saved and sent with the environment: "_s + environmentRequestName());
     }
 
+    // A URL with the credentials in it, typed into two new tabs with no auth chosen: one
+    // saved as it is and left open (the URL keeps them), one sent (they move into the
+    // Basic credentials) and saved.
+    void composeWithUrlCredentials() {
+        const Credentials c = urlCredentials();
+        for (const bool sent : {false, true}) {
+            const qsizetype before = provider().tabs().size();
+            action(u"New Request"_s)->trigger();
+            waitUntil([&] { return provider().tabs().size() == before + 1; }, u"a new tab"_s);
+            QString url = _server.url("/echo/url");
+            url.replace(u"http://"_s,
+                        u"http://"_s +
+                            QString::fromLatin1(c.username.toUtf8().toPercentEncoding()) + u':' +
+                            c.password + u'@');
+            replaceText(field(u"urlField"_s), url);
+            if (sent) {
+                send();
+                if (provider().request().authPassword != c.password)
+                    giveUp(u"the URL's password did not move into the Basic credentials"_s);
+            }
+            saveAsNew(c.name + (sent ? u" (sent)"_s : u" (kept)"_s));
+        }
+        say(u"saved with credentials in the URL: "_s + c.name);
+    }
+
     // Reopens a saved request (as a click in the tree does), points it at this run's
     // server, sends it and saves it again.
     void reopenSendSave(const SidebarItem& item) {
@@ -269,6 +294,7 @@ int main(int argc, char* argv[]) {
             first = false;
         }
         session.composeWithEnvironment();
+        session.composeWithUrlCredentials();
     } else if (phase == u"again") {
         for (const SidebarItem& item : QList<SidebarItem>(session.provider().savedItems())) {
             if (item.request && (item.request->authType == u"Basic Auth" ||

@@ -106,6 +106,8 @@ int main(int argc, char* argv[]) {
     for (const Credentials& c : sessionCredentials())
         fileForms += formsOf(c.name, c.password, c.username);
     fileForms += formsOf(u"environment token"_s, environmentToken(), {});
+    fileForms +=
+        formsOf(urlCredentials().name, urlCredentials().password, urlCredentials().username);
     fileForms.append(
         {u"environment token, Bearer header"_s, (u"Bearer "_s + environmentToken()).toUtf8()});
     QList<Form> messageForms = fileForms;
