@@ -34,6 +34,8 @@ RequestModel RequestModel::copyWith(const Changes& c) const {
         r.lockedApiKeyValue.reset();
     }
     if (c.apiKeyIn) r.apiKeyIn = *c.apiKeyIn;
+    if (c.preRequestScript) r.preRequestScript = *c.preRequestScript;
+    if (c.testScript) r.testScript = *c.testScript;
     return r;
 }
 
@@ -97,6 +99,8 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
         j["apiKeyValue"] = sealedToJson(apiKeyValue, lockedApiKeyValue, sealer);
         j["apiKeyIn"] = toStd(apiKeyIn);
     }
+    if (!preRequestScript.isEmpty()) j["preRequestScript"] = toStd(preRequestScript);
+    if (!testScript.isEmpty()) j["testScript"] = toStd(testScript);
     return j;
 }
 
@@ -128,5 +132,7 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
         if (!r.apiKeyValue) r.lockedApiKeyValue = std::move(*stored);
     }
     r.apiKeyIn = json_read::optString(json, "apiKeyIn", path).value_or(QStringLiteral("header"));
+    r.preRequestScript = json_read::optString(json, "preRequestScript", path).value_or(QString());
+    r.testScript = json_read::optString(json, "testScript", path).value_or(QString());
     return r;
 }

@@ -38,6 +38,11 @@ struct RequestModel {
     // As lockedPassword, for the token and the key's value.
     std::optional<QString> lockedToken;
     std::optional<QString> lockedApiKeyValue;
+    // JavaScript run in the script worker before the request is sent and after its
+    // response arrived; empty: none. Stored as "preRequestScript" and "testScript", only
+    // when set.
+    QString preRequestScript;
+    QString testScript;
 
     // Every field absent by default; an absent field keeps the old value, so copyWith
     // can never make name, body or the credentials absent (editors pass empty text).
@@ -57,6 +62,8 @@ struct RequestModel {
         std::optional<QString> apiKeyName;
         std::optional<QString> apiKeyValue;
         std::optional<QString> apiKeyIn;
+        std::optional<QString> preRequestScript;
+        std::optional<QString> testScript;
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 

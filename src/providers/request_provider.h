@@ -6,10 +6,12 @@
 #include "models/sidebar_item.h"
 #include "providers/environment_provider.h"
 #include "providers/send_registry.h"
+#include "scripting/script_runner.h"
 #include "services/http_service.h"
 #include "services/workspace_store.h"
 
 #include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -127,6 +129,8 @@ public:
     void updateApiKeyValue(const QString& value);
     // "header" or "query".
     void updateApiKeyIn(const QString& place);
+    void updatePreRequestScript(const QString& source);
+    void updateTestScript(const QString& source);
 
     // Exchanges.
     void sendRequest();
@@ -167,6 +171,14 @@ public:
         return _sends.progress(tabId);
     }
 
+    // The limit on each script, in milliseconds, stored under `script_time_limit`.
+    static inline const QString kScriptTimeLimitKey = QStringLiteral("script_time_limit");
+    [[nodiscard]] int scriptTimeLimitMs() const { return _scriptTimeLimitMs; }
+    void setScriptTimeLimitMs(int ms);
+    // The script worker's runner: made on the first send that has a script, so a
+    // workspace without scripts never starts a worker. Null until then.
+    [[nodiscard]] ScriptRunner* scriptRunner() const { return _scripts.get(); }
+
 Q_SIGNALS:
     // After every operation that changed anything, whatever it was.
     void changed();
@@ -182,6 +194,7 @@ Q_SIGNALS:
     // Body bytes arrived for the tab's running send (at most ten times a second).
     void sendProgressed(const QString& tabId);
     void requestTimeoutChanged(int seconds);
+    void scriptTimeLimitChanged(int ms);
 
 private:
     using Transform = std::function<RequestTab(const RequestTab&)>;
@@ -201,6 +214,17 @@ private:
     void _flushOpenTabs();
     void _finishSend(const QString& tabId, const RequestModel& sent,
                      const SendRegistry::Ticket& ticket, const ResponseModel& response);
+    // Sends `toSend` for the tab (resolving its references, the scripts' local variables
+    // first) and records `sent` in the history.
+    void _startExchange(const QString& tabId, const RequestModel& sent, const RequestModel& toSend);
+    ScriptRunner& _runner();
+    [[nodiscard]] QJsonObject _scriptContext(const QString& tabId, const RequestModel& request,
+                                             const ResponseModel* response) const;
+    // Stores what the scripts set in the globals and the active environment; keeps
+    // collection and local values for the session and the send.
+    void _applyScriptVariables(const QString& tabId, const ScriptOutcome& outcome);
+    void _addToReport(const QString& tabId, const ScriptOutcome& outcome, bool running);
+    void _runAfterResponse(const QString& tabId, const RequestModel& sent, const ResponseModel& response);
 
     HttpService _httpService;
     QList<RequestTab> _tabs;
@@ -215,4 +239,11 @@ private:
     PreferencesStore& _prefs;
     QTimer _tabsTimer;
     bool _tabsDirty = false;
+    std::unique_ptr<ScriptRunner> _scripts;
+    int _scriptTimeLimitMs = 5000;
+    // The running script chain of each tab, for Cancel.
+    QHash<QString, quint64> _scriptRuns;
+    // pm.collectionVariables and pm.variables values, for this session only.
+    QHash<QString, QString> _collectionVariables;
+    QHash<QString, QHash<QString, QString>> _localVariables;
 };

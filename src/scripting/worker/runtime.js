@@ -615,6 +615,7 @@
             console: [],
             changes: { environment: {}, globals: {}, collectionVariables: {}, variables: {} },
             requests: [],
+            sent: {},
             callbacks: {},
             nextCall: 1,
             timers: [],
@@ -671,6 +672,7 @@
                 var request = normaliseRequest(req);
                 var call = run.nextCall++;
                 run.requests.push({ call: call, request: request });
+                run.sent[call] = request;
                 if (typeof cb === 'function') {
                     run.callbacks[call] = cb;
                     return undefined;
@@ -775,6 +777,10 @@
         delete run.callbacks[call];
         if (!cb) return null;
         var answer = JSON.parse(answerText);
+        var sent = run.sent[call];
+        run.console.push({ level: 'request', text: sent.method + ' ' + sent.url + ' → ' +
+            (answer.error ? 'Error: ' + answer.error : answer.response.code + ' ' + (answer.response.status || '') +
+             ' (' + answer.response.responseTime + ' ms)') });
         return function () {
             if (answer.error) cb(new Error(answer.error), undefined);
             else cb(null, makeResponse(answer.response));

@@ -18,6 +18,7 @@ class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
 class RequestProvider;
+class ScriptsEditor;
 
 // The "Headers" page: the active request's headers as key/value rows. Header names are
 // kept exactly as typed; neither their case nor their characters are checked here.
@@ -53,7 +54,7 @@ class RequestTabs final : public QWidget {
     Q_DISABLE_COPY_MOVE(RequestTabs)
 
 public:
-    enum Page { paramsPage = 0, authorizationPage = 1, headersPage = 2, bodyPage = 3 };
+    enum Page { paramsPage = 0, authorizationPage = 1, headersPage = 2, bodyPage = 3, scriptsPage = 4 };
 
     // The provider is borrowed and must outlive the view.
     explicit RequestTabs(RequestProvider& provider, QWidget* parent = nullptr);
@@ -74,6 +75,7 @@ private:
     ParamsEditor* _paramsEditor;
     AuthEditor* _authEditor;
     HeadersEditor* _headersEditor;
+    ScriptsEditor* _scriptsEditor;
     FlatComboBox* _contentTypeSelector = nullptr;
     QPlainTextEdit* _bodyField = nullptr;
     std::unique_ptr<ExactPlainText> _bodyText;  // reads and fills _bodyField exactly
