@@ -29,7 +29,7 @@ enum class TabField : quint32 {
     response = 1u << 12,
     error = 1u << 13,
     authToken = 1u << 14,
-    apiKey = 1u << 15,  // its name, value or place
+    apiKey = 1u << 15,         // its name, value or place
     scripts = 1u << 20,        // the request's Before Request or After Response script
     scriptResults = 1u << 21,  // the tests, console and errors of the last send's scripts
     // Whether the request differs from what the tab was opened from.
@@ -41,8 +41,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TabFields)
 namespace tab_fields {
 inline constexpr TabFields kAuth = TabFields(TabField::authType) | TabField::authUsername |
                                    TabField::authPassword | TabField::authToken | TabField::apiKey;
-inline constexpr TabFields kExchange = TabFields(TabField::loading) | TabField::response |
-                                       TabField::error | TabField::scriptResults;
+inline constexpr TabFields kExchange =
+    TabFields(TabField::loading) | TabField::response | TabField::error | TabField::scriptResults;
 // Everything but the exchange, the link and the marker: the request itself.
 inline constexpr TabFields kRequest =
     TabFields::fromInt(0xFFFFFF) & ~(kExchange | TabField::savedItem);

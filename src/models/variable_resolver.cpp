@@ -64,29 +64,49 @@ std::optional<QString> dynamicValue(const QString& name) {
         const auto* it = words.begin() + random->bounded(int(words.size()));
         return QString::fromUtf16(*it);
     };
-    if (name == u"$guid" || name == u"$randomUUID") return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (name == u"$guid" || name == u"$randomUUID")
+        return QUuid::createUuid().toString(QUuid::WithoutBraces);
     if (name == u"$timestamp") return QString::number(QDateTime::currentSecsSinceEpoch());
-    if (name == u"$isoTimestamp") return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    if (name == u"$isoTimestamp")
+        return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
     if (name == u"$randomInt") return QString::number(random->bounded(1001));
-    if (name == u"$randomBoolean") return random->bounded(2) ? QStringLiteral("true") : QStringLiteral("false");
-    if (name == u"$randomAlphaNumeric") return QString(QChar(u"abcdefghijklmnopqrstuvwxyz0123456789"[random->bounded(36)]));
-    if (name == u"$randomHexadecimal") return QString(QChar(u"0123456789abcdef"[random->bounded(16)]));
-    if (name == u"$randomFirstName") return pick({u"Ada", u"Grace", u"Alan", u"Linus", u"Barbara", u"Ken"});
-    if (name == u"$randomLastName") return pick({u"Lovelace", u"Hopper", u"Turing", u"Liskov", u"Thompson"});
-    if (name == u"$randomFullName") return *dynamicValue(QStringLiteral("$randomFirstName")) + u' ' + *dynamicValue(QStringLiteral("$randomLastName"));
-    if (name == u"$randomUserName") return dynamicValue(QStringLiteral("$randomFirstName"))->toLower() + u'.' + dynamicValue(QStringLiteral("$randomLastName"))->toLower();
-    if (name == u"$randomEmail") return *dynamicValue(QStringLiteral("$randomUserName")) + QStringLiteral("@example.com");
-    if (name == u"$randomWord") return pick({u"alpha", u"bravo", u"cedar", u"delta", u"ember", u"fjord"});
-    if (name == u"$randomColor") return pick({u"red", u"green", u"blue", u"teal", u"olive", u"purple"});
+    if (name == u"$randomBoolean")
+        return random->bounded(2) ? QStringLiteral("true") : QStringLiteral("false");
+    if (name == u"$randomAlphaNumeric")
+        return QString(QChar(u"abcdefghijklmnopqrstuvwxyz0123456789"[random->bounded(36)]));
+    if (name == u"$randomHexadecimal")
+        return QString(QChar(u"0123456789abcdef"[random->bounded(16)]));
+    if (name == u"$randomFirstName")
+        return pick({u"Ada", u"Grace", u"Alan", u"Linus", u"Barbara", u"Ken"});
+    if (name == u"$randomLastName")
+        return pick({u"Lovelace", u"Hopper", u"Turing", u"Liskov", u"Thompson"});
+    if (name == u"$randomFullName")
+        return *dynamicValue(QStringLiteral("$randomFirstName")) + u' ' +
+               *dynamicValue(QStringLiteral("$randomLastName"));
+    if (name == u"$randomUserName")
+        return dynamicValue(QStringLiteral("$randomFirstName"))->toLower() + u'.' +
+               dynamicValue(QStringLiteral("$randomLastName"))->toLower();
+    if (name == u"$randomEmail")
+        return *dynamicValue(QStringLiteral("$randomUserName")) + QStringLiteral("@example.com");
+    if (name == u"$randomWord")
+        return pick({u"alpha", u"bravo", u"cedar", u"delta", u"ember", u"fjord"});
+    if (name == u"$randomColor")
+        return pick({u"red", u"green", u"blue", u"teal", u"olive", u"purple"});
     if (name == u"$randomCity") return pick({u"Lisbon", u"Oslo", u"Kyoto", u"Quito", u"Perth"});
-    if (name == u"$randomCountry") return pick({u"Portugal", u"Norway", u"Japan", u"Ecuador", u"Australia"});
+    if (name == u"$randomCountry")
+        return pick({u"Portugal", u"Norway", u"Japan", u"Ecuador", u"Australia"});
     if (name == u"$randomPrice") return QString::number(random->bounded(100000) / 100.0, 'f', 2);
     if (name == u"$randomIP") {
-        return QStringLiteral("%1.%2.%3.%4").arg(1 + random->bounded(254)).arg(random->bounded(256))
-            .arg(random->bounded(256)).arg(1 + random->bounded(254));
+        return QStringLiteral("%1.%2.%3.%4")
+            .arg(1 + random->bounded(254))
+            .arg(random->bounded(256))
+            .arg(random->bounded(256))
+            .arg(1 + random->bounded(254));
     }
     if (name == u"$randomPhoneNumber") {
-        return QStringLiteral("%1-%2-%3").arg(200 + random->bounded(800)).arg(200 + random->bounded(800))
+        return QStringLiteral("%1-%2-%3")
+            .arg(200 + random->bounded(800))
+            .arg(200 + random->bounded(800))
             .arg(1000 + random->bounded(9000));
     }
     return std::nullopt;

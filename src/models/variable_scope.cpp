@@ -34,7 +34,8 @@ VariableScope VariableScope::layered(const QHash<QString, QString>& below,
                                      const QHash<QString, QString>& above) const {
     VariableScope out = *this;
     for (auto it = below.begin(); it != below.end(); ++it) {
-        if (!out._entries.contains(it.key())) out._entries.insert(it.key(), Entry{it.value(), false});
+        if (!out._entries.contains(it.key()))
+            out._entries.insert(it.key(), Entry{it.value(), false});
     }
     for (auto it = above.begin(); it != above.end(); ++it) {
         out._entries.insert(it.key(), Entry{it.value(), false});

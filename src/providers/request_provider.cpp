@@ -3,9 +3,9 @@
 #include "models/identifiers.h"
 #include "models/sample_endpoints.h"
 #include "models/saved_tree.h"
+#include "scripting/script_context.h"
 #include "services/http_client.h"
 #include "services/preferences_store.h"
-#include "scripting/script_context.h"
 
 #include <QPointer>
 
@@ -272,33 +272,35 @@ void RequestProvider::sendRequest() {
         return;
     }
     const QString label = scriptEventTitle(ScriptEvent::beforeRequest);
-    ScriptJob job{ScriptEvent::beforeRequest, {ScriptSource{label, sent.preRequestScript}},
+    ScriptJob job{ScriptEvent::beforeRequest,
+                  {ScriptSource{label, sent.preRequestScript}},
                   _scriptContext(tabId, sent, nullptr)};
     const ScriptRequest shown = script_context::scriptRequest(sent);
     QPointer<RequestProvider> self(this);
-    _scriptRuns.insert(tabId, _runner().run(job, [self, tabId, sent, shown](const ScriptOutcome& o) {
-        if (!self || !self->tab(tabId)) return;
-        self->_scriptRuns.remove(tabId);
-        self->_applyScriptVariables(tabId, o);
-        if (o.cancelled) return;  // cancelRequest already put the tab right
-        const bool stop = o.failure || o.skipRequest;
-        self->_addToReport(tabId, o, !stop);
-        if (stop) {
-            self->_updateTabById(tabId, [&](const RequestTab& t) {
-                RequestTab next = t.copyWith({.isLoading = false});
-                if (o.skipRequest && !o.failure) {
-                    next.error = QStringLiteral("Request skipped by its Before Request script");
-                } else {
-                    next.error = *o.failure;
-                }
-                return next;
-            });
-            return;
-        }
-        const RequestModel toSend =
-            o.request ? script_context::applyRequest(sent, shown, *o.request) : sent;
-        self->_startExchange(tabId, sent, toSend);
-    }));
+    _scriptRuns.insert(
+        tabId, _runner().run(job, [self, tabId, sent, shown](const ScriptOutcome& o) {
+            if (!self || !self->tab(tabId)) return;
+            self->_scriptRuns.remove(tabId);
+            self->_applyScriptVariables(tabId, o);
+            if (o.cancelled) return;  // cancelRequest already put the tab right
+            const bool stop = o.failure || o.skipRequest;
+            self->_addToReport(tabId, o, !stop);
+            if (stop) {
+                self->_updateTabById(tabId, [&](const RequestTab& t) {
+                    RequestTab next = t.copyWith({.isLoading = false});
+                    if (o.skipRequest && !o.failure) {
+                        next.error = QStringLiteral("Request skipped by its Before Request script");
+                    } else {
+                        next.error = *o.failure;
+                    }
+                    return next;
+                });
+                return;
+            }
+            const RequestModel toSend =
+                o.request ? script_context::applyRequest(sent, shown, *o.request) : sent;
+            self->_startExchange(tabId, sent, toSend);
+        }));
 }
 
 void RequestProvider::_startExchange(const QString& tabId, const RequestModel& sent,
@@ -310,9 +312,9 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
         (local == _localVariables.constEnd() && _collectionVariables.isEmpty())
             ? _environments->resolve(toSend)
             : resolveRequest(toSend, _environments->scope().layered(
-                                         _collectionVariables,
-                                         local == _localVariables.constEnd() ? QHash<QString, QString>()
-                                                                            : *local));
+                                         _collectionVariables, local == _localVariables.constEnd()
+                                                                   ? QHash<QString, QString>()
+                                                                   : *local));
     // Registered first, so views that show the wait find its clock when loading begins.
     const SendRegistry::Ticket ticket = _sends.start(tabId);
     // Handed to the network thread before the views learn of the wait, so the exchange
@@ -357,7 +359,8 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
 void RequestProvider::_runAfterResponse(const QString& tabId, const RequestModel& sent,
                                         const ResponseModel& response) {
     const QString label = scriptEventTitle(ScriptEvent::afterResponse);
-    ScriptJob job{ScriptEvent::afterResponse, {ScriptSource{label, sent.testScript}},
+    ScriptJob job{ScriptEvent::afterResponse,
+                  {ScriptSource{label, sent.testScript}},
                   _scriptContext(tabId, sent, &response)};
     QPointer<RequestProvider> self(this);
     _scriptRuns.insert(tabId, _runner().run(job, [self, tabId](const ScriptOutcome& o) {
@@ -375,30 +378,33 @@ ScriptRunner& RequestProvider::_runner() {
         QPointer<RequestProvider> self(this);
         // pm.sendRequest goes through the program's own HTTP layer, with its settings.
         _scripts->setSendHandler([self](const ScriptRequest& r, ScriptRunner::Answer answer) {
-            if (!self) return answer(ScriptHttpAnswer{.error = QStringLiteral("The program is closing")});
-            RequestModel request{.url = r.url, .method = r.method, .body = r.body, .bodyContentType = QString()};
+            if (!self)
+                return answer(ScriptHttpAnswer{.error = QStringLiteral("The program is closing")});
+            RequestModel request{
+                .url = r.url, .method = r.method, .body = r.body, .bodyContentType = QString()};
             for (const auto& [k, v] : r.headers) request.headers.set(k, v);
             auto client = std::make_shared<HttpClient>();
-            self->_httpService.sendRequest(request, client, [answer, client](ResponseModel response) {
-                ScriptHttpAnswer a;
-                if (response.statusCode == 0) {
-                    a.error = response.bodyText().remove(0, QStringLiteral("Error: ").size());
-                } else {
-                    a.code = response.statusCode;
-                    a.body = response.bodyText();
-                    a.responseTime = response.durationMs;
-                    a.responseSize = response.sizeBytes;
-                    if (response.details && !response.details->hops.isEmpty()) {
-                        const ResponseHop& hop = response.details->hops.last();
-                        const QList<QByteArray> words = hop.statusLine.split(' ');
-                        a.status = QString::fromUtf8(words.mid(2).join(' '));
-                        for (const auto& [k, v] : hop.headers) {
-                            a.headers.append({QString::fromUtf8(k), QString::fromUtf8(v)});
+            self->_httpService.sendRequest(
+                request, client, [answer, client](ResponseModel response) {
+                    ScriptHttpAnswer a;
+                    if (response.statusCode == 0) {
+                        a.error = response.bodyText().remove(0, QStringLiteral("Error: ").size());
+                    } else {
+                        a.code = response.statusCode;
+                        a.body = response.bodyText();
+                        a.responseTime = response.durationMs;
+                        a.responseSize = response.sizeBytes;
+                        if (response.details && !response.details->hops.isEmpty()) {
+                            const ResponseHop& hop = response.details->hops.last();
+                            const QList<QByteArray> words = hop.statusLine.split(' ');
+                            a.status = QString::fromUtf8(words.mid(2).join(' '));
+                            for (const auto& [k, v] : hop.headers) {
+                                a.headers.append({QString::fromUtf8(k), QString::fromUtf8(v)});
+                            }
                         }
                     }
-                }
-                answer(a);
-            });
+                    answer(a);
+                });
         });
     }
     return *_scripts;
@@ -451,7 +457,8 @@ void RequestProvider::_applyScriptVariables(const QString& tabId, const ScriptOu
         }
     }
     script_context::apply(_collectionVariables, o.collectionVariables);
-    if (!o.localVariables.isEmpty()) script_context::apply(_localVariables[tabId], o.localVariables);
+    if (!o.localVariables.isEmpty())
+        script_context::apply(_localVariables[tabId], o.localVariables);
 }
 
 void RequestProvider::_addToReport(const QString& tabId, const ScriptOutcome& o, bool running) {
@@ -464,7 +471,8 @@ void RequestProvider::_addToReport(const QString& tabId, const ScriptOutcome& o,
         if (!o.environment.isEmpty() && !_environments->activeEnvironment()) {
             report.console.append(ScriptConsoleEntry{
                 QStringLiteral("warn"),
-                QStringLiteral("No environment is active: the values set with pm.environment were not kept")});
+                QStringLiteral(
+                    "No environment is active: the values set with pm.environment were not kept")});
         }
         report.running = running;
         next.scriptReport = report;

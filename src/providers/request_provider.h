@@ -224,7 +224,8 @@ private:
     // collection and local values for the session and the send.
     void _applyScriptVariables(const QString& tabId, const ScriptOutcome& outcome);
     void _addToReport(const QString& tabId, const ScriptOutcome& outcome, bool running);
-    void _runAfterResponse(const QString& tabId, const RequestModel& sent, const ResponseModel& response);
+    void _runAfterResponse(const QString& tabId, const RequestModel& sent,
+                           const ResponseModel& response);
 
     HttpService _httpService;
     QList<RequestTab> _tabs;

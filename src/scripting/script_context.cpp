@@ -71,8 +71,9 @@ QJsonObject make(const RequestModel& request, const ResponseModel* response,
                 headers.append({QString::fromUtf8(k), QString::fromUtf8(v)});
                 if (k.compare("set-cookie", Qt::CaseInsensitive) == 0) {
                     const ResponseCookie c = ResponseCookie::parse(v);
-                    cookies.append(QJsonObject{{QStringLiteral("name"), QString::fromUtf8(c.name)},
-                                               {QStringLiteral("value"), QString::fromUtf8(c.value)}});
+                    cookies.append(
+                        QJsonObject{{QStringLiteral("name"), QString::fromUtf8(c.name)},
+                                    {QStringLiteral("value"), QString::fromUtf8(c.value)}});
                 }
             }
         }
@@ -107,7 +108,8 @@ RequestModel applyRequest(const RequestModel& request, const ScriptRequest& befo
 
 void apply(QHash<QString, QString>& values, const ScriptVariableChanges& changes) {
     for (const QString& name : changes.unset) values.remove(name);
-    for (auto it = changes.set.begin(); it != changes.set.end(); ++it) values.insert(it.key(), it.value());
+    for (auto it = changes.set.begin(); it != changes.set.end(); ++it)
+        values.insert(it.key(), it.value());
 }
 
 }  // namespace script_context

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 QString scriptEventName(ScriptEvent event) {
-    return event == ScriptEvent::beforeRequest ? QStringLiteral("prerequest") : QStringLiteral("test");
+    return event == ScriptEvent::beforeRequest ? QStringLiteral("prerequest")
+                                               : QStringLiteral("test");
 }
 
 QString scriptEventTitle(ScriptEvent event) {
@@ -12,10 +13,13 @@ QString scriptEventTitle(ScriptEvent event) {
 }
 
 QString ScriptError::text() const {
-    if (line > 0) return label + QStringLiteral(", line ") + QString::number(line) + QStringLiteral(": ") + message;
+    if (line > 0)
+        return label + QStringLiteral(", line ") + QString::number(line) + QStringLiteral(": ") +
+               message;
     return label + QStringLiteral(": ") + message;
 }
 
 int ScriptReport::passedCount() const {
-    return int(std::count_if(tests.begin(), tests.end(), [](const ScriptTestResult& t) { return t.passed; }));
+    return int(std::count_if(tests.begin(), tests.end(),
+                             [](const ScriptTestResult& t) { return t.passed; }));
 }

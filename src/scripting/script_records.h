@@ -15,7 +15,7 @@
 // Which of a request's two scripts: before it is sent, or after its response arrived.
 enum class ScriptEvent { beforeRequest, afterResponse };
 
-[[nodiscard]] QString scriptEventName(ScriptEvent event);  // "prerequest" / "test"
+[[nodiscard]] QString scriptEventName(ScriptEvent event);   // "prerequest" / "test"
 [[nodiscard]] QString scriptEventTitle(ScriptEvent event);  // "Before Request" / "After Response"
 
 // One script of a chain, with the label its errors carry ("After Response (folder Users)").
@@ -41,7 +41,7 @@ struct ScriptConsoleEntry {
 
 struct ScriptError {
     QString label;
-    int line = 0;  // 0: not known
+    int line = 0;     // 0: not known
     QString message;  // "TypeError: …"
     // "After Response (folder Users), line 4: TypeError: …"
     [[nodiscard]] QString text() const;

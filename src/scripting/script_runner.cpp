@@ -28,8 +28,10 @@ QJsonArray pairsTo(const QList<QPair<QString, QString>>& pairs) {
 ScriptVariableChanges changesFrom(const QJsonObject& o) {
     ScriptVariableChanges out;
     const QJsonObject set = o.value(QStringLiteral("set")).toObject();
-    for (auto it = set.begin(); it != set.end(); ++it) out.set.insert(it.key(), it.value().toString());
-    for (const QJsonValue& v : o.value(QStringLiteral("unset")).toArray()) out.unset.append(v.toString());
+    for (auto it = set.begin(); it != set.end(); ++it)
+        out.set.insert(it.key(), it.value().toString());
+    for (const QJsonValue& v : o.value(QStringLiteral("unset")).toArray())
+        out.unset.append(v.toString());
     return out;
 }
 
@@ -58,21 +60,24 @@ ScriptOutcome outcomeFrom(const QJsonObject& done) {
     const QJsonObject vars = r.value(QStringLiteral("variables")).toObject();
     out.environment = changesFrom(vars.value(QStringLiteral("environment")).toObject());
     out.globals = changesFrom(vars.value(QStringLiteral("globals")).toObject());
-    out.collectionVariables = changesFrom(vars.value(QStringLiteral("collectionVariables")).toObject());
+    out.collectionVariables =
+        changesFrom(vars.value(QStringLiteral("collectionVariables")).toObject());
     out.localVariables = changesFrom(vars.value(QStringLiteral("variables")).toObject());
     if (r.value(QStringLiteral("request")).isObject()) {
         const QJsonObject q = r.value(QStringLiteral("request")).toObject();
-        ScriptRequest request{q.value(QStringLiteral("url")).toString(),
-                              q.value(QStringLiteral("method")).toString(),
-                              pairsFrom(q.value(QStringLiteral("headers")).toArray()),
-                              std::nullopt};
-        if (q.value(QStringLiteral("body")).isString()) request.body = q.value(QStringLiteral("body")).toString();
+        ScriptRequest request{
+            q.value(QStringLiteral("url")).toString(), q.value(QStringLiteral("method")).toString(),
+            pairsFrom(q.value(QStringLiteral("headers")).toArray()), std::nullopt};
+        if (q.value(QStringLiteral("body")).isString())
+            request.body = q.value(QStringLiteral("body")).toString();
         out.request = request;
     }
     out.skipRequest = r.value(QStringLiteral("skipRequest")).toBool();
     const QJsonValue next = r.value(QStringLiteral("nextRequest"));
-    if (next.isString()) out.nextRequest = next.toString();
-    else if (next.isNull()) out.nextRequest = QString();
+    if (next.isString())
+        out.nextRequest = next.toString();
+    else if (next.isNull())
+        out.nextRequest = QString();
     if (out.timedOut) out.failure = QStringLiteral("The script ran longer than the time limit");
     return out;
 }
@@ -95,8 +100,21 @@ ScriptRunner::~ScriptRunner() {
     }
 }
 
+namespace {
+QString& workerPathOverride() {
+    static QString path;
+    return path;
+}
+}  // namespace
+
+void ScriptRunner::setDefaultWorkerPath(const QString& path) {
+    workerPathOverride() = path;
+}
+
 QString ScriptRunner::defaultWorkerPath() {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("brindlewick-script-worker"));
+    if (!workerPathOverride().isEmpty()) return workerPathOverride();
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("brindlewick-script-worker"));
 }
 
 bool ScriptRunner::isWorkerRunning() const {
@@ -122,7 +140,8 @@ void ScriptRunner::cancel(quint64 id) {
         ScriptOutcome outcome;
         outcome.cancelled = true;
         outcome.failure = QStringLiteral("Cancelled");
-        QMetaObject::invokeMethod(this, [done = p.done, outcome] { done(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [done = p.done, outcome] { done(outcome); }, Qt::QueuedConnection);
         return;
     }
     if (_current && _current->id == id) {
@@ -143,7 +162,8 @@ bool ScriptRunner::_ensureWorker() {
     connect(_worker.get(), &QProcess::readyReadStandardOutput, this, &ScriptRunner::_readOutput);
     connect(_worker.get(), &QProcess::finished, this, &ScriptRunner::_workerFinished);
     _buffer.clear();
-    _worker->start(_workerPath, {QStringLiteral("--memory-limit-mb"), QString::number(_memoryLimitMb)});
+    _worker->start(_workerPath,
+                   {QStringLiteral("--memory-limit-mb"), QString::number(_memoryLimitMb)});
     if (!_worker->waitForStarted(5000)) {
         _worker.reset();
         return false;
@@ -156,12 +176,14 @@ void ScriptRunner::_startNext() {
     if (_current || _queue.isEmpty()) return;
     _current = _queue.takeFirst();
     if (!_ensureWorker()) {
-        _failCurrent(QStringLiteral("The script worker could not be started (%1)").arg(_workerPath));
+        _failCurrent(
+            QStringLiteral("The script worker could not be started (%1)").arg(_workerPath));
         return;
     }
     QJsonArray scripts;
     for (const ScriptSource& s : _current->job.scripts) {
-        scripts.append(QJsonObject{{QStringLiteral("label"), s.label}, {QStringLiteral("source"), s.source}});
+        scripts.append(
+            QJsonObject{{QStringLiteral("label"), s.label}, {QStringLiteral("source"), s.source}});
     }
     const QJsonObject msg{{QStringLiteral("type"), QStringLiteral("run")},
                           {QStringLiteral("id"), qint64(_current->id)},
@@ -199,11 +221,11 @@ void ScriptRunner::_handle(const QByteArray& line) {
         // The worker waits for the answer without spending script time.
         _killTimer.stop();
         const QJsonObject q = msg.value(QStringLiteral("request")).toObject();
-        ScriptRequest request{q.value(QStringLiteral("url")).toString(),
-                              q.value(QStringLiteral("method")).toString(),
-                              pairsFrom(q.value(QStringLiteral("headers")).toArray()),
-                              std::nullopt};
-        if (q.value(QStringLiteral("body")).isString()) request.body = q.value(QStringLiteral("body")).toString();
+        ScriptRequest request{
+            q.value(QStringLiteral("url")).toString(), q.value(QStringLiteral("method")).toString(),
+            pairsFrom(q.value(QStringLiteral("headers")).toArray()), std::nullopt};
+        if (q.value(QStringLiteral("body")).isString())
+            request.body = q.value(QStringLiteral("body")).toString();
         const int call = msg.value(QStringLiteral("call")).toInt();
         const quint64 id = _current->id;
         QPointer<ScriptRunner> self(this);
@@ -229,7 +251,8 @@ void ScriptRunner::_handle(const QByteArray& line) {
         if (_sendHandler) {
             _sendHandler(request, answer);
         } else {
-            answer(ScriptHttpAnswer{.error = QStringLiteral("pm.sendRequest is not available here")});
+            answer(
+                ScriptHttpAnswer{.error = QStringLiteral("pm.sendRequest is not available here")});
         }
     } else if (type == QStringLiteral("done")) {
         _killTimer.stop();
@@ -248,9 +271,12 @@ void ScriptRunner::_workerFinished(int exitCode, QProcess::ExitStatus status) {
         why = QStringLiteral("Script stopped: it ran longer than the time limit of %1 s")
                   .arg(QString::number(_timeLimitMs / 1000.0));
     } else if (status == QProcess::NormalExit && exitCode == script_protocol::kExitOutOfMemory) {
-        why = QStringLiteral("Script stopped: it used more than the memory limit of %1 MB").arg(_memoryLimitMb);
+        why = QStringLiteral("Script stopped: it used more than the memory limit of %1 MB")
+                  .arg(_memoryLimitMb);
     } else if (status == QProcess::CrashExit) {
-        why = QStringLiteral("Script stopped: the script worker crashed (it may have run out of its %1 MB)")
+        why = QStringLiteral(
+                  "Script stopped: the script worker crashed, most likely at its memory limit of "
+                  "%1 MB")
                   .arg(_memoryLimitMb);
     } else {
         why = QStringLiteral("Script stopped: the script worker left (exit code %1)").arg(exitCode);
@@ -283,6 +309,8 @@ void ScriptRunner::_dropWorker() {
     _killTimer.stop();
     QProcess* dying = _worker.release();
     dying->disconnect(this);
+    // Owned by the runner until it is reaped, so it goes with the runner at the latest.
+    dying->setParent(this);
     connect(dying, &QProcess::finished, dying, &QObject::deleteLater);
     dying->kill();
 }

@@ -41,8 +41,10 @@ public:
     explicit ScriptRunner(QObject* parent = nullptr);
     ~ScriptRunner() override;
 
-    // The worker's executable beside the program's own, unless set.
+    // The worker's executable beside the program's own, unless set (tests run from
+    // another folder than the program and set it once).
     [[nodiscard]] static QString defaultWorkerPath();
+    static void setDefaultWorkerPath(const QString& path);
     void setWorkerPath(const QString& path) { _workerPath = path; }
     void setTimeLimitMs(int ms) { _timeLimitMs = ms; }
     [[nodiscard]] int timeLimitMs() const { return _timeLimitMs; }

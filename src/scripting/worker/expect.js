@@ -132,7 +132,13 @@
     };
 
     function chain(name, fn) { Object.defineProperty(P, name, { get: fn, configurable: true }); }
-    function method(name, fn) { P[name] = fn; }
+    // Every assertion returns the assertion, so chains go on after it.
+    function method(name, fn) {
+        P[name] = function () {
+            var r = fn.apply(this, arguments);
+            return r === undefined ? this : r;
+        };
+    }
     function chainableMethod(name, fnMethod, fnChain) {
         Object.defineProperty(P, name, {
             configurable: true,

@@ -40,12 +40,15 @@ QString asFile(const QString& base) {
 QString asDirectory(const QString& dir) {
     QFile pkg(dir + QStringLiteral("/package.json"));
     if (pkg.open(QIODevice::ReadOnly)) {
-        const QString main =
-            QJsonDocument::fromJson(pkg.readAll()).object().value(QStringLiteral("main")).toString();
+        const QString main = QJsonDocument::fromJson(pkg.readAll())
+                                 .object()
+                                 .value(QStringLiteral("main"))
+                                 .toString();
         if (!main.isEmpty()) {
             const QString f = asFile(QDir::cleanPath(dir + u'/' + main));
             if (!f.isEmpty()) return f;
-            const QString index = inside(QDir::cleanPath(dir + u'/' + main) + QStringLiteral("/index.js"));
+            const QString index =
+                inside(QDir::cleanPath(dir + u'/' + main) + QStringLiteral("/index.js"));
             if (!index.isEmpty()) return index;
         }
     }
@@ -86,8 +89,9 @@ QString read(const QString& file) {
 
 QString libraryFile(const QString& name) {
     if (name == QStringLiteral("lodash")) {
-        for (const QString& f : QStringList{QStringLiteral("/usr/share/javascript/lodash/lodash.min.js"),
-                                 QStringLiteral("/usr/share/nodejs/lodash/lodash.js")}) {
+        for (const QString& f :
+             QStringList{QStringLiteral("/usr/share/javascript/lodash/lodash.min.js"),
+                         QStringLiteral("/usr/share/nodejs/lodash/lodash.js")}) {
             if (!inside(f).isEmpty()) return inside(f);
         }
         return {};

@@ -78,7 +78,9 @@ public:
     Q_INVOKABLE QString libraryFile(const QString& name) const {
         const QString file = library_files::libraryFile(name);
         if (file.isEmpty()) {
-            _engine.throwError(QStringLiteral("Cannot find module '%1': its Debian package is not installed").arg(name));
+            _engine.throwError(
+                QStringLiteral("Cannot find module '%1': its Debian package is not installed")
+                    .arg(name));
         }
         return file;
     }
@@ -86,13 +88,15 @@ public:
     Q_INVOKABLE QJSValue randomBytes(int n) const {
         n = qBound(0, n, 65536);
         QJSValue out = _engine.newArray(uint(n));
-        for (int i = 0; i < n; ++i) out.setProperty(quint32(i), int(QRandomGenerator::system()->bounded(256)));
+        for (int i = 0; i < n; ++i)
+            out.setProperty(quint32(i), int(QRandomGenerator::system()->bounded(256)));
         return out;
     }
     Q_INVOKABLE QString cryptoJsDir() const {
         const QString dir = library_files::cryptoJsDir();
         if (dir.isEmpty()) {
-            _engine.throwError(QStringLiteral("Cannot find module 'crypto-js': libjs-cryptojs is not installed"));
+            _engine.throwError(
+                QStringLiteral("Cannot find module 'crypto-js': libjs-cryptojs is not installed"));
         }
         return dir;
     }
@@ -112,8 +116,8 @@ public:
     Worker() : _host(_engine), _watchdog(_engine) {
         _integrity = _engine.evaluate(resourceText(QStringLiteral(":/scripting/integrity.js")),
                                       QStringLiteral("integrity.js"));
-        const QJSValue chai = _engine.evaluate(resourceText(QStringLiteral(":/scripting/expect.js")),
-                                               QStringLiteral("expect.js"));
+        const QJSValue chai = _engine.evaluate(
+            resourceText(QStringLiteral(":/scripting/expect.js")), QStringLiteral("expect.js"));
         const QJSValue factory = _engine.evaluate(
             resourceText(QStringLiteral(":/scripting/runtime.js")), QStringLiteral("runtime.js"));
         if (_integrity.isError() || chai.isError() || factory.isError()) {
@@ -154,9 +158,10 @@ private:
         QJsonObject error;
         error.insert(QStringLiteral("label"), label);
         error.insert(QStringLiteral("line"), thrown.property(QStringLiteral("line")).toInt());
-        error.insert(QStringLiteral("message"),
-                     QString(thrown.property(QStringLiteral("name")).toString() + QStringLiteral(": ") +
-                             thrown.property(QStringLiteral("message")).toString()));
+        error.insert(
+            QStringLiteral("message"),
+            QString(thrown.property(QStringLiteral("name")).toString() + QStringLiteral(": ") +
+                    thrown.property(QStringLiteral("message")).toString()));
         errors.append(error);
     }
 
@@ -166,8 +171,9 @@ private:
         _timeLimitMs = qMax<qint64>(50, msg.value(QStringLiteral("timeLimitMs")).toInteger(5000));
         const QString event = msg.value(QStringLiteral("event")).toString();
         const QJsonArray scripts = msg.value(QStringLiteral("scripts")).toArray();
-        const QString context = QString::fromUtf8(
-            QJsonDocument(msg.value(QStringLiteral("context")).toObject()).toJson(QJsonDocument::Compact));
+        const QString context =
+            QString::fromUtf8(QJsonDocument(msg.value(QStringLiteral("context")).toObject())
+                                  .toJson(QJsonDocument::Compact));
 
         QJsonArray errors;
         bool timedOut = false;
@@ -193,12 +199,14 @@ private:
             if (fn.isError()) {
                 QJsonObject error;
                 error.insert(QStringLiteral("label"), label);
-                error.insert(QStringLiteral("line"), fn.property(QStringLiteral("lineNumber")).toInt());
+                error.insert(QStringLiteral("line"),
+                             fn.property(QStringLiteral("lineNumber")).toInt());
                 error.insert(QStringLiteral("message"), fn.toString());
                 errors.append(error);
                 continue;
             }
-            const QJSValue args = _runtime.property(QStringLiteral("args")).call({event, label, source});
+            const QJSValue args =
+                _runtime.property(QStringLiteral("args")).call({event, label, source});
             QJSValue thrown;
             if (!_guarded(invoke, {fn, args, label}, &thrown)) {
                 timedOut = true;
@@ -221,7 +229,8 @@ private:
         QByteArray line = QJsonDocument(done).toJson(QJsonDocument::Compact);
         line.chop(1);  // the closing brace: the result is appended as it is
         line += ",\"result\":" + result.toUtf8() + '}';
-        const bool clean = !timedOut && _integrity.property(QStringLiteral("check")).call().toBool();
+        const bool clean =
+            !timedOut && _integrity.property(QStringLiteral("check")).call().toBool();
         writeLine(line);
         return clean;
     }
@@ -254,10 +263,11 @@ private:
             if (!std::getline(std::cin, line)) std::_Exit(0);
             const QByteArray bytes = QByteArray::fromStdString(line);
             const QJsonObject answer = script_protocol::parse(bytes);
-            if (answer.value(QStringLiteral("type")).toString() != QStringLiteral("answer")) continue;
-            const QJSValue cb = _runtime.property(QStringLiteral("deliver"))
-                                    .call({answer.value(QStringLiteral("call")).toInt(),
-                                           QString::fromUtf8(bytes)});
+            if (answer.value(QStringLiteral("type")).toString() != QStringLiteral("answer"))
+                continue;
+            const QJSValue cb =
+                _runtime.property(QStringLiteral("deliver"))
+                    .call({answer.value(QStringLiteral("call")).toInt(), QString::fromUtf8(bytes)});
             if (cb.isCallable()) {
                 QJSValue thrown;
                 if (!_guarded(invoke, {cb, _engine.newArray(), label}, &thrown)) return false;
@@ -279,11 +289,14 @@ private:
 void limitAddressSpace(int argc, char** argv) {
     long megabytes = script_protocol::kDefaultMemoryLimitMb;
     for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--memory-limit-mb") == 0) megabytes = std::strtol(argv[i + 1], nullptr, 10);
+        if (std::strcmp(argv[i], "--memory-limit-mb") == 0)
+            megabytes = std::strtol(argv[i + 1], nullptr, 10);
     }
     if (megabytes <= 0) return;
     const rlim_t bytes = rlim_t(megabytes) * 1024 * 1024;
-    struct rlimit limit{bytes, bytes};
+    struct rlimit limit {
+        bytes, bytes
+    };
     setrlimit(RLIMIT_AS, &limit);
 }
 

@@ -54,7 +54,13 @@ class RequestTabs final : public QWidget {
     Q_DISABLE_COPY_MOVE(RequestTabs)
 
 public:
-    enum Page { paramsPage = 0, authorizationPage = 1, headersPage = 2, bodyPage = 3, scriptsPage = 4 };
+    enum Page {
+        paramsPage = 0,
+        authorizationPage = 1,
+        headersPage = 2,
+        bodyPage = 3,
+        scriptsPage = 4
+    };
 
     // The provider is borrowed and must outlive the view.
     explicit RequestTabs(RequestProvider& provider, QWidget* parent = nullptr);

@@ -352,9 +352,9 @@ void ResponseViewer::_showScripts() {
     if (counted) {
         _testsLabel->setText(u"Tests: "_s + QString::number(r->passedCount()) + u'/' +
                              QString::number(r->tests.size()) + u" passed"_s);
-        setTextColor(_testsLabel, QColor::fromRgba(r->passedCount() == r->tests.size()
-                                                       ? look::kCountGreen
-                                                       : look::kAlertRed));
+        setTextColor(_testsLabel,
+                     QColor::fromRgba(r->passedCount() == r->tests.size() ? look::kCountGreen
+                                                                          : look::kAlertRed));
     }
 }
 

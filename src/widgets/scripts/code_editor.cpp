@@ -44,7 +44,8 @@ protected:
         static const QRegularExpression keywords(
             uR"(\b(var|let|const|function|return|if|else|for|while|do|break|continue|new|typeof|instanceof|in|of|try|catch|finally|throw|switch|case|default|true|false|null|undefined|this|class|extends|async|await|delete|void)\b)"_s);
         static const QRegularExpression numbers(uR"(\b\d+(\.\d+)?\b)"_s);
-        static const QRegularExpression strings(uR"('(?:[^'\\]|\\.)*'|"(?:[^"\\]|\\.)*"|`(?:[^`\\]|\\.)*`)"_s);
+        static const QRegularExpression strings(
+            uR"('(?:[^'\\]|\\.)*'|"(?:[^"\\]|\\.)*"|`(?:[^`\\]|\\.)*`)"_s);
         static const QRegularExpression lineComment(u"//[^\n]*"_s);
         auto paint = [&](const QRegularExpression& re, const QTextCharFormat& format) {
             for (auto it = re.globalMatch(text); it.hasNext();) {

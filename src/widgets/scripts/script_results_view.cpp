@@ -35,7 +35,8 @@ ScriptResultsView::ScriptResultsView(QWidget* parent) : QWidget(parent) {
 
 void ScriptResultsView::setReport(const ScriptReport* report) {
     _list->clear();
-    const bool any = report && (!report->tests.isEmpty() || !report->errors.isEmpty() || report->running);
+    const bool any =
+        report && (!report->tests.isEmpty() || !report->errors.isEmpty() || report->running);
     _empty->setVisible(!any);
     _list->setVisible(any);
     if (!any) return;
@@ -53,7 +54,8 @@ void ScriptResultsView::setReport(const ScriptReport* report) {
         auto* item = new QTreeWidgetItem(_list);
         item->setText(0, u"ERROR"_s);
         item->setForeground(0, fail);
-        item->setText(1, e.label + (e.line > 0 ? u", line "_s + QString::number(e.line) : QString()));
+        item->setText(1,
+                      e.label + (e.line > 0 ? u", line "_s + QString::number(e.line) : QString()));
         item->setText(2, e.message);
         item->setToolTip(2, e.text());
     }
@@ -72,7 +74,8 @@ ScriptConsoleView::ScriptConsoleView(QWidget* parent) : QWidget(parent) {
     _log->setAccessibleName(u"Console"_s);
     _log->setReadOnly(true);
     _log->setFont(look::monospaceFont(12));
-    _log->setPlaceholderText(u"console.log output, pm.sendRequest exchanges and script errors appear here."_s);
+    _log->setPlaceholderText(
+        u"console.log output, pm.sendRequest exchanges and script errors appear here."_s);
     column->addWidget(_log);
 }
 

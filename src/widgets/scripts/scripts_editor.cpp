@@ -41,11 +41,12 @@ ScriptsEditor::ScriptsEditor(RequestProvider& provider, QWidget* parent)
         if (!_isUpdating) _provider.updateTestScript(_after->toPlainText());
     });
     connect(&_provider, &RequestProvider::activeTabChanged, this, &ScriptsEditor::reload);
-    connect(&_provider, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields fields) {
-        if (id != _provider.activeTabId()) return;
-        if (fields & TabField::scripts) reload();
-        if (fields & TabField::scriptResults) _markErrors();
-    });
+    connect(&_provider, &RequestProvider::tabChanged, this,
+            [this](const QString& id, TabFields fields) {
+                if (id != _provider.activeTabId()) return;
+                if (fields & TabField::scripts) reload();
+                if (fields & TabField::scriptResults) _markErrors();
+            });
 }
 
 void ScriptsEditor::reload() {
@@ -53,11 +54,13 @@ void ScriptsEditor::reload() {
     const bool sameTab = _lastTabId == _provider.activeTabId();
     _isUpdating = true;
     // Only a change from elsewhere replaces the text: the caret stays where the user types.
-    if (!sameTab || _before->toPlainText() != r.preRequestScript) _before->setPlainText(r.preRequestScript);
+    if (!sameTab || _before->toPlainText() != r.preRequestScript)
+        _before->setPlainText(r.preRequestScript);
     if (!sameTab || _after->toPlainText() != r.testScript) _after->setPlainText(r.testScript);
     _isUpdating = false;
     _lastTabId = _provider.activeTabId();
-    _markErrors();
+    // The marks belong to the scripts as last sent: an edit here has cleared them.
+    if (!sameTab) _markErrors();
 }
 
 void ScriptsEditor::_markErrors() {

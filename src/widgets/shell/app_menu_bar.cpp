@@ -325,7 +325,8 @@ void AppMenuBar::_buildSettingsMenu() {
                              QStringLiteral("script_limit_") + QString::number(ms));
     };
     markScriptLimit(_requestProvider.scriptTimeLimitMs());
-    connect(&_requestProvider, &RequestProvider::scriptTimeLimitChanged, scriptLimits, markScriptLimit);
+    connect(&_requestProvider, &RequestProvider::scriptTimeLimitChanged, scriptLimits,
+            markScriptLimit);
 }
 
 void AppMenuBar::_buildHelpMenu() {
