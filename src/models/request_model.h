@@ -1,12 +1,14 @@
 #pragma once
 
 #include "models/ordered_map.h"
+#include "models/request_options.h"
 
 class SecretSealer;
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -43,6 +45,12 @@ struct RequestModel {
     // when set.
     QString preRequestScript;
     QString testScript;
+    // Rows switched off in the editors: their keys stay in `headers` / `params` (place and
+    // value kept) and are listed here, in map order; they are stored but never sent.
+    QStringList disabledHeaders;
+    QStringList disabledParams;
+    // Redirects, HTTP version, TLS verification and connection reuse for this request.
+    RequestOptions options;
 
     // Every field absent by default; an absent field keeps the old value, so copyWith
     // can never make name, body or the credentials absent (editors pass empty text).
@@ -64,13 +72,25 @@ struct RequestModel {
         std::optional<QString> apiKeyIn;
         std::optional<QString> preRequestScript;
         std::optional<QString> testScript;
+        std::optional<QStringList> disabledHeaders;
+        std::optional<QStringList> disabledParams;
+        std::optional<RequestOptions> options;
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
+
+    // What goes on the wire (and into a copied command): the maps without the rows that
+    // are switched off.
+    [[nodiscard]] OrderedMap sentHeaders() const;
+    [[nodiscard]] OrderedMap sentParams() const;
+    // The same request with only the rows that are sent.
+    [[nodiscard]] RequestModel withoutDisabledRows() const;
 
     // Stored form: ten keys in a fixed order, null for absent fields, the password
     // sealed by `sealer` (never in clear); then, only when the request has a token or an
     // API key, "authToken", "apiKeyName", "apiKeyValue" and "apiKeyIn" (token and key value
-    // sealed). Older files lack them and read as none; older readers ignore them.
+    // sealed). Older files lack them and read as none; older readers ignore them. Then,
+    // each only when not empty, "disabledParams" and "disabledHeaders": arrays of the keys
+    // whose rows are switched off. Last, "options", only when one differs from its default.
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,

@@ -30,6 +30,7 @@ enum class TabField : quint32 {
     error = 1u << 13,
     authToken = 1u << 14,
     apiKey = 1u << 15,         // its name, value or place
+    options = 1u << 16,        // redirects, HTTP version, TLS verification, connection
     scripts = 1u << 20,        // the request's Before Request or After Response script
     scriptResults = 1u << 21,  // the tests, console and errors of the last send's scripts
     // Whether the request differs from what the tab was opened from.

@@ -1,6 +1,7 @@
 #include "services/http_service.h"
 
 #include "models/form_encoding.h"
+#include "models/http_method.h"
 #include "services/curl_driver.h"
 #include "services/curl_library.h"
 #include "services/http_client.h"
@@ -10,6 +11,7 @@
 
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -219,17 +221,8 @@ bool hasCharsetParameter(const QString& contentType) {
     return false;
 }
 
-// RFC 9110 token characters.
 bool isHeaderName(const QString& name) {
-    if (name.isEmpty()) return false;
-    for (const QChar ch : name) {
-        const char16_t c = ch.unicode();
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') ||
-                        QStringView(u"!#$%&'*+-.^_`|~").contains(QChar(c));
-        if (!ok) return false;
-    }
-    return true;
+    return http_method::isToken(name);
 }
 
 // A line break or NUL in a value would end the header line early and let the rest be
@@ -244,9 +237,21 @@ ResponseModel failure(const QString& text, qint64 elapsedMs) {
 
 }  // namespace
 
-OutgoingRequest HttpService::buildRequest(const RequestModel& request) {
+OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
+                                          const ExchangeDefaults& defaults) {
+    // Rows switched off in the editors stay in the record but never reach the wire.
+    const RequestModel request = edited.withoutDisabledRows();
     OutgoingRequest out;
     out.method = request.method;
+    const RequestOptions& options = request.options;
+    out.httpVersion = options.httpVersion.value_or(defaults.httpVersion);
+    out.followRedirects = options.followRedirects.value_or(defaults.followRedirects);
+    out.maxRedirects = std::clamp(options.maxRedirects.value_or(defaults.maxRedirects), 0,
+                                  ExchangeDefaults::kMaxRedirectsLimit);
+    out.keepMethodOnRedirect = options.keepMethodOnRedirect.value_or(defaults.keepMethodOnRedirect);
+    out.sendAuthAfterRedirect = options.sendAuthAfterRedirect;
+    out.verifyTls = options.verifyTls;
+    out.newConnection = options.newConnection;
     const CurlApi* curl = CurlLibrary::api();
     if (!curl) {
         out.error = CurlLibrary::loadError();
@@ -258,6 +263,8 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& request) {
         request.authType == u"API Key" && request.apiKeyName && !request.apiKeyName->isEmpty();
     const bool apiKeyInQuery = apiKey && request.apiKeyIn == u"query";
     if (apiKeyInQuery) {
+        out.credentialQuery = {request.apiKeyName->toUtf8(),
+                               request.apiKeyValue.value_or(QString()).toUtf8()};
         RequestModel withKey = request;
         withKey.params.set(*request.apiKeyName, request.apiKeyValue.value_or(QString()));
         if (!buildUrl(*curl, withKey, &out.url, &out.error)) return out;
@@ -266,6 +273,8 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& request) {
     }
 
     OrderedMap headers = request.headers;
+    out.credentialHeaders = {QByteArrayLiteral("authorization"), QByteArrayLiteral("cookie"),
+                             QByteArrayLiteral("proxy-authorization")};
     if (request.authType == u"Basic Auth" && request.authUsername && request.authPassword) {
         const QByteArray credentials =
             (*request.authUsername + u':' + *request.authPassword).toUtf8();
@@ -275,20 +284,23 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& request) {
         headers.set(u"authorization"_s, u"Bearer "_s + *request.authToken);
     } else if (apiKey && !apiKeyInQuery) {
         headers.set(*request.apiKeyName, request.apiKeyValue.value_or(QString()));
+        out.credentialHeaders.append(request.apiKeyName->toLatin1().toLower());
     }
     if (!request.bodyContentType.isEmpty() &&
         indexOfHeader(mergeByName(headers), u"content-type") < 0) {
         headers.set(u"content-type"_s, request.bodyContentType);
     }
 
-    static const QStringList methods = {u"GET"_s, u"POST"_s, u"PUT"_s, u"DELETE"_s, u"PATCH"_s};
-    if (!methods.contains(request.method)) {
+    // Any token goes out as typed (WebDAV, PURGE, a lower-case "get"); anything else would
+    // not even form a request line.
+    if (!http_method::isToken(request.method)) {
         out.error = u"Exception: Unsupported method: "_s + request.method;
         return out;
     }
 
     HeaderEntries wire = mergeByName(headers);
-    if (request.method != u"GET" && request.body) {
+    const bool bodiless = request.method == u"GET" || request.method == u"HEAD";
+    if (!bodiless && request.body) {
         out.body = request.body->toUtf8();
         const qsizetype i = indexOfHeader(wire, u"content-type");
         if (i < 0) {
@@ -360,8 +372,9 @@ void report(Exchange& exchange, const HttpClient* client, ResponseModel response
 
 // On the network thread: the exchange from the built request to the decoded response.
 void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client, bool closedAtSend,
-         bool wantsProgress, int timeoutSeconds, QElapsedTimer stopwatch,
-         const std::shared_ptr<Exchange>& exchange, const std::shared_ptr<ThreadMailbox>& caller) {
+         bool wantsProgress, int timeoutSeconds, const ExchangeDefaults& defaults,
+         QElapsedTimer stopwatch, const std::shared_ptr<Exchange>& exchange,
+         const std::shared_ptr<ThreadMailbox>& caller) {
     auto reply = [exchange, client, caller](ResponseModel response, bool fromTransfer) {
         caller->post([exchange, client, response = std::move(response), fromTransfer]() mutable {
             report(*exchange, client.get(), std::move(response), fromTransfer);
@@ -369,7 +382,7 @@ void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
     };
     OutgoingRequest out;
     try {
-        out = HttpService::buildRequest(request);
+        out = HttpService::buildRequest(request, defaults);
     } catch (const std::exception& e) {
         return reply(
             failure(u"Exception: "_s + QString::fromLocal8Bit(e.what()), stopwatch.elapsed()),
@@ -450,9 +463,9 @@ void HttpService::sendRequest(const RequestModel& request,
     const bool closedAtSend = !client || client->isClosed();
     const bool wantsProgress = bool(exchange->progress);
     NetworkThread::post([request, client, closedAtSend, wantsProgress,
-                         timeoutSeconds = _timeoutSeconds, stopwatch, exchange,
-                         caller = ThreadMailbox::forCurrentThread()] {
-        run(request, client, closedAtSend, wantsProgress, timeoutSeconds, stopwatch, exchange,
-            caller);
+                         timeoutSeconds = _timeoutSeconds, defaults = _defaults, stopwatch,
+                         exchange, caller = ThreadMailbox::forCurrentThread()] {
+        run(request, client, closedAtSend, wantsProgress, timeoutSeconds, defaults, stopwatch,
+            exchange, caller);
     });
 }

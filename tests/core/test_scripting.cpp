@@ -1,3 +1,4 @@
+#include "providers/environment_provider.h"
 #include "providers/request_provider.h"
 #include "scripting/script_context.h"
 #include "scripting/script_runner.h"

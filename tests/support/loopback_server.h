@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 
@@ -69,6 +70,9 @@ struct Reply {
     bool chunked = false;
     // "Connection: close" and the connection is closed once the reply is written.
     bool close = false;
+    // Only the head goes out, its Content-Length still that of the body: the answer to a
+    // HEAD request, set by the server itself.
+    bool headOnly = false;
 
     // Appends a header; for chaining: Reply::json(200, body).withHeader("ETag", "\"1\"").
     Reply& withHeader(const QByteArray& name, const QByteArray& value);
@@ -93,6 +97,9 @@ public:
 
     // Listens at once on 127.0.0.1 and a free port; aborts the test run if it cannot.
     explicit LoopbackServer(QObject* parent = nullptr);
+    // The same over TLS, with `tls`'s certificate and key (and its demands of the client's
+    // certificate); url() then says "https".
+    explicit LoopbackServer(const QSslConfiguration* tls, QObject* parent = nullptr);
     ~LoopbackServer() override;
 
     // Answers requests whose path (query ignored) equals `path`; a path ending in "*"
@@ -103,7 +110,7 @@ public:
     void setDefaultHandler(Handler handler);
 
     [[nodiscard]] quint16 port() const;
-    // "http://127.0.0.1:<port>" followed by `pathAndQuery`.
+    // "http://127.0.0.1:<port>" (or https) followed by `pathAndQuery`.
     [[nodiscard]] QString url(const QByteArray& pathAndQuery = "/") const;
 
     [[nodiscard]] const QList<RecordedRequest>& requests() const { return _requests; }
@@ -133,6 +140,7 @@ private:
     [[nodiscard]] Handler _handlerFor(const QByteArray& path) const;
 
     QTcpServer* _server = nullptr;
+    QString _scheme = QStringLiteral("http");
     QHash<QByteArray, Handler> _routes;
     Handler _defaultHandler;
     QList<RecordedRequest> _requests;

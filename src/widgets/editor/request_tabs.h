@@ -19,10 +19,11 @@ class QPlainTextEdit;
 class QStackedWidget;
 class RequestProvider;
 class ScriptsEditor;
+class RequestSettingsEditor;
 
 // The "Headers" page: the active request's headers as key/value rows. Header names are
 // kept exactly as typed; neither their case nor their characters are checked here.
-class HeadersEditor final : public KeyValueEditor {
+class HeadersEditor final : public MapEditor {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HeadersEditor)
 
@@ -33,18 +34,15 @@ public:
 
 protected:
     [[nodiscard]] const OrderedMap& _map() const override;
-    [[nodiscard]] TabField _field() const override { return TabField::headers; }
-    void _rowsEdited() override { _updateHeaders(); }
-    void _addPressed() override { _addHeader(); }
-
-private:
-    void _updateHeaders();
-    void _addHeader();
+    [[nodiscard]] const QStringList& _disabled() const override;
+    [[nodiscard]] TabFields _fields() const override { return TabField::headers; }
+    void _writeMap(const OrderedMap& map, const QStringList& disabled) override;
 };
 
-// The editor tabs under the request panel: "Params", "Authorization", "Headers" and
-// "Body", with the page of the selected one below. The selection belongs to this view, not
-// to a request tab. The body pane (content type and body text) lives here.
+// The editor tabs under the request panel: "Params", "Authorization", "Headers", "Body" and
+// "Settings" (how the request travels), with the page of the selected one below. The selection
+// belongs to this view, not to a request tab. The body pane (content type and body text) lives
+// here.
 //
 // The body field holds its own text: it is reloaded under `_isUpdating` when another
 // request tab becomes active or the stored body differs from it, and every edit by the
@@ -59,7 +57,8 @@ public:
         authorizationPage = 1,
         headersPage = 2,
         bodyPage = 3,
-        scriptsPage = 4
+        settingsPage = 4,
+        scriptsPage = 5
     };
 
     // The provider is borrowed and must outlive the view.
@@ -81,6 +80,7 @@ private:
     ParamsEditor* _paramsEditor;
     AuthEditor* _authEditor;
     HeadersEditor* _headersEditor;
+    RequestSettingsEditor* _settingsEditor;
     ScriptsEditor* _scriptsEditor;
     FlatComboBox* _contentTypeSelector = nullptr;
     QPlainTextEdit* _bodyField = nullptr;

@@ -77,6 +77,8 @@ private:
     ScriptResultsView* _tests;
     QToolButton* _consoleButton;
     ScriptConsoleView* _console = nullptr;  // made when first shown
+    QLabel* _authWithheldLabel = nullptr;
+    QLabel* _unverifiedLabel = nullptr;
     QTabWidget* _tabs;
     QWidget* _bodyPage;
     QStackedWidget* _bodyStack;
