@@ -110,7 +110,7 @@ private Q_SLOTS:
         // The error's line is marked in the editor.
         QCOMPARE(after->markedLine(), 4);
         // The console shows the output and the error.
-        QTest::mouseClick(part<QToolButton>(u"responseConsoleToggle"_s), Qt::LeftButton);
+        QTest::mouseClick(part<QAbstractButton>(u"responseConsoleToggle"_s), Qt::LeftButton);
         auto* console = part<ScriptConsoleView>(u"responseConsole"_s);
         QVERIFY(console->isVisible());
         QVERIFY(console->text().startsWith(

@@ -248,14 +248,11 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _prettyButton->setToolTip(u"Show JSON indented; off shows the body as received"_s);
     connect(_prettyButton, &QAbstractButton::toggled, this, &ResponseViewer::_showBodyForm);
     cornerRow->addWidget(_prettyButton);
-    _consoleButton = new QToolButton(corner);
+    _consoleButton = new ToggleChip(u"Console"_s, corner);
     _consoleButton->setObjectName(u"responseConsoleToggle"_s);
-    _consoleButton->setText(u"Console"_s);
-    _consoleButton->setCheckable(true);
     _consoleButton->setToolTip(u"Show the scripts' console output and errors"_s);
     _consoleButton->setAccessibleName(u"Console"_s);
-    _consoleButton->setAutoRaise(true);
-    connect(_consoleButton, &QToolButton::toggled, this, [this, column, page](bool on) {
+    connect(_consoleButton, &QAbstractButton::toggled, this, [this, column, page](bool on) {
         if (on && !_console) {
             _console = new ScriptConsoleView(page);
             _console->setObjectName(u"responseConsole"_s);

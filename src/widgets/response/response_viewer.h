@@ -79,7 +79,7 @@ private:
     QLabel* _unresolvedLabel;  // "Unresolved variables: a, b" after the three texts
     QLabel* _testsLabel;       // "Tests: 3/4 passed" when the send had tests
     ScriptResultsView* _tests;
-    QToolButton* _consoleButton;
+    ToggleChip* _consoleButton;
     ScriptConsoleView* _console = nullptr;  // made when first shown
     QLabel* _authWithheldLabel = nullptr;
     QLabel* _unverifiedLabel = nullptr;
