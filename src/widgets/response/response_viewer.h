@@ -12,6 +12,7 @@ class PrettyJsonView;
 class ToggleChip;
 class JsonBodyView;
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 class QStackedWidget;
 class QTimer;
@@ -55,6 +56,7 @@ public:
     void openFind();
 
 private:
+    void _offerTrust();
     void _redraw();
     void _showProgress();
     void _syncDetailTabs();
@@ -83,6 +85,7 @@ private:
     ScriptConsoleView* _console = nullptr;  // made when first shown
     QLabel* _authWithheldLabel = nullptr;
     QLabel* _unverifiedLabel = nullptr;
+    QPushButton* _trustButton = nullptr;  // "Trust This Certificate…"
     QTabWidget* _tabs;
     QWidget* _bodyPage;
     QStackedWidget* _bodyStack;
