@@ -256,6 +256,9 @@ void ScriptRunner::_handle(const QByteArray& line) {
         }
     } else if (type == QStringLiteral("done")) {
         _killTimer.stop();
+        // A worker whose built-ins a script changed leaves after answering; the next run
+        // must not be written to it.
+        if (msg.value(QStringLiteral("leaving")).toBool()) _dropWorker();
         _finishCurrent(outcomeFrom(msg));
     }
 }

@@ -226,11 +226,13 @@ private:
                          {QStringLiteral("id"), id},
                          {QStringLiteral("errors"), errors},
                          {QStringLiteral("timedOut"), timedOut}};
+        const bool clean =
+            !timedOut && _integrity.property(QStringLiteral("check")).call().toBool();
+        // The program hands the next run to a fresh worker when this one says it leaves.
+        done.insert(QStringLiteral("leaving"), !clean);
         QByteArray line = QJsonDocument(done).toJson(QJsonDocument::Compact);
         line.chop(1);  // the closing brace: the result is appended as it is
         line += ",\"result\":" + result.toUtf8() + '}';
-        const bool clean =
-            !timedOut && _integrity.property(QStringLiteral("check")).call().toBool();
         writeLine(line);
         return clean;
     }
