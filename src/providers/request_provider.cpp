@@ -3,6 +3,7 @@
 #include "models/identifiers.h"
 #include "models/sample_endpoints.h"
 #include "models/saved_tree.h"
+#include "models/secret_sealer.h"
 #include "providers/environment_provider.h"
 #include "providers/send_registry.h"
 #include "services/http_client.h"
@@ -27,6 +28,18 @@ RequestModel defaultRequest() {
     return samples::request(samples::Endpoint::postsItem);
 }
 
+// The id of the entry right after the first entry `id` among its siblings: where
+// saved_tree::duplicate puts the copy.
+std::optional<QString> entryAfter(const QList<SidebarItem>& items, const QString& id) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).id == id)
+            return i + 1 < items.size() ? std::optional(items.at(i + 1).id) : std::nullopt;
+        if (items.at(i).children)
+            if (std::optional<QString> found = entryAfter(*items.at(i).children, id)) return found;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& sealer,
@@ -34,10 +47,17 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
     : QObject(parent),
       _httpService(std::make_unique<HttpService>()),
       _store(std::make_unique<WorkspaceStore>(prefs, sealer)),
-      _environments(std::make_unique<EnvironmentProvider>(prefs, sealer)),
       _sends(std::make_unique<SendRegistry>()),
       _prefs(prefs),
-      _tabsTimer(std::make_unique<QTimer>()) {
+      _tabsTimer(std::make_unique<QTimer>()),
+      _sealer(sealer) {
+    // Before anything is read: reading a sealed value may start the key's fetch, and its
+    // news must find a listener. It runs on the fetching thread and only posts.
+    _sealer.setKeyListener([this](const QString& notice) {
+        QMetaObject::invokeMethod(
+            this, [this, notice] { _keyArrived(notice); }, Qt::QueuedConnection);
+    });
+    _environments = std::make_unique<EnvironmentProvider>(prefs, sealer);
     if (const std::optional<qint64> timeout = _prefs.readInt(kRequestTimeoutKey);
         timeout && *timeout > 0 && *timeout <= kLongestTimeoutSeconds) {
         _httpService->setTimeoutSeconds(int(*timeout));
@@ -80,12 +100,11 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
         QMetaObject::invokeMethod(this, &RequestProvider::_readStoreProblem, Qt::QueuedConnection);
     });
     _readStoreProblem();
-    Q_EMIT savedItemsChanged();
-    Q_EMIT historyChanged();
     _notify();
 }
 
 RequestProvider::~RequestProvider() {
+    _sealer.setKeyListener({});
     _prefs.setProblemListener({});
     _flushOpenTabs();
 }
@@ -96,6 +115,65 @@ QString RequestProvider::dataFolder() const {
 
 void RequestProvider::retryStores() {
     _prefs.retry();
+}
+
+void RequestProvider::_keyArrived(const QString& notice) {
+    // Secrets read while the key was away are opened; every store that holds a secret is
+    // made again, since those written meanwhile went without it.
+    const auto open = [this](const RequestModel& r) {
+        return r.hasLockedSecrets() ? r.withSecretsOpened(_sealer) : r;
+    };
+    bool locked = false;
+    bool secrets = false;
+    const auto look = [&](const RequestModel& r) {
+        locked = locked || r.hasLockedSecrets();
+        secrets = secrets || r.hasClearSecrets();
+    };
+
+    QList<SidebarItem> items = saved_tree::mapRequests(_savedItems, open);
+    static_cast<void>(saved_tree::mapRequests(items, [&](const RequestModel& r) {
+        look(r);
+        return r;
+    }));
+    const bool treeChanged = !items.isSharedWith(_savedItems);
+    if (treeChanged || secrets) _setSavedItems(std::move(items));
+
+    secrets = false;
+    bool historyOpened = false;
+    for (HistoryItem& entry : _history) {
+        if (entry.request.hasLockedSecrets()) {
+            entry.request = open(entry.request);
+            historyOpened = historyOpened || !entry.request.hasLockedSecrets();
+        }
+        look(entry.request);
+    }
+    if (historyOpened || secrets) _store->storeHistory(_history);
+    if (historyOpened) Q_EMIT historyChanged();
+
+    for (const RequestTab& tab : QList<RequestTab>(_tabs)) {
+        if (!tab.request.hasLockedSecrets() && !tab.origin.hasLockedSecrets()) continue;
+        _updateTabById(tab.id, [&](const RequestTab& t) {
+            return t.copyWith({.request = open(t.request), .origin = open(t.origin)});
+        });
+    }
+    secrets = false;
+    for (const RequestTab& tab : std::as_const(_tabs)) look(tab.request);
+    if (secrets) {
+        _tabsDirty = true;
+        _flushOpenTabs();
+    }
+
+    const bool environmentsLocked = _environments->keyArrived();
+    if (!notice.isEmpty()) Q_EMIT secretsNotice(notice);
+    if (!_sealer.keyPending()) {
+        if (locked)
+            Q_EMIT secretsNotice(
+                QStringLiteral("Saved passwords could not be unlocked; they are kept unchanged"));
+        if (environmentsLocked)
+            Q_EMIT secretsNotice(
+                QStringLiteral("Secret variables could not be unlocked; they are kept unchanged"));
+    }
+    _notify();
 }
 
 void RequestProvider::_readStoreProblem() {
@@ -183,7 +261,6 @@ void RequestProvider::_setActiveTabId(const QString& id) {
 void RequestProvider::_setSavedItems(QList<SidebarItem> items) {
     _savedItems = std::move(items);
     _store->storeSavedItems(_savedItems);
-    Q_EMIT savedItemsChanged();
 }
 
 // ---- tabs ------------------------------------------------------------------------------
@@ -421,16 +498,17 @@ void RequestProvider::addToHistory(const RequestModel& request, int statusCode) 
     const QString id = identifiers::newId();
     _history.prepend(HistoryItem{
         .id = id, .request = request, .timestamp = Timestamp::now(), .responseStatus = statusCode});
-    if (_history.size() > kHistoryLimit) _history.removeLast();
+    const bool dropped = _history.size() > kHistoryLimit;
+    if (dropped) _history.removeLast();
     _store->storeHistory(_history);
-    Q_EMIT historyChanged();
+    Q_EMIT historyPrepended(dropped);
     _notify();
 }
 
 void RequestProvider::clearHistory() {
     _history.clear();
     _store->storeHistory(_history);
-    Q_EMIT historyChanged();
+    Q_EMIT historyCleared();
     _notify();
 }
 
@@ -444,12 +522,14 @@ void RequestProvider::waitForStores() {
 void RequestProvider::saveRequest(QString name) {
     const QString id = identifiers::newId();
     const RequestModel request = activeTab().request.copyWith({.name = name});
-    _savedItems.append(
+    QList<SidebarItem> items = _savedItems;
+    items.append(
         SidebarItem{.id = id, .name = name, .type = SidebarItemType::request, .request = request});
     _updateActiveTab([&](const RequestTab& tab) {
         return tab.copyWith({.request = request, .savedItemId = id, .origin = request});
     });
-    _setSavedItems(_savedItems);
+    _setSavedItems(std::move(items));
+    Q_EMIT savedItemAdded(id);
     _notify();
 }
 
@@ -457,6 +537,7 @@ void RequestProvider::updateSavedRequest() {
     const std::optional<QString> linked = activeTab().savedItemId;
     if (!linked) return;
     _setSavedItems(saved_tree::replaceRequest(_savedItems, *linked, activeTab().request));
+    Q_EMIT savedItemChanged(*linked, SidebarItemField::request);
     _updateActiveTab([](const RequestTab& tab) { return tab.copyWith({.origin = tab.request}); });
 }
 
@@ -478,20 +559,24 @@ void RequestProvider::loadRequest(RequestModel request, std::optional<QString> i
 }
 
 void RequestProvider::addFolder(QString name) {
+    const QString id = identifiers::newId();
     QList<SidebarItem> items = _savedItems;
-    items.append(SidebarItem{.id = identifiers::newId(),
+    items.append(SidebarItem{.id = id,
                              .name = name,
                              .type = SidebarItemType::folder,
                              .children = QList<SidebarItem>(),
                              .isExpanded = true});
     _setSavedItems(std::move(items));
+    Q_EMIT savedItemAdded(id);
     _notify();
 }
 
 void RequestProvider::addImportedFolder(SidebarItem folder) {
+    const QString id = folder.id;
     QList<SidebarItem> items = _savedItems;
     items.append(std::move(folder));
     _setSavedItems(std::move(items));
+    Q_EMIT savedItemAdded(id);
     _notify();
 }
 
@@ -506,11 +591,14 @@ void RequestProvider::renameItem(QString id, QString newName) {
         if (const TabFields fields = differences(before, tab)) Q_EMIT tabChanged(tab.id, fields);
     }
     _setSavedItems(std::move(items));
+    Q_EMIT savedItemChanged(id, SidebarItemField::name);
     _notify();
 }
 
 void RequestProvider::duplicateItem(QString id) {
     _setSavedItems(saved_tree::duplicate(_savedItems, id));
+    if (const std::optional<QString> copy = entryAfter(_savedItems, id))
+        Q_EMIT savedItemAdded(*copy);
     _notify();
 }
 
@@ -531,6 +619,7 @@ void RequestProvider::deleteItem(QString id) {
         }
     }
     _setSavedItems(std::move(items));
+    Q_EMIT savedItemRemoved(id);
     _notify();
 }
 
@@ -538,10 +627,12 @@ void RequestProvider::moveItem(QString id, std::optional<QString> targetFolderId
     std::optional<QList<SidebarItem>> moved = saved_tree::move(_savedItems, id, targetFolderId);
     if (!moved) return;
     _setSavedItems(std::move(*moved));
+    Q_EMIT savedItemMoved(id);
     _notify();
 }
 
 void RequestProvider::toggleExpansion(QString id) {
     _setSavedItems(saved_tree::toggleExpansion(_savedItems, id));
+    Q_EMIT savedItemChanged(id, SidebarItemField::expanded);
     _notify();
 }
