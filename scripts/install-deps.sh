@@ -9,6 +9,10 @@ PACKAGES=(
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
+  # the script worker's JavaScript engine (QJSEngine; no QML or Qt Quick is used)
+  qt6-declarative-dev
+  # the libraries scripts may require(), read by the worker from the installed packages
+  libjs-lodash node-lodash libjs-moment node-uuid node-ajv libjs-cryptojs
   # the desktop keyring: headers to build against, and for the tests a private keyring
   # daemon on a private session bus
   libsecret-1-dev gnome-keyring dbus-daemon dbus-bin
@@ -26,6 +30,9 @@ PACKAGES=(
   fonts-noto-color-emoji
   # the real window under a virtual X server, and tools to look at it
   xvfb xauth x11-utils xdotool imagemagick
+  # its accessible tree as a screen reader reads it: the accessibility bus and registry,
+  # and the distribution Python's AT-SPI binding for the test that walks it
+  at-spi2-core python3-pyatspi
   # peers for tests and benchmarks; clang for the fuzzers
   curl clang libclang-rt-14-dev
   # the format check CI runs

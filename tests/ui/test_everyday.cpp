@@ -4,6 +4,7 @@
 #include "screens/screen_stack.h"
 #include "screens/splash_screen.h"
 #include "support/loopback_server.h"
+#include "support/queued_work.h"
 #include "widgets/response/find_bar.h"
 #include "widgets/shell/app_menu_bar.h"
 #include "widgets/shell/quick_open.h"
@@ -14,7 +15,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -242,11 +245,23 @@ private Q_SLOTS:
         Window w(_dir->path());
         w.p().updateUrl(server.url("/one"));
         w.url()->setFocus();
+        // Every send begins with the tab loading and nothing else: a second send from the
+        // same key would show as a second beginning, whether or not it reached the server.
+        int sendsBegun = 0;
+        const QObject counting;  // goes before `sendsBegun` does
+        QObject::connect(&w.p(), &RequestProvider::tabChanged, &counting,
+                         [&](const QString& id, TabFields fields) {
+                             const RequestTab* tab = w.p().tab(id);
+                             if (fields.testFlag(TabField::loading) && tab && tab->isLoading)
+                                 ++sendsBegun;
+                         });
         const auto sendWith = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, int total) {
+            sendsBegun = 0;
             Window::press(QKeySequence(QKeyCombination(modifiers, key)));
             QTRY_VERIFY(w.p().response().has_value());
             QVERIFY(server.waitForRequests(total));
-            QTest::qWait(50);
+            QVERIFY(support::runQueuedWork());
+            QCOMPARE(sendsBegun, 1);
             QCOMPARE(server.requests().size(), total);
         };
         sendWith(Qt::Key_Return, {}, 1);
@@ -286,6 +301,28 @@ private Q_SLOTS:
         QTRY_COMPARE(server.openConnectionCount(), 0);  // the slow one was given up
     }
 
+    // Ctrl+S on a new tab proposes the folder of the entry selected in the tree: the
+    // sample request's folder, then the top level once nothing is selected.
+    void saveProposesTheSelectedEntrysFolder() {
+        Window w(_dir->path());
+        auto* tree = w.child<SavedTreeView>(u"savedTree"_s);
+        auto* model = qobject_cast<SavedTreeModel*>(tree->model());
+        QTRY_VERIFY(model->rowCount() > 2);
+        const QString folder = model->index(0, 0).data().toString();
+        tree->setCurrentIndex(model->index(1, 0));  // a request inside the sample folder
+        w.p().addNewTab();
+        w.url()->setFocus();
+        Window::press(QKeySequence(Qt::CTRL | Qt::Key_S));
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = w.home->findChild<QDialog*>(u"saveRequestDialog"_s)));
+        auto* folders = dialog->findChild<QComboBox*>(u"saveFolderSelector"_s);
+        QCOMPARE(folders->currentText(), folder);
+        QTest::keyClick(dialog->findChild<QLineEdit*>(u"requestNameField"_s), Qt::Key_Return);
+        QTRY_VERIFY(w.p().activeItemId());
+        QCOMPARE(w.p().folderOf(*w.p().activeItemId()),
+                 std::optional(model->index(0, 0).data(SavedTreeModel::ItemIdRole).toString()));
+    }
+
     // Keys that text fields need stay theirs: Delete and F2 in the URL edit text, not
     // the saved tree; in the tree they delete and rename the selected entry.
     void treeKeysOnlyInTheTree() {
@@ -301,7 +338,8 @@ private Q_SLOTS:
         Window::press(QKeySequence(Qt::Key_Delete));
         QCOMPARE(w.url()->text(), text.mid(1));
         Window::press(QKeySequence(Qt::Key_F2));
-        QTest::qWait(50);
+        // The tree puts its rename dialog off to the next turn: that turn is over.
+        QVERIFY(support::runQueuedWork());
         QCOMPARE(shownNames(*model).size(), before);
         QVERIFY(!w.home->findChild<QWidget*>(u"renameDialog"_s));
 
