@@ -154,7 +154,7 @@ private Q_SLOTS:
         // a URL's sealed password): the thorough reader keeps it.
         row("unknown request key", R"([{"id":"a","name":"A","request":{"w":{}}}])", false);
         row("URL password kept apart",
-            R"([{"id":"a","name":"A","request":{"url":"http://u@h/","urlPassword":"p"}}])", false);
+            R"([{"id":"a","name":"A","request":{"url":"u@h","urlPassword":"p"}}])", false);
         row("type not text reads as a request", R"([{"id":"a","name":"A","type":5}])", true);
         row("type an object", R"([{"id":"a","name":"A","type":{"k":"SidebarItemType.folder"}}])",
             true);

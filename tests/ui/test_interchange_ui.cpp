@@ -229,6 +229,53 @@ private Q_SLOTS:
         report->close();
     }
 
+    // More than 10,000 requests: the user is told how many and decides; up to that, no
+    // question.
+    void largeImportAsksFirst_data() {
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("added");
+        QTest::newRow("10,000: not asked") << 10000 << false << false << true;
+        QTest::newRow("10,001, declined") << 10001 << false << true << false;
+        QTest::newRow("10,001, accepted") << 10001 << true << true << true;
+    }
+    void largeImportAsksFirst() {
+        QFETCH(int, requests);
+        QFETCH(bool, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, added);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"large.json"_s);
+        {
+            // Built without raw strings: moc reads "//" inside them as a comment.
+            QByteArray json = "{\"info\":{\"name\":\"Large\"},\"item\":[";
+            for (int i = 0; i < requests; ++i)
+                json += QByteArray(i ? "," : "") + "{\"name\":\"r" + QByteArray::number(i) +
+                        "\",\"request\":\"http:" + "//127.0.0.1:1/" + QByteArray::number(i) + "\"}";
+            json += "]}";
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(json);
+        }
+        Window t;
+        const qsizetype before = t.ws.p().savedItems().size();
+        std::optional<qsizetype> askedWith;
+        interchange_actions::setLargeImportQuestion(
+            [&](QWidget*, const QString& name, qsizetype count) {
+                if (name == u"Large") askedWith = count;
+                return answer;
+            });
+        std::optional<PostmanImport> result;
+        interchange_actions::importCollectionFile(t.ws.p(), path, nullptr,
+                                                  [&](const PostmanImport& r) { result = r; });
+        QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
+        interchange_actions::setLargeImportQuestion({});
+        QCOMPARE(askedWith.has_value(), asked);
+        if (asked) QCOMPARE(*askedWith, qsizetype(requests));
+        QCOMPARE(t.ws.p().savedItems().size(), before + (added ? 1 : 0));
+    }
+
     // The files the export items write: a folder reads back as the same folder, the
     // history as one HAR entry per exchange.
     void exportsWriteFilesThatReadBack() {

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -56,6 +57,30 @@ std::optional<bool> askAboutSecrets(QWidget* parent, const QString& action) {
     box.exec();
     if (box.clickedButton() != ok) return std::nullopt;
     return include->isChecked();
+}
+
+LargeImportQuestion& largeImportQuestion() {
+    static LargeImportQuestion question;
+    return question;
+}
+
+bool askAboutLargeImport(QWidget* parent, const QString& name, qsizetype requests) {
+    if (largeImportQuestion()) return largeImportQuestion()(parent, name, requests);
+    QMessageBox box(parent);
+    box.setObjectName(u"largeImportQuestion"_s);
+    box.setWindowTitle(u"Import Collection"_s);
+    box.setAccessibleName(u"Import Collection"_s);
+    box.setIcon(QMessageBox::Question);
+    box.setText(u"\u201c%1\u201d holds %2 requests."_s.arg(
+        name, QLocale(QLocale::English, QLocale::UnitedStates).toString(qint64(requests))));
+    box.setInformativeText(
+        u"A tree this large is slow to load at every start and to store after every "
+        "change. Import it anyway?"_s);
+    QPushButton* import = box.addButton(u"Import"_s, QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.exec();
+    return box.clickedButton() == import;
 }
 
 QWidget* windowOf(QWidget* widget) {
@@ -103,6 +128,10 @@ std::optional<ExportSource> exportSource(const RequestProvider& provider,
 
 void setSecretsQuestion(SecretsQuestion question) {
     secretsQuestion() = std::move(question);
+}
+
+void setLargeImportQuestion(LargeImportQuestion question) {
+    largeImportQuestion() = std::move(question);
 }
 
 QString importCurl(RequestProvider& provider, const QString& command, QWidget* window,
@@ -174,6 +203,15 @@ void importCollectionFile(RequestProvider& provider, const QString& path, QWidge
     QPointer<QWidget> anchor = parent;
     QObject::connect(
         worker, &QThread::finished, context, [&provider, anchor, result, done = std::move(done)] {
+            // A hostile or runaway collection would make every later start and store
+            // slow; the user decides, knowing how many.
+            if (result->folder && result->requestCount > kLargeImport &&
+                !askAboutLargeImport(anchor, result->folder->name, result->requestCount)) {
+                result->error = u"The import was cancelled."_s;
+                result->folder.reset();
+                if (done) done(*result);
+                return;
+            }
             if (result->folder) {
                 provider.addImportedFolder(*result->folder);
                 if (!result->variables.isEmpty())

@@ -24,6 +24,14 @@ namespace interchange_actions {
 using SecretsQuestion = std::function<std::optional<bool>(QWidget* parent, const QString& action)>;
 void setSecretsQuestion(SecretsQuestion question);
 
+// Asked before an import that adds more than kLargeImport requests is added: true to go
+// on. The default is a dialog that says how many; tests put an answer in its place (an
+// empty function restores it).
+inline constexpr qsizetype kLargeImport = 10000;
+using LargeImportQuestion =
+    std::function<bool(QWidget* parent, const QString& name, qsizetype requests)>;
+void setLargeImportQuestion(LargeImportQuestion question);
+
 // Puts an imported URL into the field it was pasted in, as one edit its undo can take back.
 using UrlSetter = std::function<void(const QString& url)>;
 
