@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ordered_map.h"
+#include "models/request_body.h"
 
 class SecretSealer;
 
@@ -38,6 +39,17 @@ struct RequestModel {
     // As lockedPassword, for the token and the key's value.
     std::optional<QString> lockedToken;
     std::optional<QString> lockedApiKeyValue;
+    // Which body is sent (request_body::kForm and the others; empty: `body` as typed). Each
+    // kind keeps its own fields, so a switch of kind loses nothing.
+    QString bodyKind;
+    OrderedMap formFields;
+    MultipartParts multipartParts;
+    std::optional<QString> bodyFile;  // the path of the file sent as the whole body
+    std::optional<QString> graphqlQuery;
+    std::optional<QString> graphqlVariables;  // JSON text, as typed
+    std::optional<QString> graphqlOperationName;
+    // Values of the URL path's ":name" segments, percent-encoded into the path when sent.
+    OrderedMap pathVariables;
 
     // Every field absent by default; an absent field keeps the old value, so copyWith
     // can never make name, body or the credentials absent (editors pass empty text).
@@ -57,13 +69,24 @@ struct RequestModel {
         std::optional<QString> apiKeyName;
         std::optional<QString> apiKeyValue;
         std::optional<QString> apiKeyIn;
+        std::optional<QString> bodyKind;
+        std::optional<OrderedMap> formFields;
+        std::optional<MultipartParts> multipartParts;
+        std::optional<QString> bodyFile;
+        std::optional<QString> graphqlQuery;
+        std::optional<QString> graphqlVariables;
+        std::optional<QString> graphqlOperationName;
+        std::optional<OrderedMap> pathVariables;
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 
     // Stored form: ten keys in a fixed order, null for absent fields, the password
     // sealed by `sealer` (never in clear); then, only when the request has a token or an
     // API key, "authToken", "apiKeyName", "apiKeyValue" and "apiKeyIn" (token and key value
-    // sealed). Older files lack them and read as none; older readers ignore them.
+    // sealed). Older files lack them and read as none; older readers ignore them. Then, each
+    // only when set: "bodyKind", "formFields", "multipartParts", "bodyFile", "graphqlQuery",
+    // "graphqlVariables", "graphqlOperationName", "pathVariables". A stored form-urlencoded
+    // body from before those keys reads as the form of its fields.
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,

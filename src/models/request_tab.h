@@ -29,6 +29,10 @@ enum class TabField : quint32 {
     error = 1u << 13,
     authToken = 1u << 14,
     apiKey = 1u << 15,  // its name, value or place
+    // The body's kind or the fields of a kind other than typed text: form fields,
+    // multipart parts, the file, the GraphQL query, variables and operation name.
+    bodyParts = 1u << 20,
+    pathVariables = 1u << 21,
     // Whether the request differs from what the tab was opened from.
     modified = 1u << 24,
 };

@@ -55,6 +55,8 @@ struct ResponseDetails {
     QByteArray remoteAddress;  // "127.0.0.1:8080", "[::1]:443"
     QList<ResponseHop> hops;   // in order; the last one is the final response
     ResponseTiming timing;
+    // The file the body was written to instead of memory (then `raw` is empty).
+    QString savedTo;
 
     // Final response's headers named `name` (any case), in order.
     [[nodiscard]] QList<QByteArray> headerValues(QByteArrayView name) const;

@@ -267,6 +267,22 @@ BWK_SETTER(updateAuthToken, authToken, QString)
 BWK_SETTER_OF(updateApiKeyName, apiKeyName, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyValue, apiKeyValue, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyIn, apiKeyIn, QString, TabField::apiKey)
+BWK_SETTER_OF(updateFormFields, formFields, OrderedMap, TabField::bodyParts)
+BWK_SETTER_OF(updateMultipartParts, multipartParts, MultipartParts, TabField::bodyParts)
+BWK_SETTER_OF(updateBodyFile, bodyFile, QString, TabField::bodyParts)
+BWK_SETTER_OF(updateGraphqlQuery, graphqlQuery, QString, TabField::bodyParts)
+BWK_SETTER_OF(updateGraphqlVariables, graphqlVariables, QString, TabField::bodyParts)
+BWK_SETTER_OF(updateGraphqlOperationName, graphqlOperationName, QString, TabField::bodyParts)
+BWK_SETTER(updatePathVariables, pathVariables, OrderedMap)
+
+void RequestProvider::updateBodyKind(const QString& kind, const QString& contentType) {
+    _updateActiveTab(
+        [&](const RequestTab& tab) {
+            return tab.copyWith({.request = tab.request.copyWith(
+                                     {.bodyContentType = contentType, .bodyKind = kind})});
+        },
+        TabFields(TabField::bodyParts) | TabField::bodyContentType);
+}
 
 #undef BWK_SETTER
 #undef BWK_SETTER_OF
@@ -294,8 +310,8 @@ void RequestProvider::sendRequest() {
             }
             self->_finishSend(tabId, sent, ticket, r);
         },
-        [self, tabId, ticket](qint64 received, qint64 expected) {
-            if (self && self->_sends.recordProgress(tabId, ticket, received, expected)) {
+        [self, tabId, ticket](const TransferProgress& now) {
+            if (self && self->_sends.recordProgress(tabId, ticket, now)) {
                 Q_EMIT self->sendProgressed(tabId);
             }
         });

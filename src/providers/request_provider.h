@@ -128,6 +128,16 @@ public:
     void updateApiKeyValue(const QString& value);
     // "header" or "query".
     void updateApiKeyIn(const QString& place);
+    // The body's kind (request_body::) and content type together: one pick of the
+    // Content Type selector is one change.
+    void updateBodyKind(const QString& kind, const QString& contentType);
+    void updateFormFields(const OrderedMap& fields);
+    void updateMultipartParts(const MultipartParts& parts);
+    void updateBodyFile(const QString& path);
+    void updateGraphqlQuery(const QString& query);
+    void updateGraphqlVariables(const QString& variables);
+    void updateGraphqlOperationName(const QString& name);
+    void updatePathVariables(const OrderedMap& values);
 
     // Exchanges.
     void sendRequest();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "services/transfer_progress.h"
+
 #include <QElapsedTimer>
 #include <QHash>
 #include <QString>
@@ -27,6 +29,8 @@ public:
         QElapsedTimer started;  // running since the send started
         qint64 received = 0;    // response body bytes so far
         qint64 expected = -1;   // the body's announced length; -1 when not announced
+        qint64 sent = 0;        // request body bytes sent so far
+        qint64 sendTotal = -1;  // the request body's length; -1 when none
     };
 
     SendRegistry() = default;
@@ -50,8 +54,7 @@ public:
 
     // Records bytes received for the ticket's send; false (and nothing kept) when it is no
     // longer the tab's newest.
-    bool recordProgress(const QString& tabId, const Ticket& ticket, qint64 received,
-                        qint64 expected);
+    bool recordProgress(const QString& tabId, const Ticket& ticket, const TransferProgress& now);
     // The tab's newest send while it runs; nullopt once it ended or was cancelled.
     [[nodiscard]] std::optional<Progress> progress(const QString& tabId) const;
 

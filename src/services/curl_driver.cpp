@@ -4,6 +4,8 @@
 #include "services/http_client.h"
 #include "services/network_thread.h"
 
+#include <QFile>
+#include <QSaveFile>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -21,6 +23,14 @@ struct CurlTransfer {
     CURL* easy = nullptr;  // owned
     OutgoingRequest request;
     curl_slist* headers = nullptr;
+    curl_mime* mime = nullptr;            // owned; a multipart body
+    std::unique_ptr<QFile> upload;        // a file sent as the whole body
+    std::unique_ptr<QSaveFile> download;  // where a saved body goes
+    QString saveError;                    // why writing it failed
+    qint64 saved = 0;
+    bool tooLarge = false;  // the body ran past the request's limit
+    qint64 sendTotal = -1;
+    qint64 sent = 0;
     QByteArray received;
     Utf8Validator seen;        // has read `received`
     qint64 expected = -1;      // Content-Length of the final response, -1 when unknown
@@ -46,8 +56,14 @@ struct CurlTransfer {
         if (!curl) return;
         curl->slistFreeAll(headers);
         if (easy) curl->easyCleanup(easy);
+        // After the easy handle, which may still refer to it.
+        if (mime) curl->mimeFree(mime);
+        // Not committed: the temporary file goes, the target is untouched.
+        if (download) download->cancelWriting();
     }
 };
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -129,6 +145,46 @@ QByteArray httpVersionText(long version) {
     }
 }
 
+// Content-Length then counts the coded bytes, not those the body will have.
+bool isContentCoded(const ResponseDetails& details) {
+    if (details.hops.isEmpty()) return false;
+    for (const auto& [name, value] : details.hops.last().headers) {
+        if (QByteArrayView(name).compare("content-encoding", Qt::CaseInsensitive) == 0 &&
+            QByteArrayView(value).trimmed().compare("identity", Qt::CaseInsensitive) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Sets up libcurl's multipart body for `parts`; files are named, not read: libcurl opens and
+// streams each when it is sent.
+curl_mime* buildMime(const CurlApi& curl, CURL* easy, const QList<OutgoingPart>& parts) {
+    curl_mime* mime = curl.mimeInit(easy);
+    if (!mime) return nullptr;
+    for (const OutgoingPart& p : parts) {
+        curl_mimepart* part = curl.mimeAddpart(mime);
+        if (!part) {
+            curl.mimeFree(mime);
+            return nullptr;
+        }
+        CURLcode rc = curl.mimeName(part, p.name.constData());
+        if (p.filePath.isEmpty()) {
+            if (rc == CURLE_OK) rc = curl.mimeData(part, p.data.constData(), size_t(p.data.size()));
+        } else {
+            if (rc == CURLE_OK)
+                rc = curl.mimeFiledata(part, QFile::encodeName(p.filePath).constData());
+            if (rc == CURLE_OK) rc = curl.mimeFilename(part, p.fileName.constData());
+        }
+        if (rc == CURLE_OK && !p.contentType.isEmpty())
+            rc = curl.mimeType(part, p.contentType.constData());
+        if (rc != CURLE_OK) {
+            curl.mimeFree(mime);
+            return nullptr;
+        }
+    }
+    return mime;
+}
+
 bool hasHeader(const OutgoingRequest& request, QByteArrayView name) {
     return std::any_of(request.headers.cbegin(), request.headers.cend(), [&](const auto& h) {
         return QByteArrayView(h.first).compare(name, Qt::CaseInsensitive) == 0;
@@ -159,7 +215,8 @@ curl_slist* headerList(const CurlApi& curl, const OutgoingRequest& request, bool
     if (!hasHeader(request, "expect")) append("Expect:");  // no "Expect: 100-continue"
     // A body-less POST/PUT/PATCH still goes through libcurl's POST path, which would add
     // "application/x-www-form-urlencoded".
-    if (sendsBody && !hasHeader(request, "content-type")) append("Content-Type:");
+    // A multipart body's type comes from libcurl, with its boundary.
+    if (sendsBody && !request.parts && !hasHeader(request, "content-type")) append("Content-Type:");
     return list;
 }
 
@@ -224,25 +281,68 @@ struct CurlCallbacks {
             curl_off_t length = -1;
             if (t->curl->easyGetinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
                     CURLE_OK &&
-                length > 0) {
+                length > 0 && !isContentCoded(*t->details)) {
                 t->expected = qint64(length);
-                try {
-                    t->received.reserve(qsizetype(std::min(length, kMaxReserve)));
-                    if (length > kHugePagesFrom) adviseHugePages(t->received);
-                } catch (const std::bad_alloc&) {
+                // Up to the limit the whole length at once: growing a large buffer later
+                // would copy it, for a while holding it twice. Untouched pages cost nothing.
+                const curl_off_t cap = t->request.responseLimit > 0
+                                           ? curl_off_t(t->request.responseLimit)
+                                           : kMaxReserve;
+                if (!t->download) {
+                    try {
+                        t->received.reserve(
+                            qsizetype(std::min(length, std::max(cap, kMaxReserve))));
+                        if (length > kHugePagesFrom) adviseHugePages(t->received);
+                    } catch (const std::bad_alloc&) {
+                    }
                 }
             }
+        }
+        if (t->download) {
+            if (t->download->write(data, qint64(bytes)) != qint64(bytes)) {
+                t->saveError = t->download->errorString();
+                return 0;
+            }
+            t->saved += qint64(bytes);
+            if (t->progress) t->progress({t->saved, t->expected, t->sent, t->sendTotal});
+            return bytes;
+        }
+        const qint64 limit = t->request.responseLimit;
+        if (limit > 0 && t->received.size() + qint64(bytes) > limit) {
+            t->tooLarge = true;
+            return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
         }
         try {
             t->received.append(data, qsizetype(bytes));
         } catch (const std::bad_alloc&) {
             t->outOfMemory = true;
-            return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
+            return 0;
         }
         // While the chunk is still in the cache.
         t->seen.feed(QByteArrayView(data, qsizetype(bytes)));
-        if (t->progress) t->progress(t->received.size(), t->expected);
+        if (t->progress) t->progress({t->received.size(), t->expected, t->sent, t->sendTotal});
         return bytes;
+    }
+    static size_t read(char* buffer, size_t size, size_t count, void* userData) {
+        auto* t = static_cast<CurlTransfer*>(userData);
+        const qint64 n = t->upload->read(buffer, qint64(size * count));
+        return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
+    }
+    // A redirect that keeps the body (307, 308) sends the file again from its start.
+    static int seek(void* userData, curl_off_t offset, int origin) {
+        auto* t = static_cast<CurlTransfer*>(userData);
+        if (origin != SEEK_SET) return CURL_SEEKFUNC_CANTSEEK;
+        return t->upload->seek(qint64(offset)) ? CURL_SEEKFUNC_OK : CURL_SEEKFUNC_FAIL;
+    }
+    static int transferInfo(void* userData, curl_off_t, curl_off_t, curl_off_t sendTotal,
+                            curl_off_t sent) {
+        auto* t = static_cast<CurlTransfer*>(userData);
+        if (sendTotal > 0) t->sendTotal = qint64(sendTotal);
+        if (qint64(sent) == t->sent) return 0;
+        t->sent = qint64(sent);
+        const qint64 received = t->download ? t->saved : t->received.size();
+        if (t->progress) t->progress({received, t->expected, t->sent, t->sendTotal});
+        return 0;
     }
 };
 
@@ -345,9 +445,26 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     // on the GET path it would wait for the body that a Content-Length announces.
     const bool head = r.method == u"HEAD";
     const bool alwaysBody = r.method == u"POST" || r.method == u"PUT" || r.method == u"PATCH";
-    const bool sendsBody = !head && r.method != u"GET" && (alwaysBody || r.body.has_value());
+    const bool hasBody = r.body.has_value() || r.parts || !r.bodyFile.isEmpty();
+    const bool sendsBody = !head && r.method != u"GET" && (alwaysBody || hasBody);
     if (head) {
         set(CURLOPT_NOBODY, 1L);
+    } else if (sendsBody && r.parts) {
+        t->mime = buildMime(*_curl, easy, *r.parts);
+        if (!t->mime) return fail(QString::fromUtf8(_curl->easyStrerror(CURLE_OUT_OF_MEMORY)));
+        set(CURLOPT_MIMEPOST, t->mime);
+    } else if (sendsBody && !r.bodyFile.isEmpty()) {
+        t->upload = std::make_unique<QFile>(r.bodyFile);
+        if (!t->upload->open(QIODevice::ReadOnly))
+            return fail(u"File cannot be read: "_s + r.bodyFile + u" ("_s +
+                        t->upload->errorString() + u')');
+        t->sendTotal = t->upload->size();
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->sendTotal));
+        set(CURLOPT_READFUNCTION, &CurlCallbacks::read);
+        set(CURLOPT_READDATA, static_cast<void*>(t.get()));
+        set(CURLOPT_SEEKFUNCTION, &CurlCallbacks::seek);
+        set(CURLOPT_SEEKDATA, static_cast<void*>(t.get()));
     } else if (sendsBody) {
         static const char empty[] = "";
         set(CURLOPT_POST, 1L);
@@ -358,6 +475,17 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     }
     if (r.method != u"GET" && r.method != u"POST" && !head) {
         set(CURLOPT_CUSTOMREQUEST, r.method.toLatin1().constData());  // libcurl copies it
+    }
+    if (sendsBody && r.body) t->sendTotal = r.body->size();
+    if (progress) {
+        set(CURLOPT_XFERINFOFUNCTION, &CurlCallbacks::transferInfo);
+        set(CURLOPT_XFERINFODATA, static_cast<void*>(t.get()));
+        set(CURLOPT_NOPROGRESS, 0L);
+    }
+    if (!r.saveTo.isEmpty()) {
+        t->download = std::make_unique<QSaveFile>(r.saveTo);
+        if (!t->download->open(QIODevice::WriteOnly))
+            return fail(u"Could not save to "_s + r.saveTo + u": "_s + t->download->errorString());
     }
     bool listOk = true;
     t->headers = headerList(*_curl, r, sendsBody, &listOk);
@@ -448,6 +576,19 @@ void CurlDriver::_processMessages() {
             result.body = std::move(t->received);
             t->seen.finish();
             result.seen = t->seen;
+            if (t->download) {
+                if (!t->download->commit()) {
+                    result = Result{};
+                    result.error = u"Could not save to "_s + t->request.saveTo + u": "_s +
+                                   t->download->errorString();
+                    t->download.reset();
+                    _finish(t, std::move(result));
+                    continue;
+                }
+                t->download.reset();
+                result.savedBytes = t->saved;
+                t->details->savedTo = t->request.saveTo;
+            }
 
             ResponseDetails& d = *t->details;
             d.contentType = result.contentType;
@@ -468,6 +609,12 @@ void CurlDriver::_processMessages() {
             d.httpVersion = httpVersionText(version);
             d.timing = timingOf(*_curl, easy, t->beforeFinalHop);
             result.details = std::move(t->details);
+        } else if (t->tooLarge) {
+            result.error = u"Response larger than "_s +
+                           HttpService::limitText(t->request.responseLimit) +
+                           u"; use Send and Save to File"_s;
+        } else if (!t->saveError.isEmpty()) {
+            result.error = u"Could not save to "_s + t->request.saveTo + u": "_s + t->saveError;
         } else if (t->outOfMemory) {
             result.error = QStringLiteral("The response body is too large to hold in memory");
         } else if (code == CURLE_OPERATION_TIMEDOUT && t->request.timeoutSeconds > 0) {

@@ -40,6 +40,14 @@ struct CurlApi {
     decltype(&::curl_url_set) urlSet = nullptr;
     decltype(&::curl_url_get) urlGet = nullptr;
     decltype(&::curl_url_strerror) urlStrerror = nullptr;
+    decltype(&::curl_mime_init) mimeInit = nullptr;
+    decltype(&::curl_mime_free) mimeFree = nullptr;
+    decltype(&::curl_mime_addpart) mimeAddpart = nullptr;
+    decltype(&::curl_mime_name) mimeName = nullptr;
+    decltype(&::curl_mime_data) mimeData = nullptr;
+    decltype(&::curl_mime_filedata) mimeFiledata = nullptr;
+    decltype(&::curl_mime_filename) mimeFilename = nullptr;
+    decltype(&::curl_mime_type) mimeType = nullptr;
 };
 
 class CurlLibrary final {
