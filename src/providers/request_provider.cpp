@@ -269,11 +269,19 @@ BWK_SETTER_OF(updateApiKeyValue, apiKeyValue, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyIn, apiKeyIn, QString, TabField::apiKey)
 BWK_SETTER_OF(updateFormFields, formFields, OrderedMap, TabField::bodyParts)
 BWK_SETTER_OF(updateMultipartParts, multipartParts, MultipartParts, TabField::bodyParts)
-BWK_SETTER_OF(updateBodyFile, bodyFile, QString, TabField::bodyParts)
 BWK_SETTER_OF(updateGraphqlQuery, graphqlQuery, QString, TabField::bodyParts)
 BWK_SETTER_OF(updateGraphqlVariables, graphqlVariables, QString, TabField::bodyParts)
 BWK_SETTER_OF(updateGraphqlOperationName, graphqlOperationName, QString, TabField::bodyParts)
 BWK_SETTER(updatePathVariables, pathVariables, OrderedMap)
+
+void RequestProvider::chooseBodyFile(const QString& path, const QString& contentType) {
+    _updateActiveTab(
+        [&](const RequestTab& tab) {
+            return tab.copyWith({.request = tab.request.copyWith(
+                                     {.bodyContentType = contentType, .bodyFile = path})});
+        },
+        TabFields(TabField::bodyParts) | TabField::bodyContentType);
+}
 
 void RequestProvider::updateBodyKind(const QString& kind, const QString& contentType) {
     _updateActiveTab(

@@ -133,7 +133,8 @@ public:
     void updateBodyKind(const QString& kind, const QString& contentType);
     void updateFormFields(const OrderedMap& fields);
     void updateMultipartParts(const MultipartParts& parts);
-    void updateBodyFile(const QString& path);
+    // A file chosen for the whole body, with the content type its name suggests.
+    void chooseBodyFile(const QString& path, const QString& contentType);
     void updateGraphqlQuery(const QString& query);
     void updateGraphqlVariables(const QString& variables);
     void updateGraphqlOperationName(const QString& name);

@@ -75,6 +75,7 @@ private:
     AuthEditor* _authEditor;
     HeadersEditor* _headersEditor;
     FlatComboBox* _contentTypeSelector = nullptr;
+    QStackedWidget* _bodyStack = nullptr;  // the text, or the editor of the body's kind
     QPlainTextEdit* _bodyField = nullptr;
     std::unique_ptr<ExactPlainText> _bodyText;  // reads and fills _bodyField exactly
     std::optional<QString> _lastTabId;
