@@ -90,7 +90,7 @@ QString command(const RequestModel& request, bool includeSecrets) {
         // Not sendable as it stands (a header with a line break, an unparsable URL): the
         // fields as typed, so the user still gets a command to look at.
         url = request.url.startsWith(u"http") ? request.url : u"https://"_s + request.url;
-        for (const auto& [name, value] : request.headers) headers.append({name, value});
+        for (const auto& [name, value] : request.sentHeaders()) headers.append({name, value});
         if (request.method != u"GET") body = request.body;
     }
 

@@ -2,12 +2,14 @@
 
 #include "models/ordered_map.h"
 #include "models/request_body.h"
+#include "models/request_options.h"
 
 class SecretSealer;
 
 #include <nlohmann/json_fwd.hpp>
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -39,10 +41,17 @@ struct RequestModel {
     // As lockedPassword, for the token and the key's value.
     std::optional<QString> lockedToken;
     std::optional<QString> lockedApiKeyValue;
+    // Rows switched off in the editors: their keys stay in `headers` / `params` (place and
+    // value kept) and are listed here, in map order; they are stored but never sent.
+    QStringList disabledHeaders;
+    QStringList disabledParams;
+    // Redirects, HTTP version, TLS verification and connection reuse for this request.
+    RequestOptions options;
     // Which body is sent (request_body::kForm and the others; empty: `body` as typed). Each
     // kind keeps its own fields, so a switch of kind loses nothing.
     QString bodyKind;
     OrderedMap formFields;
+    QStringList disabledFormFields;  // as disabledParams, for the form's rows
     MultipartParts multipartParts;
     std::optional<QString> bodyFile;  // the path of the file sent as the whole body
     std::optional<QString> graphqlQuery;
@@ -69,8 +78,12 @@ struct RequestModel {
         std::optional<QString> apiKeyName;
         std::optional<QString> apiKeyValue;
         std::optional<QString> apiKeyIn;
+        std::optional<QStringList> disabledHeaders;
+        std::optional<QStringList> disabledParams;
+        std::optional<RequestOptions> options;
         std::optional<QString> bodyKind;
         std::optional<OrderedMap> formFields;
+        std::optional<QStringList> disabledFormFields;
         std::optional<MultipartParts> multipartParts;
         std::optional<QString> bodyFile;
         std::optional<QString> graphqlQuery;
@@ -80,13 +93,30 @@ struct RequestModel {
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 
+    // True when a secret is held in clear (it is sealed when stored).
+    [[nodiscard]] bool hasClearSecrets() const { return authPassword || authToken || apiKeyValue; }
+    // True when a secret is held only in its stored (sealed) form.
+    [[nodiscard]] bool hasLockedSecrets() const {
+        return lockedPassword || lockedToken || lockedApiKeyValue;
+    }
+    // Each locked secret opened by `sealer` where it now can be (its key has come).
+    [[nodiscard]] RequestModel withSecretsOpened(const SecretSealer& sealer) const;
+    // What goes on the wire (and into a copied command): the maps without the rows that
+    // are switched off.
+    [[nodiscard]] OrderedMap sentHeaders() const;
+    [[nodiscard]] OrderedMap sentParams() const;
+    // The same request with only the rows that are sent.
+    [[nodiscard]] RequestModel withoutDisabledRows() const;
+
     // Stored form: ten keys in a fixed order, null for absent fields, the password
     // sealed by `sealer` (never in clear); then, only when the request has a token or an
     // API key, "authToken", "apiKeyName", "apiKeyValue" and "apiKeyIn" (token and key value
-    // sealed). Older files lack them and read as none; older readers ignore them. Then, each
-    // only when set: "bodyKind", "formFields", "multipartParts", "bodyFile", "graphqlQuery",
-    // "graphqlVariables", "graphqlOperationName", "pathVariables". A stored form-urlencoded
-    // body from before those keys reads as the form of its fields.
+    // sealed). Older files lack them and read as none; older readers ignore them. Then,
+    // each only when not empty, "disabledParams" and "disabledHeaders": arrays of the keys
+    // whose rows are switched off; "options", only when one differs from its default; and,
+    // each only when set: "bodyKind", "formFields", "disabledFormFields", "multipartParts",
+    // "bodyFile", "graphqlQuery", "graphqlVariables", "graphqlOperationName", "pathVariables". A
+    // stored form-urlencoded body from before those keys reads as the form of its fields.
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,

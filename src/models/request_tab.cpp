@@ -50,8 +50,9 @@ TabFields differences(const RequestTab& before, const RequestTab& after) {
     if (!same(a.name, b.name)) out |= TabField::name;
     if (!same(a.url, b.url)) out |= TabField::url;
     if (!same(a.method, b.method)) out |= TabField::method;
-    if (!same(a.headers, b.headers)) out |= TabField::headers;
-    if (!same(a.params, b.params)) out |= TabField::params;
+    if (!same(a.headers, b.headers) || a.disabledHeaders != b.disabledHeaders)
+        out |= TabField::headers;
+    if (!same(a.params, b.params) || a.disabledParams != b.disabledParams) out |= TabField::params;
     if (!same(a.body, b.body)) out |= TabField::body;
     if (!same(a.bodyContentType, b.bodyContentType)) out |= TabField::bodyContentType;
     if (!same(a.authType, b.authType)) out |= TabField::authType;
@@ -61,9 +62,11 @@ TabFields differences(const RequestTab& before, const RequestTab& after) {
     if (!same(a.apiKeyName, b.apiKeyName) || !same(a.apiKeyValue, b.apiKeyValue) ||
         !same(a.apiKeyIn, b.apiKeyIn))
         out |= TabField::apiKey;
+    if (!(a.options == b.options)) out |= TabField::options;
     if (!same(a.bodyKind, b.bodyKind) || !same(a.formFields, b.formFields) ||
-        !same(a.multipartParts, b.multipartParts) || !same(a.bodyFile, b.bodyFile) ||
-        !same(a.graphqlQuery, b.graphqlQuery) || !same(a.graphqlVariables, b.graphqlVariables) ||
+        a.disabledFormFields != b.disabledFormFields || !same(a.multipartParts, b.multipartParts) ||
+        !same(a.bodyFile, b.bodyFile) || !same(a.graphqlQuery, b.graphqlQuery) ||
+        !same(a.graphqlVariables, b.graphqlVariables) ||
         !same(a.graphqlOperationName, b.graphqlOperationName))
         out |= TabField::bodyParts;
     if (!same(a.pathVariables, b.pathVariables)) out |= TabField::pathVariables;

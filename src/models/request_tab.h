@@ -28,7 +28,8 @@ enum class TabField : quint32 {
     response = 1u << 12,
     error = 1u << 13,
     authToken = 1u << 14,
-    apiKey = 1u << 15,  // its name, value or place
+    apiKey = 1u << 15,   // its name, value or place
+    options = 1u << 16,  // redirects, HTTP version, TLS verification, connection
     // The body's kind or the fields of a kind other than typed text: form fields,
     // multipart parts, the file, the GraphQL query, variables and operation name.
     bodyParts = 1u << 20,

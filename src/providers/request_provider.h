@@ -4,25 +4,26 @@
 #include "models/request_model.h"
 #include "models/request_tab.h"
 #include "models/sidebar_item.h"
-#include "providers/environment_provider.h"
-#include "providers/send_registry.h"
-#include "services/http_service.h"
-#include "services/workspace_store.h"
+#include "providers/send_progress.h"
+#include "services/workspace_keys.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class HttpClient;
+class EnvironmentProvider;
+class HttpService;
 class PreferencesStore;
+class QTimer;
 class SecretSealer;
+class SendRegistry;
+struct SendTicket;
+class WorkspaceStore;
 
 // The one workspace state: open tabs, the saved tree, the history and the running
 // exchanges. Every user action is one call here; views connect to the signals that
@@ -30,8 +31,10 @@ class SecretSealer;
 //
 //   views ──call──► RequestProvider ──tabAdded / tabClosed / activeTabChanged
 //                        │                 tabChanged(id, fields)
-//                        │                 savedItemsChanged / historyChanged ──► views
-//                        │            └─── changed() after every operation (coarse)
+//                        │                 savedItemAdded / Removed / Moved(id),
+//                        │                 savedItemChanged(id, fields), savedItemsReplaced
+//                        │                 historyPrepended(droppedLast), historyCleared ──► views
+//                        │            └─── changed() once per operation (coarse)
 //                        ├─ saved_tree:: pure functions on the tree
 //                        ├─ SendRegistry: one HttpClient per running send, numbered
 //                        ├─ HttpService: builds, sends, decodes
@@ -43,10 +46,14 @@ class SecretSealer;
 // tab's request, unless that tab is modified: then it opens in a new tab, so a click never
 // throws work away.
 //
-// Every operation that changes the state emits its precise signals and then `changed`
-// once, synchronously, after the change. Lasting changes start a store and return
-// without waiting for it. The preferences store and the sealer are borrowed: they must
-// outlive this object.
+// Every operation emits its precise signals, synchronously, each followed by `changed`
+// once the step it describes is complete: most operations are one step and emit `changed`
+// once; saving a request (the tab's link, then the tree) emits it twice, and so does an
+// answer arriving (the tab, then the history) after the one its send emitted when it
+// began. A refused operation (an unknown tab, a refused move, a cancel with
+// nothing running) emits nothing; choosing the tab that is already active emits `changed`
+// alone. Lasting changes start a store and return without waiting for it. The
+// preferences store and the sealer are borrowed: they must outlive this object.
 class RequestProvider final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RequestProvider)
@@ -56,8 +63,8 @@ public:
     // Open tabs are stored this long after the first edit that follows a store; a crash
     // loses at most this much typing.
     static constexpr int kOpenTabsStoreMs = 750;
-    static inline const QString kSavedKey = WorkspaceStore::kSavedKey;
-    static inline const QString kHistoryKey = WorkspaceStore::kHistoryKey;
+    static inline const QString kSavedKey = workspace_keys::kSaved;
+    static inline const QString kHistoryKey = workspace_keys::kHistory;
 
     // Loads the stored tree and history before returning, so nothing the user does can
     // be replaced by a late load; seeds the sample folder when the rules say so.
@@ -69,13 +76,10 @@ public:
     [[nodiscard]] const QString& activeTabId() const { return _activeTabId; }
     [[nodiscard]] const QList<SidebarItem>& savedItems() const { return _savedItems; }
     [[nodiscard]] const QList<HistoryItem>& history() const { return _history; }
-    [[nodiscard]] const QHash<QString, std::shared_ptr<HttpClient>>& activeClients() const {
-        return _sends.clients();
-    }
-    [[nodiscard]] const HttpService& httpService() const { return _httpService; }
     // The variables that sends resolve their requests with (owned here, loaded with the
-    // workspace).
-    [[nodiscard]] EnvironmentProvider& environments() const { return *_environments; }
+    // workspace). Changing them is for the views the home screen hands them to.
+    [[nodiscard]] const EnvironmentProvider& environments() const { return *_environments; }
+    [[nodiscard]] EnvironmentProvider& environments() { return *_environments; }
 
     // Getters, all reading the active tab.
     [[nodiscard]] const RequestTab& activeTab() const;
@@ -116,8 +120,9 @@ public:
     // Setters of the active tab's request.
     void updateUrl(const QString& url);
     void updateMethod(const QString& method);
-    void updateHeaders(const OrderedMap& headers);
-    void updateParams(const OrderedMap& params);
+    // The whole map and the keys of its rows that are switched off (none by default).
+    void updateHeaders(const OrderedMap& headers, const QStringList& disabled = {});
+    void updateParams(const OrderedMap& params, const QStringList& disabled = {});
     void updateBody(const QString& body);
     void updateBodyContentType(const QString& contentType);
     void updateAuthType(const QString& authType);
@@ -128,10 +133,12 @@ public:
     void updateApiKeyValue(const QString& value);
     // "header" or "query".
     void updateApiKeyIn(const QString& place);
+    // Redirects, HTTP version, TLS verification and connection reuse of this request.
+    void updateOptions(const RequestOptions& options);
     // The body's kind (request_body::) and content type together: one pick of the
     // Content Type selector is one change.
     void updateBodyKind(const QString& kind, const QString& contentType);
-    void updateFormFields(const OrderedMap& fields);
+    void updateFormFields(const OrderedMap& fields, const QStringList& disabled = {});
     void updateMultipartParts(const MultipartParts& parts);
     // A file chosen for the whole body, with the content type its name suggests.
     void chooseBodyFile(const QString& path, const QString& contentType);
@@ -179,12 +186,21 @@ public:
 
     // The limit on each send, in seconds (0: none), stored under `request_timeout`.
     static inline const QString kRequestTimeoutKey = QStringLiteral("request_timeout");
-    [[nodiscard]] int requestTimeout() const { return _httpService.timeoutSeconds(); }
+    [[nodiscard]] int requestTimeout() const;
     void setRequestTimeout(int seconds);
+    // What a request's options fall back on (Settings → "Connection…"), each under a key
+    // of its own.
+    static inline const QString kHttpVersionKey = QStringLiteral("http_version");
+    static inline const QString kFollowRedirectsKey = QStringLiteral("follow_redirects");
+    static inline const QString kMaxRedirectsKey = QStringLiteral("max_redirects");
+    static inline const QString kKeepMethodKey = QStringLiteral("keep_method_on_redirect");
+    [[nodiscard]] const ExchangeDefaults& exchangeDefaults() const;
+    void setExchangeDefaults(const ExchangeDefaults& defaults);
     // How far the tab's running send has come; nullopt when none runs.
-    [[nodiscard]] std::optional<SendRegistry::Progress> sendProgress(const QString& tabId) const {
-        return _sends.progress(tabId);
-    }
+    [[nodiscard]] std::optional<SendProgress> sendProgress(const QString& tabId) const;
+    // True from sendRequest until its answer is written back or it is cancelled, also for
+    // a tab closed meanwhile (its exchange runs on and is recorded in the history).
+    [[nodiscard]] bool isSending(const QString& tabId) const;
 
 Q_SIGNALS:
     // After every operation that changed anything, whatever it was.
@@ -196,13 +212,32 @@ Q_SIGNALS:
     void activeTabChanged(const QString& tabId);
     // Parts of one tab changed; `fields` is never empty.
     void tabChanged(const QString& tabId, TabFields fields);
-    void savedItemsChanged();
-    void historyChanged();
+
+    // The saved tree, after the change. `id` names the entry concerned (with everything
+    // inside it): an entry added (a save, a new folder, a copy, an import), removed, or
+    // moved (its target folder unfolded too); or one changed in place (a rename, a fold,
+    // an updated request). Anything else, such as the whole tree put back by an undo, is
+    // `savedItemsReplaced`: views then read the tree afresh.
+    void savedItemAdded(const QString& id);
+    void savedItemRemoved(const QString& id);
+    void savedItemMoved(const QString& id);
+    void savedItemChanged(const QString& id, SidebarItemFields fields);
+    void savedItemsReplaced();
+
+    // The history, after the change: one entry put in front (`history().first()`), and
+    // the oldest one dropped when `droppedLast` (the list was at kHistoryLimit).
+    void historyPrepended(bool droppedLast);
+    // The history emptied (also when it was empty already).
+    void historyCleared();
     // Body bytes arrived for the tab's running send (at most ten times a second).
     void sendProgressed(const QString& tabId);
     void requestTimeoutChanged(int seconds);
+    void exchangeDefaultsChanged();
     // storeProblem() appeared, changed or cleared.
     void storeProblemChanged();
+    // Something about the secrets to tell the user once (the keyring could not be used;
+    // stored passwords could not be unlocked).
+    void secretsNotice(const QString& text);
 
 private:
     using Transform = std::function<RequestTab(const RequestTab&)>;
@@ -212,6 +247,7 @@ private:
     void _updateActiveTab(const Transform& transform, TabFields known = {});
     void _updateTabById(const QString& id, const Transform& transform, TabFields known = {});
     void _setActiveTabId(const QString& id);
+    // Replaces and stores the tree; the caller emits what changed.
     void _setSavedItems(QList<SidebarItem> items);
     void _notify();
     void _appendTab(RequestTab tab);
@@ -220,22 +256,27 @@ private:
     void _tabsEdited();
     void _storeOpenTabs();
     void _flushOpenTabs();
-    void _finishSend(const QString& tabId, const RequestModel& sent,
-                     const SendRegistry::Ticket& ticket, const ResponseModel& response);
+    void _loadExchangeDefaults();
+    void _finishSend(const QString& tabId, const RequestModel& sent, const SendTicket& ticket,
+                     const ResponseModel& response);
 
-    HttpService _httpService;
+    // Destroyed in reverse order: `_sends` closes the clients still registered while
+    // `_httpService` is still there.
+    std::unique_ptr<HttpService> _httpService;
     QList<RequestTab> _tabs;
     QString _activeTabId;
     QList<SidebarItem> _savedItems;
     QList<HistoryItem> _history;
-    WorkspaceStore _store;
+    std::unique_ptr<WorkspaceStore> _store;
     std::unique_ptr<EnvironmentProvider> _environments;
-    SendRegistry _sends;
+    std::unique_ptr<SendRegistry> _sends;
     QStringList _loadWarnings;
     QStringList _keptCopies;
     PreferencesStore& _prefs;
-    QTimer _tabsTimer;
+    std::unique_ptr<QTimer> _tabsTimer;
     bool _tabsDirty = false;
     std::optional<QString> _storeProblem;
+    const SecretSealer& _sealer;
     void _readStoreProblem();
+    void _keyArrived(const QString& notice);
 };

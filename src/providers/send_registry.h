@@ -1,8 +1,7 @@
 #pragma once
 
-#include "services/transfer_progress.h"
+#include "providers/send_progress.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 #include <QString>
 
@@ -10,6 +9,12 @@
 #include <optional>
 
 class HttpClient;
+
+// One send as the registry numbered it.
+struct SendTicket {
+    std::shared_ptr<HttpClient> client;
+    quint64 sequence = 0;
+};
 
 // The running exchanges, one client per tab, and the numbering of sends.
 //
@@ -19,19 +24,9 @@ class HttpClient;
 // result, nor drop or close its client.
 class SendRegistry final {
 public:
-    struct Ticket {
-        std::shared_ptr<HttpClient> client;
-        quint64 sequence = 0;
-    };
+    using Ticket = SendTicket;
 
-    // How far a tab's newest send has come, for views that show a wait counting up.
-    struct Progress {
-        QElapsedTimer started;  // running since the send started
-        qint64 received = 0;    // response body bytes so far
-        qint64 expected = -1;   // the body's announced length; -1 when not announced
-        qint64 sent = 0;        // request body bytes sent so far
-        qint64 sendTotal = -1;  // the request body's length; -1 when none
-    };
+    using Progress = SendProgress;
 
     SendRegistry() = default;
     ~SendRegistry();  // closes every client still registered
@@ -58,9 +53,8 @@ public:
     // The tab's newest send while it runs; nullopt once it ended or was cancelled.
     [[nodiscard]] std::optional<Progress> progress(const QString& tabId) const;
 
-    [[nodiscard]] const QHash<QString, std::shared_ptr<HttpClient>>& clients() const {
-        return _clients;
-    }
+    // True while a client is registered under `tabId` (its tab may be closed meanwhile).
+    [[nodiscard]] bool isRunning(const QString& tabId) const { return _clients.contains(tabId); }
 
 private:
     QHash<QString, std::shared_ptr<HttpClient>> _clients;

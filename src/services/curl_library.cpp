@@ -96,6 +96,9 @@ bool CurlLibrary::open(const QByteArray& fileName, CurlApi* api, QString* error)
     need("curl_url_set", &table.urlSet);
     need("curl_url_get", &table.urlGet);
     need("curl_url_strerror", &table.urlStrerror);
+    need("curl_share_init", &table.shareInit);
+    need("curl_share_cleanup", &table.shareCleanup);
+    need("curl_share_setopt", &table.shareSetopt);
     need("curl_mime_init", &table.mimeInit);
     need("curl_mime_free", &table.mimeFree);
     need("curl_mime_addpart", &table.mimeAddpart);

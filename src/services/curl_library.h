@@ -40,6 +40,9 @@ struct CurlApi {
     decltype(&::curl_url_set) urlSet = nullptr;
     decltype(&::curl_url_get) urlGet = nullptr;
     decltype(&::curl_url_strerror) urlStrerror = nullptr;
+    decltype(&::curl_share_init) shareInit = nullptr;
+    decltype(&::curl_share_cleanup) shareCleanup = nullptr;
+    decltype(&::curl_share_setopt) shareSetopt = nullptr;
     decltype(&::curl_mime_init) mimeInit = nullptr;
     decltype(&::curl_mime_free) mimeFree = nullptr;
     decltype(&::curl_mime_addpart) mimeAddpart = nullptr;

@@ -62,6 +62,20 @@ struct OutgoingRequest {
     std::optional<QList<OutgoingPart>> parts;
     QString error;
     int timeoutSeconds = 0;  // the whole exchange's limit; 0 for none
+
+    // How it travels: the request's options over the defaults.
+    QString httpVersion = QStringLiteral("auto");
+    bool followRedirects = true;
+    int maxRedirects = 5;
+    bool keepMethodOnRedirect = false;
+    bool sendAuthAfterRedirect = false;
+    bool verifyTls = true;
+    bool newConnection = false;
+    // Headers that carry credentials (those the program adds from the auth settings, and
+    // the user's own Authorization and Cookie), lower-case: left out after a redirect to
+    // another origin. And an API key sent in the query, name and value, as sent.
+    QList<QByteArray> credentialHeaders;
+    std::optional<QPair<QByteArray, QByteArray>> credentialQuery;
     // The most decoded body bytes held in memory; past it the exchange ends. 0: none.
     qint64 responseLimit = 0;
     // When set, the body is written to this file (atomically) instead of memory.
@@ -76,7 +90,8 @@ public:
 
     // URL completion, query merge, authorization and content-type headers, method check
     // and body encoding. Pure; tested without a network.
-    [[nodiscard]] static OutgoingRequest buildRequest(const RequestModel& request);
+    [[nodiscard]] static OutgoingRequest buildRequest(const RequestModel& request,
+                                                      const ExchangeDefaults& defaults = {});
 
     // Decodes a body by the response's Content-Type charset. Returns false when the bytes
     // are not valid in the chosen encoding (and then sets `*error` when given). The result
@@ -108,6 +123,10 @@ public:
     void setTimeoutSeconds(int seconds) { _timeoutSeconds = qMax(0, seconds); }
     [[nodiscard]] int timeoutSeconds() const { return _timeoutSeconds; }
 
+    // What a request's options fall back on, for each later exchange.
+    void setExchangeDefaults(const ExchangeDefaults& defaults) { _defaults = defaults; }
+    [[nodiscard]] const ExchangeDefaults& exchangeDefaults() const { return _defaults; }
+
     // The most body bytes (content coding undone) an exchange may hold in memory; one that
     // would hold more ends as "Error: Response larger than 1 GB; use Send and Save to File".
     // 0: no limit. Bodies saved to a file are not limited.
@@ -119,5 +138,6 @@ public:
 
 private:
     int _timeoutSeconds = 0;
+    ExchangeDefaults _defaults;
     qint64 _responseLimit = kDefaultResponseLimit;
 };

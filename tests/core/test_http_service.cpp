@@ -134,6 +134,7 @@ private Q_SLOTS:
     void methodsAndBodies();
     void headEndsWithTheHead();
     void paramsReachTheServerReEncoded();
+    void switchedOffRowsAreNotSent();
     void errorStatusIsANormalResult();
     void decodesByCharset_data();
     void decodesByCharset();
@@ -558,6 +559,25 @@ void TestHttpService::paramsReachTheServerReEncoded() {
     QCOMPARE(_server->lastRequest().target, "/q?a=x%20y&b=1+2");
     QVERIFY(exchange(makeRequest(_server->url("/q?"))));
     QCOMPARE(_server->lastRequest().target, "/q?");
+}
+
+void TestHttpService::switchedOffRowsAreNotSent() {
+    RequestModel request =
+        makeRequest(_server->url("/d?u=1"))
+            .copyWith({.headers = OrderedMap{{u"X-On"_s, u"1"_s}, {u"X-Off"_s, u"{{missing}}"_s}},
+                       .params = OrderedMap{{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}, {u"c"_s, u"3"_s}},
+                       .disabledHeaders = QStringList{u"X-Off"_s},
+                       .disabledParams = QStringList{u"b"_s}});
+    QVERIFY(exchange(request));
+    RecordedRequest got = _server->lastRequest();
+    QCOMPARE(got.target, "/d?u=1&a=1&c=3");
+    QCOMPARE(headerOf(got, "x-on"), "1");
+    QVERIFY(!got.header("x-off"));
+
+    // Every parameter off: the URL's own query goes as typed.
+    request.disabledParams = request.params.keys();
+    QVERIFY(exchange(request));
+    QCOMPARE(_server->lastRequest().target, "/d?u=1");
 }
 
 void TestHttpService::errorStatusIsANormalResult() {

@@ -2,7 +2,9 @@
 // Content Type selector, keys, the file dialog), each followed by a send to the loopback
 // server to see that what was entered is what goes out.
 #include "editor_fixture.h"
+#include "key_value_fixture.h"
 #include "support/loopback_server.h"
+#include "support/workspace.h"
 #include "widgets/common/flat_combo_box.h"
 #include "widgets/editor/request_tabs.h"
 
@@ -21,7 +23,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Body {
-    EditorWorkspace ws;
+    support::Workspace ws;
     RequestTabs tabs{ws.p()};
     LoopbackServer server;
     QTemporaryDir files;
@@ -86,26 +88,30 @@ private Q_SLOTS:
         b.pick(u"Form URL Encoded (application/x-www-form-urlencoded)"_s);
         QCOMPARE(b.ws.p().request().bodyKind, u"form"_s);
         QCOMPARE(b.ws.p().request().bodyContentType, u"application/x-www-form-urlencoded"_s);
-        auto* add = b.named<QPushButton>(u"Add Field"_s);
-        QVERIFY(add);
-        QTest::mouseClick(add, Qt::LeftButton);
         auto* editor = b.tabs.findChild<QWidget*>(u"formFieldsEditor"_s);
         QVERIFY(editor && editor->isVisible());
-        QList<QLineEdit*> fields;
-        for (QLineEdit* f : editor->findChildren<QLineEdit*>())
-            if (f->isVisible()) fields.append(f);
-        QCOMPARE(fields.size(), 2);
-        QTest::keyClicks(fields.at(0), u"user name"_s);
-        QTest::keyClicks(fields.at(1), u"ann & bob"_s);
-        QCOMPARE(b.ws.p().request().formFields, (OrderedMap{{u"user name"_s, u"ann & bob"_s}}));
+        auto* add = b.named<QPushButton>(u"Add Field"_s);
+        QVERIFY(add);
+        for (const auto& [key, value] :
+             {std::pair(u"user name"_s, u"ann & bob"_s), std::pair(u"off"_s, u"1"_s)}) {
+            QTest::mouseClick(add, Qt::LeftButton);
+            const int row = kv::rowCount(*editor) - 1;
+            QTest::keyClicks(kv::field(*editor, row, u"Key"_s), key);
+            QTest::keyClicks(kv::field(*editor, row, u"Value"_s), value);
+        }
+        kv::clickCell(*editor, 1, u"Enabled"_s);
+        QCOMPARE(kv::rows(*editor), (QStringList{u"user name=ann & bob"_s, u"-off=1"_s}));
+        QCOMPARE(b.ws.p().request().formFields,
+                 (OrderedMap{{u"user name"_s, u"ann & bob"_s}, {u"off"_s, u"1"_s}}));
+        QCOMPARE(b.ws.p().request().disabledFormFields, QStringList{u"off"_s});
         const RecordedRequest got = b.send();
-        QCOMPARE(got.body, "user+name=ann+%26+bob");
+        QCOMPARE(got.body, "user+name=ann+%26+bob");  // the row switched off is not sent
         QCOMPARE(got.header("content-type"), "application/x-www-form-urlencoded");
 
         // Back to JSON: the typed body is sent again, the fields are kept for later.
         b.pick(u"JSON (application/json)"_s);
         QCOMPARE(b.ws.p().request().bodyKind, QString());
-        QCOMPARE(b.ws.p().request().formFields.size(), 1);
+        QCOMPARE(b.ws.p().request().formFields.size(), 2);
         QVERIFY(b.tabs.findChild<QPlainTextEdit*>(u"bodyField"_s)->isVisible());
     }
 

@@ -14,6 +14,7 @@
 #include "widgets/editor/body/multipart_editor.h"
 #include "widgets/editor/exact_plain_text.h"
 #include "widgets/editor/params_editor.h"
+#include "widgets/editor/request_settings_editor.h"
 #include "widgets/editor/variable_highlighter.h"
 
 #include <QAbstractButton>
@@ -31,8 +32,12 @@ using namespace Qt::StringLiterals;
 // ---- HeadersEditor ---------------------------------------------------------------------
 
 HeadersEditor::HeadersEditor(RequestProvider& provider, QWidget* parent)
-    : KeyValueEditor(
-          provider, Look{.addLabel = u"Add Header"_s, .emptyText = {}, .outlined = false}, parent) {
+    : MapEditor(provider,
+                Look{.addLabel = u"Add Header"_s,
+                     .emptyText = {},
+                     .outlined = false,
+                     .tableName = u"Request Headers"_s},
+                parent) {
     setAccessibleName(u"Headers"_s);
     _initControllers();
 }
@@ -43,13 +48,12 @@ const OrderedMap& HeadersEditor::_map() const {
     return _provider.request().headers;
 }
 
-void HeadersEditor::_updateHeaders() {
-    if (_isUpdating()) return;
-    _provider.updateHeaders(_mapFromRows());
+const QStringList& HeadersEditor::_disabled() const {
+    return _provider.request().disabledHeaders;
 }
 
-void HeadersEditor::_addHeader() {
-    _appendEmptyRow();
+void HeadersEditor::_writeMap(const OrderedMap& map, const QStringList& disabled) {
+    _provider.updateHeaders(map, disabled);
 }
 
 // ---- RequestTabs -----------------------------------------------------------------------
@@ -153,7 +157,8 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
       _pages(new QStackedWidget(this)),
       _paramsEditor(new ParamsEditor(provider)),
       _authEditor(new AuthEditor(provider)),
-      _headersEditor(new HeadersEditor(provider)) {
+      _headersEditor(new HeadersEditor(provider)),
+      _settingsEditor(new RequestSettingsEditor(provider)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -168,8 +173,9 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(4, 0, 4, 1);
     stripLayout->setSpacing(0);
-    const QString titles[] = {u"Params"_s, u"Authorization"_s, u"Headers"_s, u"Body"_s};
-    for (int page = paramsPage; page <= bodyPage; ++page) {
+    const QString titles[] = {u"Params"_s, u"Authorization"_s, u"Headers"_s, u"Body"_s,
+                              u"Settings"_s};
+    for (int page = paramsPage; page <= settingsPage; ++page) {
         auto* button = new EditorTabButton(titles[page], strip);
         button->setObjectName(titles[page] + u"Tab"_s);
         _tabController->addButton(button, page);
@@ -190,6 +196,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     _pages->addWidget(_authEditor);
     _pages->addWidget(_headersEditor);
     _pages->addWidget(_buildBodyPane());
+    _pages->addWidget(_settingsEditor);
     _pages->setCurrentIndex(paramsPage);
     column->addWidget(_pages, 1);
     connect(_tabController, &QButtonGroup::idClicked, this, &RequestTabs::_select);
@@ -280,6 +287,7 @@ void RequestTabs::_select(int page) {
     if (page == paramsPage) _paramsEditor->reload();
     if (page == authorizationPage) _authEditor->reload();
     if (page == headersPage) _headersEditor->reload();
+    if (page == settingsPage) _settingsEditor->reload();
     _pages->setCurrentIndex(page);
 }
 
@@ -291,7 +299,8 @@ void RequestTabs::_redraw() {
 void RequestTabs::_redrawCountAndType() {
     const RequestModel& request = _provider.request();
 
-    const qsizetype count = request.params.size();
+    // What will be sent: rows switched off are not counted.
+    const qsizetype count = request.params.size() - request.disabledParams.size();
     _paramsCount->setText(count > 0 ? QString::number(count) : QString());
     _paramsCount->setVisible(count > 0);
     _tabController->button(paramsPage)

@@ -5,11 +5,12 @@
 using namespace Qt::StringLiterals;
 
 FormFieldsEditor::FormFieldsEditor(RequestProvider& provider, QWidget* parent)
-    : KeyValueEditor(provider,
-                     Look{.addLabel = u"Add Field"_s,
-                          .emptyText = u"No form fields. Click \"Add Field\" to add one."_s,
-                          .outlined = true},
-                     parent) {
+    : MapEditor(provider,
+                Look{.addLabel = u"Add Field"_s,
+                     .emptyText = u"No form fields. Click \"Add Field\" to add one."_s,
+                     .outlined = true,
+                     .tableName = u"Form Fields"_s},
+                parent) {
     setObjectName(u"formFieldsEditor"_s);
     setAccessibleName(u"Form fields"_s);
     _initControllers();
@@ -21,7 +22,10 @@ const OrderedMap& FormFieldsEditor::_map() const {
     return _provider.request().formFields;
 }
 
-void FormFieldsEditor::_rowsEdited() {
-    if (_isUpdating()) return;
-    _provider.updateFormFields(_mapFromRows());
+const QStringList& FormFieldsEditor::_disabled() const {
+    return _provider.request().disabledFormFields;
+}
+
+void FormFieldsEditor::_writeMap(const OrderedMap& map, const QStringList& disabled) {
+    _provider.updateFormFields(map, disabled);
 }

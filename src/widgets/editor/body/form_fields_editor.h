@@ -2,9 +2,9 @@
 
 #include "widgets/editor/key_value_editor.h"
 
-// The "Form URL Encoded" body: the active request's form fields as key/value rows, sent
-// as application/x-www-form-urlencoded with the query's encoding rules.
-class FormFieldsEditor final : public KeyValueEditor {
+// The "Form URL Encoded" body: the active request's form fields as key/value rows, each with
+// its check box, sent as application/x-www-form-urlencoded with the query's encoding.
+class FormFieldsEditor final : public MapEditor {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FormFieldsEditor)
 
@@ -15,7 +15,7 @@ public:
 
 protected:
     [[nodiscard]] const OrderedMap& _map() const override;
-    [[nodiscard]] TabField _field() const override { return TabField::bodyParts; }
-    void _rowsEdited() override;
-    void _addPressed() override { _appendEmptyRow(); }
+    [[nodiscard]] const QStringList& _disabled() const override;
+    [[nodiscard]] TabFields _fields() const override { return TabField::bodyParts; }
+    void _writeMap(const OrderedMap& map, const QStringList& disabled) override;
 };
