@@ -64,6 +64,8 @@ struct ResponseDetails {
     // that the jar took.
     bool cookieJarUsed = false;
     QList<QByteArray> cookiesKept;
+    // The file the body was written to instead of memory (then `raw` is empty).
+    QString savedTo;
 
     // Final response's headers named `name` (any case), in order.
     [[nodiscard]] QList<QByteArray> headerValues(QByteArrayView name) const;
