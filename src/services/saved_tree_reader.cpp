@@ -288,6 +288,10 @@ public:
             return true;
         }
         const unsigned k = f.kind == Kind::item ? itemKey(name) : requestKey(name);
+        // A key this reader does not know may be one the records do (a field added since):
+        // skipping it would drop the field at the next store, so the thorough reader,
+        // which knows every field, takes the text.
+        if (k == 0) return false;
         if (k & f.seen) return false;  // a repeated key: let the thorough reader decide
         // A request key this reader does not know (a password kept apart from the URL,
         // switched-off rows, options) must not be dropped: the thorough reader knows them.

@@ -108,6 +108,7 @@ int main(int argc, char* argv[]) {
     fileForms += formsOf(u"environment token"_s, environmentToken(), {});
     fileForms +=
         formsOf(urlCredentials().name, urlCredentials().password, urlCredentials().username);
+    fileForms += formsOf(u"cookie jar"_s, cookieSecret(), {});
     fileForms.append(
         {u"environment token, Bearer header"_s, (u"Bearer "_s + environmentToken()).toUtf8()});
     QList<Form> messageForms = fileForms;
