@@ -194,92 +194,87 @@ public:
             saveAsNew(c.name + (sent ? u" (sent)"_s : u" (kept)"_s));
         }
         say(u"saved with credentials in the URL: "_s + c.name);
-        // A login whose cookie the jar keeps; in the next phase it must come back sealed.
-        void cookieLogin() {
-            const qsizetype before = provider().tabs().size();
-            action(u"New Request"_s)->trigger();
-            waitUntil([&] { return provider().tabs().size() == before + 1; }, u"a new tab"_s);
-            replaceText(field(u"urlField"_s), _server.url("/cookie-login"));
-            send();
-            waitUntil([&] { return !provider().cookieJar().cookies().isEmpty(); },
-                      u"the cookie jar"_s);
-            say(u"logged in with a cookie"_s);
-        }
+    }
 
-        // Reopens a saved request (as a click in the tree does), points it at this run's
-        // server, sends it and saves it again.
-        void reopenSendSave(const SidebarItem& item) {
-            provider().loadRequest(*item.request, item.id);
-            replaceText(field(u"urlField"_s),
-                        _server.url("/echo/" + item.name.toUtf8().toPercentEncoding()));
-            send();
-            click(button(u"saveButton"_s));  // linked: updates the entry in place
-            say(u"reopened, sent and saved: "_s + item.name);
-        }
+    // A login whose cookie the jar keeps; in the next phase it must come back sealed.
+    void cookieLogin() {
+        const qsizetype before = provider().tabs().size();
+        action(u"New Request"_s)->trigger();
+        waitUntil([&] { return provider().tabs().size() == before + 1; }, u"a new tab"_s);
+        replaceText(field(u"urlField"_s), _server.url("/cookie-login"));
+        send();
+        waitUntil([&] { return !provider().cookieJar().cookies().isEmpty(); }, u"the cookie jar"_s);
+        say(u"logged in with a cookie"_s);
+    }
 
-        void exitThroughMenu() {
-            say(u"exit"_s);
-            action(u"Exit"_s)->trigger();
-            QTest::qWait(5000);
-            giveUp(u"File > Exit did not end the program"_s);
-        }
+    // Reopens a saved request (as a click in the tree does), points it at this run's
+    // server, sends it and saves it again.
+    void reopenSendSave(const SidebarItem& item) {
+        provider().loadRequest(*item.request, item.id);
+        replaceText(field(u"urlField"_s),
+                    _server.url("/echo/" + item.name.toUtf8().toPercentEncoding()));
+        send();
+        click(button(u"saveButton"_s));  // linked: updates the entry in place
+        say(u"reopened, sent and saved: "_s + item.name);
+    }
 
-        RequestProvider& provider() {
-            return _app.requestProvider();
-        }
-        [[nodiscard]] qsizetype messagesShown() const {
-            return _answered.size();
-        }
+    void exitThroughMenu() {
+        say(u"exit"_s);
+        action(u"Exit"_s)->trigger();
+        QTest::qWait(5000);
+        giveUp(u"File > Exit did not end the program"_s);
+    }
 
-    private:
-        QLineEdit* field(const QString& name) const {
-            return _app.window().findChild<QLineEdit*>(name);
-        }
-        QAbstractButton* button(const QString& name) const {
-            auto* b = _app.window().findChild<QAbstractButton*>(name);
-            if (!b) giveUp(u"no button "_s + name);
-            return b;
-        }
-        QAction* action(const QString& text) const {
-            for (QAction* a : _app.window().findChildren<QAction*>())
-                if (a->text() == text) return a;
-            giveUp(u"no menu item "_s + text);
-        }
-        static void click(QAbstractButton * b) {
-            QTest::mouseClick(b, Qt::LeftButton);
-        }
+    RequestProvider& provider() { return _app.requestProvider(); }
+    [[nodiscard]] qsizetype messagesShown() const { return _answered.size(); }
 
-        // Select all, then one key event per character (QTest::keyClicks is Latin-1 only).
-        static void replaceText(QLineEdit * f, const QString& text) {
-            if (!f) giveUp(u"a field is missing"_s);
-            f->setFocus();
-            QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClick(f, Qt::Key_Delete);
-            for (qsizetype i = 0; i < text.size(); ++i) {
-                const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
-                const QString ch = text.mid(i, n);
-                i += n - 1;
-                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, ch);
-                QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, ch);
-                QApplication::sendEvent(f, &press);
-                QApplication::sendEvent(f, &release);
-            }
-            if (f->text() != text) giveUp(u"typing went wrong in "_s + f->objectName());
-        }
+private:
+    QLineEdit* field(const QString& name) const {
+        return _app.window().findChild<QLineEdit*>(name);
+    }
+    QAbstractButton* button(const QString& name) const {
+        auto* b = _app.window().findChild<QAbstractButton*>(name);
+        if (!b) giveUp(u"no button "_s + name);
+        return b;
+    }
+    QAction* action(const QString& text) const {
+        for (QAction* a : _app.window().findChildren<QAction*>())
+            if (a->text() == text) return a;
+        giveUp(u"no menu item "_s + text);
+    }
+    static void click(QAbstractButton* b) { QTest::mouseClick(b, Qt::LeftButton); }
 
-        void send() {
-            const int before = int(_server.requests().size());
-            click(button(u"sendButton"_s));
-            waitUntil([&] { return int(_server.requests().size()) > before; }, u"the request"_s);
-            waitUntil([&] { return !provider().isLoading() && provider().response(); },
-                      u"the response"_s);
-            if (provider().response()->statusCode != 200) giveUp(u"the send failed"_s);
+    // Select all, then one key event per character (QTest::keyClicks is Latin-1 only).
+    static void replaceText(QLineEdit* f, const QString& text) {
+        if (!f) giveUp(u"a field is missing"_s);
+        f->setFocus();
+        QTest::keyClick(f, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(f, Qt::Key_Delete);
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const qsizetype n = text.at(i).isHighSurrogate() ? 2 : 1;
+            const QString ch = text.mid(i, n);
+            i += n - 1;
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, ch);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, ch);
+            QApplication::sendEvent(f, &press);
+            QApplication::sendEvent(f, &release);
         }
+        if (f->text() != text) giveUp(u"typing went wrong in "_s + f->objectName());
+    }
 
-        MyApp& _app;
-        LoopbackServer& _server;
-        QList<QMessageBox*> _answered;
-    };
+    void send() {
+        const int before = int(_server.requests().size());
+        click(button(u"sendButton"_s));
+        waitUntil([&] { return int(_server.requests().size()) > before; }, u"the request"_s);
+        waitUntil([&] { return !provider().isLoading() && provider().response(); },
+                  u"the response"_s);
+        if (provider().response()->statusCode != 200) giveUp(u"the send failed"_s);
+    }
+
+    MyApp& _app;
+    LoopbackServer& _server;
+    QList<QMessageBox*> _answered;
+};
 
 }  // namespace
 
