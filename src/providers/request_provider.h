@@ -162,6 +162,11 @@ public:
     static inline const QString kRequestTimeoutKey = QStringLiteral("request_timeout");
     [[nodiscard]] int requestTimeout() const { return _httpService.timeoutSeconds(); }
     void setRequestTimeout(int seconds);
+    // The language last chosen in "Copy as Code" (its shown name), stored under
+    // `snippet_language`; empty until one was chosen.
+    static inline const QString kSnippetLanguageKey = QStringLiteral("snippet_language");
+    [[nodiscard]] QString snippetLanguage() const;
+    void setSnippetLanguage(const QString& name);
     // How far the tab's running send has come; nullopt when none runs.
     [[nodiscard]] std::optional<SendRegistry::Progress> sendProgress(const QString& tabId) const {
         return _sends.progress(tabId);
@@ -213,6 +218,8 @@ private:
     QStringList _loadWarnings;
     QStringList _keptCopies;
     PreferencesStore& _prefs;
+    // Read from the store the first time it is asked for; the store's writes lag behind.
+    mutable std::optional<QString> _snippetLanguage;
     QTimer _tabsTimer;
     bool _tabsDirty = false;
 };

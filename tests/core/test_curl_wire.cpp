@@ -176,7 +176,8 @@ private Q_SLOTS:
 
     // Every command of the corpus, on the wire both ways.
     void corpus() {
-        const QList<Entry> entries = readCorpus(QFINDTESTDATA("../support/curl_corpus.txt"));
+        const QList<Entry> entries =
+            readCorpus(QStringLiteral(BRINDLEWICK_TESTS_DIR "/support/curl_corpus.txt"));
         QVERIFY(entries.size() >= 60);
         int onWire = 0, sameAs = 0, announced = 0;
         for (const Entry& e : entries) {

@@ -22,7 +22,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QByteArray fixture(const QString& name) {
-    QFile f(QFINDTESTDATA(u"../support/postman/"_s + name));
+    QFile f(QStringLiteral(BRINDLEWICK_TESTS_DIR "/support/postman/") + name);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 

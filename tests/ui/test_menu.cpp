@@ -98,7 +98,8 @@ private Q_SLOTS:
                      u"Close Tab|close_tab|on"_s, u"Quick Open…|quick_open|on"_s}));
         QCOMPARE(describe(_menu(u"Edit")),
                  (QStringList{u"Undo|undo|off"_s, u"Redo|redo|off"_s, u"---"_s,
-                              u"Copy as cURL|copy_curl|on"_s, u"Find in Response|find|on"_s}));
+                              u"Copy as cURL|copy_curl|on"_s, u"Copy as Code…|copy_code|on"_s,
+                              u"Find in Response|find|on"_s}));
         QCOMPARE(
             describe(_menu(u"Sample APIs")),
             (QStringList{u"GET: JSONPlaceholder Post #1||on"_s,
