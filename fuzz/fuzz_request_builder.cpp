@@ -11,6 +11,7 @@
 // A refusal (out.error) is a fine outcome. What is built must hold what the request said
 // and nothing that would change the meaning of the HTTP message it goes into.
 #include "fuzz_check.h"
+#include "models/http_method.h"
 #include "services/http_service.h"
 
 #include <curl/curl.h>
@@ -97,8 +98,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const OutgoingRequest out = HttpService::buildRequest(r);
     if (!out.error.isEmpty()) return 0;
 
-    static const QStringList methods = {u"GET"_s, u"POST"_s, u"PUT"_s, u"DELETE"_s, u"PATCH"_s};
-    if (!methods.contains(out.method)) fuzzFail(u"method sent: "_s + out.method);
+    // A method goes out as typed, and only when it is a token: nothing in it could end the
+    // request line.
+    if (out.method != r.method || !http_method::isToken(out.method))
+        fuzzFail(u"method sent: "_s + out.method);
 
     // The URL: http or https, no fragment, libcurl reads it, nothing in it that would end
     // the request line, and outside the host (an IDN name, converted by libcurl when it
@@ -173,8 +176,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!r.bodyContentType.isEmpty() && !hasContentType)
         fuzzFail(u"content type given but no content-type header"_s);
 
-    // The body: the text's UTF-8 bytes, never for GET.
-    const bool sendsBody = r.method != u"GET" && r.body.has_value();
+    // The body: the text's UTF-8 bytes, never for GET or HEAD.
+    const bool sendsBody = r.method != u"GET" && r.method != u"HEAD" && r.body.has_value();
     if (out.body.has_value() != sendsBody) fuzzFail(u"body sent or left out wrongly"_s);
     if (sendsBody && *out.body != r.body->toUtf8()) fuzzFail(u"body changed"_s);
     return 0;

@@ -1,5 +1,6 @@
 #include "interchange/curl_export.h"
 
+#include "models/http_method.h"
 #include "services/http_service.h"
 
 #include <QByteArray>
@@ -13,8 +14,6 @@ namespace {
 
 // Larger bodies go through a pipe: Linux refuses a single argument over 128 KiB.
 constexpr qsizetype kLargestArgument = 64 * 1024;
-
-const QStringList kSendable = {u"GET"_s, u"POST"_s, u"PUT"_s, u"DELETE"_s, u"PATCH"_s};
 
 bool basicApplies(const RequestModel& r) {
     return r.authType == u"Basic Auth" && r.authUsername && r.authPassword;
@@ -68,7 +67,7 @@ QString quoted(const QString& text) {
 QString command(const RequestModel& request, bool includeSecrets) {
     // Methods this program cannot send still give a command: everything else is built as
     // for a method it can.
-    const bool sendable = kSendable.contains(request.method);
+    const bool sendable = http_method::isToken(request.method);
     RequestModel probe = request;
     if (!sendable) probe.method = request.body ? u"POST"_s : u"GET"_s;
     if (!includeSecrets) {
@@ -91,7 +90,7 @@ QString command(const RequestModel& request, bool includeSecrets) {
         // Not sendable as it stands (a header with a line break, an unparsable URL): the
         // fields as typed, so the user still gets a command to look at.
         url = request.url.startsWith(u"http") ? request.url : u"https://"_s + request.url;
-        for (const auto& [name, value] : request.headers) headers.append({name, value});
+        for (const auto& [name, value] : request.sentHeaders()) headers.append({name, value});
         if (request.method != u"GET") body = request.body;
     }
 

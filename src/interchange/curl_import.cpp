@@ -2,6 +2,7 @@
 
 #include "interchange/shell_words.h"
 #include "models/form_encoding.h"
+#include "models/http_method.h"
 
 #include <QByteArray>
 #include <QList>
@@ -549,8 +550,7 @@ CurlImport parse(QStringView input) {
     }
     if (st.method) method = *st.method;
     request.method = text(method);
-    static const QList<QByteArray> sendable = {"GET", "POST", "PUT", "DELETE", "PATCH"};
-    if (!sendable.contains(method))
+    if (!http_method::isToken(QString::fromLatin1(method)))
         st.notes.append(u"Method "_s + shown(method) + u": this program cannot send it");
 
     const bool sendsBody = st.hasData && !st.get;

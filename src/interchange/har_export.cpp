@@ -52,7 +52,7 @@ Json requestOf(const RequestModel& r, bool includeSecrets) {
     } else {
         // Not sendable as it stands: the fields as typed.
         url = s(r.url);
-        for (const auto& [name, value] : r.headers)
+        for (const auto& [name, value] : r.sentHeaders())
             headers.push_back({{"name", s(name)}, {"value", s(value)}});
         if (r.body && r.method != u"GET") body = r.body->toUtf8();
         contentType = r.bodyContentType;

@@ -214,6 +214,17 @@ void paintOpenInNew(QPainter& p) {
     p.drawPath(head);
 }
 
+// An open eye: the lids as two arcs meeting at the corners, the iris in the middle.
+void paintEye(QPainter& p, bool struck) {
+    QPainterPath lids;
+    lids.moveTo(2.5, 12);
+    lids.cubicTo(6, 5.5, 18, 5.5, 21.5, 12);
+    lids.cubicTo(18, 18.5, 6, 18.5, 2.5, 12);
+    p.drawPath(lids);
+    p.drawEllipse(QPointF(12, 12), 3, 3);
+    if (struck) p.drawLine(QPointF(4.5, 19.5), QPointF(19.5, 4.5));
+}
+
 qreal strokeOf(Icon icon) {
     switch (icon) {
         case Icon::trash:
@@ -221,6 +232,8 @@ qreal strokeOf(Icon icon) {
         case Icon::graduationCap:
         case Icon::info:
         case Icon::openInNew:
+        case Icon::eye:
+        case Icon::eyeOff:
             return kFineStroke;
         default:
             return kStroke;
@@ -290,6 +303,10 @@ void drawOnGrid(QPainter& p, Icon icon, const QColor& color) {
             break;
         case Icon::openInNew:
             paintOpenInNew(p);
+            break;
+        case Icon::eye:
+        case Icon::eyeOff:
+            paintEye(p, icon == Icon::eyeOff);
             break;
     }
 }

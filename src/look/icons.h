@@ -31,6 +31,9 @@ enum class Icon {
     wrench,
     info,
     openInNew,
+    // A masked field's reveal toggle: shown while masked, struck through while revealed.
+    eye,
+    eyeOff,
 };
 
 // Paints `icon` scaled into `rect` (kept square, centred) in `color`. It paints only the

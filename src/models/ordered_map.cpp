@@ -1,9 +1,34 @@
 #include "models/ordered_map.h"
 
+#include <QHash>
 #include <QStringList>
 
 OrderedMap::OrderedMap(std::initializer_list<Entry> entries) {
     for (const Entry& e : entries) set(e.first, e.second);
+}
+
+OrderedMap OrderedMap::fromEntries(QList<Entry> entries) {
+    QHash<QString, qsizetype> placeOf;
+    placeOf.reserve(entries.size());
+    qsizetype kept = 0;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const auto it = placeOf.constFind(entries.at(i).first);
+        if (it != placeOf.cend()) {
+            entries[*it].second = std::move(entries[i].second);
+            continue;
+        }
+        placeOf.insert(entries.at(i).first, kept);
+        if (kept != i) entries[kept] = std::move(entries[i]);
+        ++kept;
+    }
+    entries.resize(kept);
+    return fromUniqueEntries(std::move(entries));
+}
+
+OrderedMap OrderedMap::fromUniqueEntries(QList<Entry> entries) {
+    OrderedMap map;
+    map._entries = std::move(entries);
+    return map;
 }
 
 void OrderedMap::set(const QString& key, const QString& value) {

@@ -18,6 +18,12 @@ public:
     OrderedMap() = default;
     OrderedMap(std::initializer_list<Entry> entries);
 
+    // The map `set` would build from these entries in turn (a repeated key takes the later
+    // value at the place of its first occurrence), in time linear in their number.
+    [[nodiscard]] static OrderedMap fromEntries(QList<Entry> entries);
+    // Entries whose keys are known to be distinct, taken as they are.
+    [[nodiscard]] static OrderedMap fromUniqueEntries(QList<Entry> entries);
+
     // An existing key keeps its place and takes the new value; a new key is appended.
     void set(const QString& key, const QString& value);
     bool remove(const QString& key);

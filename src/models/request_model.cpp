@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QSet>
+
 using json_read::fromStd;
 using json_read::toStd;
 using Json = nlohmann::ordered_json;
@@ -34,6 +36,40 @@ RequestModel RequestModel::copyWith(const Changes& c) const {
         r.lockedApiKeyValue.reset();
     }
     if (c.apiKeyIn) r.apiKeyIn = *c.apiKeyIn;
+    if (c.disabledHeaders) r.disabledHeaders = *c.disabledHeaders;
+    if (c.disabledParams) r.disabledParams = *c.disabledParams;
+    return r;
+}
+
+namespace {
+
+OrderedMap withoutKeys(const OrderedMap& map, const QStringList& keys) {
+    if (keys.isEmpty()) return map;
+    const QSet<QString> off(keys.cbegin(), keys.cend());
+    QList<OrderedMap::Entry> kept;
+    kept.reserve(map.size());
+    for (const auto& entry : map)
+        if (!off.contains(entry.first)) kept.append(entry);
+    return OrderedMap::fromUniqueEntries(std::move(kept));
+}
+
+}  // namespace
+
+OrderedMap RequestModel::sentHeaders() const {
+    return withoutKeys(headers, disabledHeaders);
+}
+
+OrderedMap RequestModel::sentParams() const {
+    return withoutKeys(params, disabledParams);
+}
+
+RequestModel RequestModel::withoutDisabledRows() const {
+    if (disabledHeaders.isEmpty() && disabledParams.isEmpty()) return *this;
+    RequestModel r = *this;
+    r.headers = sentHeaders();
+    r.params = sentParams();
+    r.disabledHeaders.clear();
+    r.disabledParams.clear();
     return r;
 }
 
@@ -52,8 +88,34 @@ Json sealedToJson(const std::optional<QString>& clear, const std::optional<QStri
 
 Json mapToJson(const OrderedMap& m) {
     Json obj = Json::object();
-    for (const auto& [k, v] : m) obj[toStd(k)] = toStd(v);
+    // The map's keys are unique already: appending to the object's own list skips the
+    // library's search for an equal key, which made storing 20,000 headers quadratic.
+    auto& members = static_cast<Json::object_t::Container&>(obj.get_ref<Json::object_t&>());
+    members.reserve(static_cast<std::size_t>(m.size()));
+    for (const auto& [k, v] : m) members.emplace_back(toStd(k), toStd(v));
     return obj;
+}
+
+Json keysToJson(const QStringList& keys) {
+    Json out = Json::array();
+    for (const QString& k : keys) out.push_back(toStd(k));
+    return out;
+}
+
+QStringList keysFromJson(const Json& obj, const char* key, const QString& path) {
+    QStringList out;
+    auto it = obj.find(key);
+    if (it == obj.end() || it->is_null()) return out;
+    const QString here = json_read::join(path, QString::fromLatin1(key));
+    if (!it->is_array()) throw JsonReadError(here, QStringLiteral("expected an array"));
+    for (std::size_t i = 0; i < it->size(); ++i) {
+        const Json& k = (*it)[i];
+        if (!k.is_string())
+            throw JsonReadError(json_read::join(here, QString::number(i)),
+                                QStringLiteral("expected a string"));
+        out.append(fromStd(k.get_ref<const std::string&>()));
+    }
+    return out;
 }
 
 OrderedMap mapFromJson(const Json& obj, const char* key, const QString& path) {
@@ -62,13 +124,15 @@ OrderedMap mapFromJson(const Json& obj, const char* key, const QString& path) {
     if (it == obj.end() || it->is_null()) return out;
     const QString here = json_read::join(path, QString::fromLatin1(key));
     if (!it->is_object()) throw JsonReadError(here, QStringLiteral("expected an object"));
+    QList<OrderedMap::Entry> entries;
+    entries.reserve(static_cast<qsizetype>(it->size()));
     for (auto member = it->begin(); member != it->end(); ++member) {
         const QString name = fromStd(member.key());
         if (!member->is_string())
             throw JsonReadError(json_read::join(here, name), QStringLiteral("expected a string"));
-        out.set(name, fromStd(member->get_ref<const std::string&>()));
+        entries.append({name, fromStd(member->get_ref<const std::string&>())});
     }
-    return out;
+    return OrderedMap::fromEntries(std::move(entries));
 }
 
 }  // namespace
@@ -97,6 +161,8 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
         j["apiKeyValue"] = sealedToJson(apiKeyValue, lockedApiKeyValue, sealer);
         j["apiKeyIn"] = toStd(apiKeyIn);
     }
+    if (!disabledParams.isEmpty()) j["disabledParams"] = keysToJson(disabledParams);
+    if (!disabledHeaders.isEmpty()) j["disabledHeaders"] = keysToJson(disabledHeaders);
     return j;
 }
 
@@ -128,5 +194,7 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
         if (!r.apiKeyValue) r.lockedApiKeyValue = std::move(*stored);
     }
     r.apiKeyIn = json_read::optString(json, "apiKeyIn", path).value_or(QStringLiteral("header"));
+    r.disabledParams = keysFromJson(json, "disabledParams", path);
+    r.disabledHeaders = keysFromJson(json, "disabledHeaders", path);
     return r;
 }

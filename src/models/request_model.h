@@ -7,6 +7,7 @@ class SecretSealer;
 #include <nlohmann/json_fwd.hpp>
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -38,6 +39,10 @@ struct RequestModel {
     // As lockedPassword, for the token and the key's value.
     std::optional<QString> lockedToken;
     std::optional<QString> lockedApiKeyValue;
+    // Rows switched off in the editors: their keys stay in `headers` / `params` (place and
+    // value kept) and are listed here, in map order; they are stored but never sent.
+    QStringList disabledHeaders;
+    QStringList disabledParams;
 
     // Every field absent by default; an absent field keeps the old value, so copyWith
     // can never make name, body or the credentials absent (editors pass empty text).
@@ -57,13 +62,24 @@ struct RequestModel {
         std::optional<QString> apiKeyName;
         std::optional<QString> apiKeyValue;
         std::optional<QString> apiKeyIn;
+        std::optional<QStringList> disabledHeaders;
+        std::optional<QStringList> disabledParams;
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
+
+    // What goes on the wire (and into a copied command): the maps without the rows that
+    // are switched off.
+    [[nodiscard]] OrderedMap sentHeaders() const;
+    [[nodiscard]] OrderedMap sentParams() const;
+    // The same request with only the rows that are sent.
+    [[nodiscard]] RequestModel withoutDisabledRows() const;
 
     // Stored form: ten keys in a fixed order, null for absent fields, the password
     // sealed by `sealer` (never in clear); then, only when the request has a token or an
     // API key, "authToken", "apiKeyName", "apiKeyValue" and "apiKeyIn" (token and key value
-    // sealed). Older files lack them and read as none; older readers ignore them.
+    // sealed). Older files lack them and read as none; older readers ignore them. Then,
+    // each only when not empty, "disabledParams" and "disabledHeaders": arrays of the keys
+    // whose rows are switched off.
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,

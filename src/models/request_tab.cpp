@@ -46,8 +46,9 @@ TabFields differences(const RequestTab& before, const RequestTab& after) {
     if (!same(a.name, b.name)) out |= TabField::name;
     if (!same(a.url, b.url)) out |= TabField::url;
     if (!same(a.method, b.method)) out |= TabField::method;
-    if (!same(a.headers, b.headers)) out |= TabField::headers;
-    if (!same(a.params, b.params)) out |= TabField::params;
+    if (!same(a.headers, b.headers) || a.disabledHeaders != b.disabledHeaders)
+        out |= TabField::headers;
+    if (!same(a.params, b.params) || a.disabledParams != b.disabledParams) out |= TabField::params;
     if (!same(a.body, b.body)) out |= TabField::body;
     if (!same(a.bodyContentType, b.bodyContentType)) out |= TabField::bodyContentType;
     if (!same(a.authType, b.authType)) out |= TabField::authType;

@@ -82,7 +82,8 @@ QString resolve(const QString& text, const VariableScope& scope, QStringList* un
 }  // namespace variables
 
 ResolvedRequest resolveRequest(const RequestModel& request, const VariableScope& scope) {
-    ResolvedRequest out{request, {}};
+    // Rows switched off are not sent, so their variables are neither resolved nor missed.
+    ResolvedRequest out{request.withoutDisabledRows(), {}};
     QStringList& unknown = out.unresolved;
     RequestModel& r = out.request;
     auto text = [&](const QString& t) { return variables::resolve(t, scope, &unknown); };
@@ -90,15 +91,16 @@ ResolvedRequest resolveRequest(const RequestModel& request, const VariableScope&
         if (t) t = text(*t);
     };
     auto map = [&](const OrderedMap& m) {
-        OrderedMap resolved;
+        QList<OrderedMap::Entry> resolved;
+        resolved.reserve(m.size());
         bool changed = false;
         for (const auto& [name, value] : m) {
             QString n = text(name);
             QString v = text(value);
             changed = changed || !n.isSharedWith(name) || !v.isSharedWith(value);
-            resolved.set(n, v);
+            resolved.append({std::move(n), std::move(v)});
         }
-        return changed ? resolved : m;
+        return changed ? OrderedMap::fromEntries(std::move(resolved)) : m;
     };
     r.url = text(r.url);
     r.params = map(r.params);

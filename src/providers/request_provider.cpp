@@ -3,10 +3,16 @@
 #include "models/identifiers.h"
 #include "models/sample_endpoints.h"
 #include "models/saved_tree.h"
+#include "providers/environment_provider.h"
+#include "providers/send_registry.h"
 #include "services/http_client.h"
+#include "services/http_service.h"
 #include "services/preferences_store.h"
+#include "services/workspace_store.h"
 
+#include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -26,23 +32,26 @@ RequestModel defaultRequest() {
 RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& sealer,
                                  QObject* parent)
     : QObject(parent),
-      _store(prefs, sealer),
+      _httpService(std::make_unique<HttpService>()),
+      _store(std::make_unique<WorkspaceStore>(prefs, sealer)),
       _environments(std::make_unique<EnvironmentProvider>(prefs, sealer)),
-      _prefs(prefs) {
+      _sends(std::make_unique<SendRegistry>()),
+      _prefs(prefs),
+      _tabsTimer(std::make_unique<QTimer>()) {
     if (const std::optional<qint64> timeout = _prefs.readInt(kRequestTimeoutKey);
         timeout && *timeout > 0 && *timeout <= kLongestTimeoutSeconds) {
-        _httpService.setTimeoutSeconds(int(*timeout));
+        _httpService->setTimeoutSeconds(int(*timeout));
     }
-    WorkspaceStore::Loaded loaded = _store.load();
+    WorkspaceStore::Loaded loaded = _store->load();
     _savedItems = std::move(loaded.savedItems);
     _history = std::move(loaded.history);
     _loadWarnings = std::move(loaded.warnings);
     _keptCopies = std::move(loaded.keptCopies);
     _loadWarnings.append(_environments->takeLoadWarnings());
     _keptCopies.append(_environments->keptCopies());
-    _tabsTimer.setSingleShot(true);
-    _tabsTimer.setInterval(kOpenTabsStoreMs);
-    connect(&_tabsTimer, &QTimer::timeout, this, &RequestProvider::_storeOpenTabs);
+    _tabsTimer->setSingleShot(true);
+    _tabsTimer->setInterval(kOpenTabsStoreMs);
+    connect(_tabsTimer.get(), &QTimer::timeout, this, &RequestProvider::_storeOpenTabs);
     // The tabs of the last session come back as they were left; the first start (or a
     // session whose tabs could not be read) opens one default tab.
     for (const WorkspaceStore::StoredTab& stored : std::as_const(loaded.openTabs.tabs)) {
@@ -62,15 +71,39 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
         _setActiveTabId(
             _tabs.at(std::clamp<qsizetype>(loaded.openTabs.active, 0, _tabs.size() - 1)).id);
     // What was just read needs no store.
-    _tabsTimer.stop();
+    _tabsTimer->stop();
     _tabsDirty = false;
+    // The writer thread only posts the news; it is read here, on this object's thread. A
+    // failure that came before this object (the theme's store) is read at once.
+    _prefs.setProblemListener([this] {
+        QMetaObject::invokeMethod(this, &RequestProvider::_readStoreProblem, Qt::QueuedConnection);
+    });
+    _readStoreProblem();
     Q_EMIT savedItemsChanged();
     Q_EMIT historyChanged();
     _notify();
 }
 
 RequestProvider::~RequestProvider() {
+    _prefs.setProblemListener({});
     _flushOpenTabs();
+}
+
+QString RequestProvider::dataFolder() const {
+    return _prefs.directory();
+}
+
+void RequestProvider::retryStores() {
+    _prefs.retry();
+}
+
+void RequestProvider::_readStoreProblem() {
+    std::optional<QString> text;
+    if (const std::optional<PreferencesStore::Problem> problem = _prefs.problem())
+        text = QFileInfo(problem->path).absolutePath() + QStringLiteral(": ") + problem->reason;
+    if (text == _storeProblem) return;
+    _storeProblem = std::move(text);
+    Q_EMIT storeProblemChanged();
 }
 
 const RequestTab& RequestProvider::activeTab() const {
@@ -102,16 +135,16 @@ void RequestProvider::_tabsEdited() {
     _tabsDirty = true;
     // Not restarted by later edits: while the user types, the tabs are stored once per
     // interval, so a crash loses less than a second of work.
-    if (!_tabsTimer.isActive()) _tabsTimer.start();
+    if (!_tabsTimer->isActive()) _tabsTimer->start();
 }
 
 void RequestProvider::_storeOpenTabs() {
     if (!std::exchange(_tabsDirty, false)) return;
-    _store.storeOpenTabs(_tabs, tabIndex(_activeTabId));
+    _store->storeOpenTabs(_tabs, tabIndex(_activeTabId));
 }
 
 void RequestProvider::_flushOpenTabs() {
-    _tabsTimer.stop();
+    _tabsTimer->stop();
     _storeOpenTabs();
 }
 
@@ -148,7 +181,7 @@ void RequestProvider::_setActiveTabId(const QString& id) {
 
 void RequestProvider::_setSavedItems(QList<SidebarItem> items) {
     _savedItems = std::move(items);
-    _store.storeSavedItems(_savedItems);
+    _store->storeSavedItems(_savedItems);
     Q_EMIT savedItemsChanged();
 }
 
@@ -193,15 +226,25 @@ void RequestProvider::closeTab(QString id) {
 }
 
 void RequestProvider::loadSample(RequestModel request) {
+    // Imported text is work the user brought in, not something the program can give back:
+    // the tab keeps what it was opened from, so it counts as changed like an edit and a
+    // click on a saved entry opens beside it instead of over it.
     _updateActiveTab([&](const RequestTab& tab) {
         RequestTab next = openedTab(tab.id, request);
+        next.origin = tab.origin;
         next.isLoading = tab.isLoading;
         return next;
     });
 }
 
 void RequestProvider::openSample(RequestModel request) {
-    if (!_openedInNewTab(request, std::nullopt)) loadSample(std::move(request));
+    if (_openedInNewTab(request, std::nullopt)) return;
+    // A sample can be had again at any time: the tab holds it as opened, unchanged.
+    _updateActiveTab([&](const RequestTab& tab) {
+        RequestTab next = openedTab(tab.id, request);
+        next.isLoading = tab.isLoading;
+        return next;
+    });
 }
 
 // ---- setters ---------------------------------------------------------------------------
@@ -221,8 +264,24 @@ void RequestProvider::openSample(RequestModel request) {
 
 BWK_SETTER(updateUrl, url, QString)
 BWK_SETTER(updateMethod, method, QString)
-BWK_SETTER(updateHeaders, headers, OrderedMap)
-BWK_SETTER(updateParams, params, OrderedMap)
+void RequestProvider::updateHeaders(const OrderedMap& headers, const QStringList& disabled) {
+    _updateActiveTab(
+        [&](const RequestTab& tab) {
+            return tab.copyWith({.request = tab.request.copyWith(
+                                     {.headers = headers, .disabledHeaders = disabled})});
+        },
+        TabField::headers);
+}
+
+void RequestProvider::updateParams(const OrderedMap& params, const QStringList& disabled) {
+    _updateActiveTab(
+        [&](const RequestTab& tab) {
+            return tab.copyWith(
+                {.request = tab.request.copyWith({.params = params, .disabledParams = disabled})});
+        },
+        TabField::params);
+}
+
 BWK_SETTER(updateBody, body, QString)
 BWK_SETTER(updateBodyContentType, bodyContentType, QString)
 BWK_SETTER(updateAuthType, authType, QString)
@@ -245,12 +304,12 @@ void RequestProvider::sendRequest() {
     // template (`{{token}}`), never the values, secrets included.
     ResolvedRequest resolved = _environments->resolve(sent);
     // Registered first, so views that show the wait find its clock when loading begins.
-    const SendRegistry::Ticket ticket = _sends.start(tabId);
+    const SendRegistry::Ticket ticket = _sends->start(tabId);
     // Handed to the network thread before the views learn of the wait, so the exchange
     // runs while they redraw. Its answer is queued behind this call and always finds the
     // tab loading.
     QPointer<RequestProvider> self(this);
-    _httpService.sendRequest(
+    _httpService->sendRequest(
         resolved.request, ticket.client,
         [self, tabId, sent, ticket](ResponseModel r) {
             if (!self) {
@@ -260,7 +319,7 @@ void RequestProvider::sendRequest() {
             self->_finishSend(tabId, sent, ticket, r);
         },
         [self, tabId, ticket](qint64 received, qint64 expected) {
-            if (self && self->_sends.recordProgress(tabId, ticket, received, expected)) {
+            if (self && self->_sends->recordProgress(tabId, ticket, received, expected)) {
                 Q_EMIT self->sendProgressed(tabId);
             }
         });
@@ -277,28 +336,39 @@ void RequestProvider::sendRequest() {
 }
 
 void RequestProvider::_finishSend(const QString& tabId, const RequestModel& sent,
-                                  const SendRegistry::Ticket& ticket,
-                                  const ResponseModel& response) {
-    if (_sends.takeIfNewest(tabId, ticket)) {
+                                  const SendTicket& ticket, const ResponseModel& response) {
+    if (_sends->takeIfNewest(tabId, ticket)) {
         _updateTabById(tabId, [&](const RequestTab& tab) {
             return tab.copyWith({.response = response, .isLoading = false});
         });
     }
     addToHistory(sent, response.statusCode);
-    _sends.release(tabId, ticket);
+    _sends->release(tabId, ticket);
 }
 
 void RequestProvider::cancelRequest() {
-    if (!_sends.cancel(_activeTabId)) return;
+    if (!_sends->cancel(_activeTabId)) return;
     _updateActiveTab([](const RequestTab& tab) {
         return tab.copyWith({.isLoading = false, .error = kCancelledMessage});
     });
 }
 
+int RequestProvider::requestTimeout() const {
+    return _httpService->timeoutSeconds();
+}
+
+std::optional<SendProgress> RequestProvider::sendProgress(const QString& tabId) const {
+    return _sends->progress(tabId);
+}
+
+bool RequestProvider::isSending(const QString& tabId) const {
+    return _sends->isRunning(tabId);
+}
+
 void RequestProvider::setRequestTimeout(int seconds) {
     seconds = int(qBound<qint64>(0, qint64(seconds), kLongestTimeoutSeconds));
     if (seconds == requestTimeout()) return;
-    _httpService.setTimeoutSeconds(seconds);
+    _httpService->setTimeoutSeconds(seconds);
     _prefs.writeInt(kRequestTimeoutKey, seconds);
     Q_EMIT requestTimeoutChanged(seconds);
 }
@@ -323,21 +393,21 @@ void RequestProvider::addToHistory(const RequestModel& request, int statusCode) 
     _history.prepend(HistoryItem{
         .id = id, .request = request, .timestamp = Timestamp::now(), .responseStatus = statusCode});
     if (_history.size() > kHistoryLimit) _history.removeLast();
-    _store.storeHistory(_history);
+    _store->storeHistory(_history);
     Q_EMIT historyChanged();
     _notify();
 }
 
 void RequestProvider::clearHistory() {
     _history.clear();
-    _store.storeHistory(_history);
+    _store->storeHistory(_history);
     Q_EMIT historyChanged();
     _notify();
 }
 
 void RequestProvider::waitForStores() {
     _flushOpenTabs();
-    _store.waitForWrites();
+    _store->waitForWrites();
 }
 
 // ---- saved tree ------------------------------------------------------------------------

@@ -4,25 +4,26 @@
 #include "models/request_model.h"
 #include "models/request_tab.h"
 #include "models/sidebar_item.h"
-#include "providers/environment_provider.h"
-#include "providers/send_registry.h"
-#include "services/http_service.h"
-#include "services/workspace_store.h"
+#include "providers/send_progress.h"
+#include "services/workspace_keys.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class HttpClient;
+class EnvironmentProvider;
+class HttpService;
 class PreferencesStore;
+class QTimer;
 class SecretSealer;
+class SendRegistry;
+struct SendTicket;
+class WorkspaceStore;
 
 // The one workspace state: open tabs, the saved tree, the history and the running
 // exchanges. Every user action is one call here; views connect to the signals that
@@ -31,7 +32,7 @@ class SecretSealer;
 //   views ──call──► RequestProvider ──tabAdded / tabClosed / activeTabChanged
 //                        │                 tabChanged(id, fields)
 //                        │                 savedItemsChanged / historyChanged ──► views
-//                        │            └─── changed() after every operation (coarse)
+//                        │            └─── changed() once per operation (coarse)
 //                        ├─ saved_tree:: pure functions on the tree
 //                        ├─ SendRegistry: one HttpClient per running send, numbered
 //                        ├─ HttpService: builds, sends, decodes
@@ -44,9 +45,11 @@ class SecretSealer;
 // throws work away.
 //
 // Every operation that changes the state emits its precise signals and then `changed`
-// once, synchronously, after the change. Lasting changes start a store and return
-// without waiting for it. The preferences store and the sealer are borrowed: they must
-// outlive this object.
+// once, synchronously, after the change; an operation that changes nothing emits
+// nothing. A send emits `changed` twice: once when it starts (the tab is loading) and once
+// when its answer is written back (with the history entry), and `sendProgressed` in
+// between. Lasting changes start a store and return without waiting for it. The preferences store
+// and the sealer are borrowed: they must outlive this object.
 class RequestProvider final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RequestProvider)
@@ -56,8 +59,8 @@ public:
     // Open tabs are stored this long after the first edit that follows a store; a crash
     // loses at most this much typing.
     static constexpr int kOpenTabsStoreMs = 750;
-    static inline const QString kSavedKey = WorkspaceStore::kSavedKey;
-    static inline const QString kHistoryKey = WorkspaceStore::kHistoryKey;
+    static inline const QString kSavedKey = workspace_keys::kSaved;
+    static inline const QString kHistoryKey = workspace_keys::kHistory;
 
     // Loads the stored tree and history before returning, so nothing the user does can
     // be replaced by a late load; seeds the sample folder when the rules say so.
@@ -69,13 +72,10 @@ public:
     [[nodiscard]] const QString& activeTabId() const { return _activeTabId; }
     [[nodiscard]] const QList<SidebarItem>& savedItems() const { return _savedItems; }
     [[nodiscard]] const QList<HistoryItem>& history() const { return _history; }
-    [[nodiscard]] const QHash<QString, std::shared_ptr<HttpClient>>& activeClients() const {
-        return _sends.clients();
-    }
-    [[nodiscard]] const HttpService& httpService() const { return _httpService; }
     // The variables that sends resolve their requests with (owned here, loaded with the
-    // workspace).
-    [[nodiscard]] EnvironmentProvider& environments() const { return *_environments; }
+    // workspace). Changing them is for the views the home screen hands them to.
+    [[nodiscard]] const EnvironmentProvider& environments() const { return *_environments; }
+    [[nodiscard]] EnvironmentProvider& environments() { return *_environments; }
 
     // Getters, all reading the active tab.
     [[nodiscard]] const RequestTab& activeTab() const;
@@ -107,7 +107,8 @@ public:
     void addNewTab();
     void setActiveTab(QString id);
     void closeTab(QString id);
-    // Replaces the active tab's request (a pasted cURL command).
+    // Replaces the active tab's request (a pasted cURL command) and unlinks it; the tab
+    // then counts as changed, as after an edit.
     void loadSample(RequestModel request);
     // A sample chosen from the menu or a chip: in a new tab when the active one is modified.
     void openSample(RequestModel request);
@@ -115,8 +116,9 @@ public:
     // Setters of the active tab's request.
     void updateUrl(const QString& url);
     void updateMethod(const QString& method);
-    void updateHeaders(const OrderedMap& headers);
-    void updateParams(const OrderedMap& params);
+    // The whole map and the keys of its rows that are switched off (none by default).
+    void updateHeaders(const OrderedMap& headers, const QStringList& disabled = {});
+    void updateParams(const OrderedMap& params, const QStringList& disabled = {});
     void updateBody(const QString& body);
     void updateBodyContentType(const QString& contentType);
     void updateAuthType(const QString& authType);
@@ -158,9 +160,16 @@ public:
     // store started so far is on disk. For "Exit" and tests.
     void waitForStores();
 
+    // While some change is not on disk because its store failed: "<folder>: <reason>".
+    // The changes stay in memory; each later change, and retryStores(), writes them again.
+    [[nodiscard]] const std::optional<QString>& storeProblem() const { return _storeProblem; }
+    // The folder the stores write to.
+    [[nodiscard]] QString dataFolder() const;
+    void retryStores();
+
     // The limit on each send, in seconds (0: none), stored under `request_timeout`.
     static inline const QString kRequestTimeoutKey = QStringLiteral("request_timeout");
-    [[nodiscard]] int requestTimeout() const { return _httpService.timeoutSeconds(); }
+    [[nodiscard]] int requestTimeout() const;
     void setRequestTimeout(int seconds);
     // The language last chosen in "Copy as Code" (its shown name), stored under
     // `snippet_language`; empty until one was chosen.
@@ -168,9 +177,10 @@ public:
     [[nodiscard]] QString snippetLanguage() const;
     void setSnippetLanguage(const QString& name);
     // How far the tab's running send has come; nullopt when none runs.
-    [[nodiscard]] std::optional<SendRegistry::Progress> sendProgress(const QString& tabId) const {
-        return _sends.progress(tabId);
-    }
+    [[nodiscard]] std::optional<SendProgress> sendProgress(const QString& tabId) const;
+    // True from sendRequest until its answer is written back or it is cancelled, also for
+    // a tab closed meanwhile (its exchange runs on and is recorded in the history).
+    [[nodiscard]] bool isSending(const QString& tabId) const;
 
 Q_SIGNALS:
     // After every operation that changed anything, whatever it was.
@@ -187,6 +197,8 @@ Q_SIGNALS:
     // Body bytes arrived for the tab's running send (at most ten times a second).
     void sendProgressed(const QString& tabId);
     void requestTimeoutChanged(int seconds);
+    // storeProblem() appeared, changed or cleared.
+    void storeProblemChanged();
 
 private:
     using Transform = std::function<RequestTab(const RequestTab&)>;
@@ -204,22 +216,26 @@ private:
     void _tabsEdited();
     void _storeOpenTabs();
     void _flushOpenTabs();
-    void _finishSend(const QString& tabId, const RequestModel& sent,
-                     const SendRegistry::Ticket& ticket, const ResponseModel& response);
+    void _finishSend(const QString& tabId, const RequestModel& sent, const SendTicket& ticket,
+                     const ResponseModel& response);
 
-    HttpService _httpService;
+    // Destroyed in reverse order: `_sends` closes the clients still registered while
+    // `_httpService` is still there.
+    std::unique_ptr<HttpService> _httpService;
     QList<RequestTab> _tabs;
     QString _activeTabId;
     QList<SidebarItem> _savedItems;
     QList<HistoryItem> _history;
-    WorkspaceStore _store;
+    std::unique_ptr<WorkspaceStore> _store;
     std::unique_ptr<EnvironmentProvider> _environments;
-    SendRegistry _sends;
+    std::unique_ptr<SendRegistry> _sends;
     QStringList _loadWarnings;
     QStringList _keptCopies;
     PreferencesStore& _prefs;
     // Read from the store the first time it is asked for; the store's writes lag behind.
     mutable std::optional<QString> _snippetLanguage;
-    QTimer _tabsTimer;
+    std::unique_ptr<QTimer> _tabsTimer;
     bool _tabsDirty = false;
+    std::optional<QString> _storeProblem;
+    void _readStoreProblem();
 };

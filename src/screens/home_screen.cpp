@@ -12,6 +12,7 @@
 #include "widgets/response/response_viewer.h"
 #include "widgets/shell/app_menu_bar.h"
 #include "widgets/shell/quick_open.h"
+#include "widgets/shell/store_warning.h"
 #include "widgets/sidebar/sidebar.h"
 
 #include <QApplication>
@@ -135,7 +136,8 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
                        QWidget* parent)
     : QWidget(parent),
       _provider(requestProvider),
-      _menuBar(new AppMenuBar(requestProvider, themeProvider, this)) {
+      _menuBar(
+          new AppMenuBar(requestProvider, requestProvider.environments(), themeProvider, this)) {
     // The window itself is see-through (it was the splash's), so the screen paints the
     // theme's window background over all of it.
     setAutoFillBackground(true);
@@ -145,6 +147,7 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     screen->setContentsMargins(0, 0, 0, 0);
     screen->setSpacing(0);
     screen->addWidget(_menuBar);
+    screen->addWidget(new StoreWarning(requestProvider, this));
 
     // The sidebar keeps its width when the window changes size; the user drags its edge.
     auto* row = new QHBoxLayout();
@@ -157,7 +160,7 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     column->setSpacing(0);
     row->addLayout(column, 1);
     column->addWidget(new RequestTabBar(requestProvider, this));
-    _panel = new RequestPanel(requestProvider, this);
+    _panel = new RequestPanel(requestProvider, requestProvider.environments(), this);
     column->addWidget(_panel);
     _response = new ResponseViewer(requestProvider);
     _split = new EditorResponseSplit(new RequestTabs(requestProvider), _response, this);

@@ -1,8 +1,8 @@
 #include "services/body_file.h"
 
+#include "services/atomic_file.h"
 #include "text/body_kind.h"
 
-#include <QSaveFile>
 #include <QUrl>
 
 using namespace Qt::StringLiterals;
@@ -98,17 +98,7 @@ QString proposedName(const ResponseDetails& details) {
 }
 
 bool write(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *error = file.errorString();
-        return false;
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        *error = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return atomic_file::write(path, bytes, error);
 }
 
 }  // namespace body_file

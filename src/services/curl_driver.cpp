@@ -338,11 +338,17 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     set(CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
     if (r.timeoutSeconds > 0) set(CURLOPT_TIMEOUT_MS, long(r.timeoutSeconds) * 1000L);
 
-    // GET and a body-less DELETE go without body or length; everything else takes
-    // libcurl's POST path, which sends exactly the given bytes with their length (zero
-    // included) and follows redirects the way browsers do.
-    const bool sendsBody = r.method != u"GET" && (r.method != u"DELETE" || r.body.has_value());
-    if (sendsBody) {
+    // GET, HEAD and a body-less DELETE, OPTIONS or other method go without body or
+    // length; POST, PUT, PATCH and any method given a body take libcurl's POST path, which
+    // sends exactly the given bytes with their length (zero included) and follows
+    // redirects the way browsers do. HEAD is libcurl's no-body request: as a custom method
+    // on the GET path it would wait for the body that a Content-Length announces.
+    const bool head = r.method == u"HEAD";
+    const bool alwaysBody = r.method == u"POST" || r.method == u"PUT" || r.method == u"PATCH";
+    const bool sendsBody = !head && r.method != u"GET" && (alwaysBody || r.body.has_value());
+    if (head) {
+        set(CURLOPT_NOBODY, 1L);
+    } else if (sendsBody) {
         static const char empty[] = "";
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body ? r.body->size() : 0));
@@ -350,7 +356,7 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     } else {
         set(CURLOPT_HTTPGET, 1L);
     }
-    if (r.method != u"GET" && r.method != u"POST") {
+    if (r.method != u"GET" && r.method != u"POST" && !head) {
         set(CURLOPT_CUSTOMREQUEST, r.method.toLatin1().constData());  // libcurl copies it
     }
     bool listOk = true;

@@ -1,6 +1,7 @@
 #include "services/http_service.h"
 
 #include "models/form_encoding.h"
+#include "models/http_method.h"
 #include "services/curl_driver.h"
 #include "services/curl_library.h"
 #include "services/http_client.h"
@@ -219,17 +220,8 @@ bool hasCharsetParameter(const QString& contentType) {
     return false;
 }
 
-// RFC 9110 token characters.
 bool isHeaderName(const QString& name) {
-    if (name.isEmpty()) return false;
-    for (const QChar ch : name) {
-        const char16_t c = ch.unicode();
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') ||
-                        QStringView(u"!#$%&'*+-.^_`|~").contains(QChar(c));
-        if (!ok) return false;
-    }
-    return true;
+    return http_method::isToken(name);
 }
 
 // A line break or NUL in a value would end the header line early and let the rest be
@@ -244,7 +236,9 @@ ResponseModel failure(const QString& text, qint64 elapsedMs) {
 
 }  // namespace
 
-OutgoingRequest HttpService::buildRequest(const RequestModel& request) {
+OutgoingRequest HttpService::buildRequest(const RequestModel& edited) {
+    // Rows switched off in the editors stay in the record but never reach the wire.
+    const RequestModel request = edited.withoutDisabledRows();
     OutgoingRequest out;
     out.method = request.method;
     const CurlApi* curl = CurlLibrary::api();
@@ -281,14 +275,16 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& request) {
         headers.set(u"content-type"_s, request.bodyContentType);
     }
 
-    static const QStringList methods = {u"GET"_s, u"POST"_s, u"PUT"_s, u"DELETE"_s, u"PATCH"_s};
-    if (!methods.contains(request.method)) {
+    // Any token goes out as typed (WebDAV, PURGE, a lower-case "get"); anything else would
+    // not even form a request line.
+    if (!http_method::isToken(request.method)) {
         out.error = u"Exception: Unsupported method: "_s + request.method;
         return out;
     }
 
     HeaderEntries wire = mergeByName(headers);
-    if (request.method != u"GET" && request.body) {
+    const bool bodiless = request.method == u"GET" || request.method == u"HEAD";
+    if (!bodiless && request.body) {
         out.body = request.body->toUtf8();
         const qsizetype i = indexOfHeader(wire, u"content-type");
         if (i < 0) {

@@ -64,6 +64,7 @@ WorkspaceStore::WorkspaceStore(PreferencesStore& prefs, const SecretSealer& seal
 
 WorkspaceStore::Loaded WorkspaceStore::load() {
     Loaded loaded;
+    _prefs.removeStrayTemporaries();
     // Unreadable text is copied aside before anything could store over it: a text with
     // entries left out is replaced by the next store, so it is kept too.
     auto read = [&](const QString& key, const QString& what, auto& target) -> bool {

@@ -108,7 +108,9 @@ private Q_SLOTS:
             << u"curl -G -d a=1 --data-urlencode 'b=x y' 'h/s?x=0'"_s << u"GET"_s
             << u"http://h/s?x=0&a=1&b=x+y"_s << u""_s << none << u""_s << noAuth << u""_s;
         QTest::newRow("head") << u"curl -I h"_s << u"HEAD"_s << u"http://h"_s << u""_s << none
-                              << u""_s << noAuth << u"cannot send"_s;
+                              << u""_s << noAuth << u""_s;
+        QTest::newRow("any method by -X") << u"curl -X MKCOL h/d"_s << u"MKCOL"_s << u"http://h/d"_s
+                                          << u""_s << none << u""_s << noAuth << u""_s;
         QTest::newRow("user, agent, referer, cookies")
             << u"curl -u 'ann:p:w' -A ua -e 'http://r/;auto' -b a=1 -b 'b=2' h"_s << u"GET"_s
             << u"http://h"_s << u"User-Agent: ua\nReferer: http://r/\nCookie: a=1;b=2"_s << none

@@ -132,7 +132,9 @@ private Q_SLOTS:
     void userAgentAndAcceptEncodingOfTheUserReplaceOurs();
     void methodsAndBodies_data();
     void methodsAndBodies();
+    void headEndsWithTheHead();
     void paramsReachTheServerReEncoded();
+    void switchedOffRowsAreNotSent();
     void errorStatusIsANormalResult();
     void decodesByCharset_data();
     void decodesByCharset();
@@ -328,12 +330,14 @@ void TestHttpService::wireHeaders() {
 void TestHttpService::unsupportedMethodAndBadHeaders_data() {
     QTest::addColumn<RequestModel>("request");
     QTest::addColumn<QString>("error");
-    QTest::newRow("lower-case get")
-        << makeRequest(u"http://h/"_s, u"get"_s) << u"Exception: Unsupported method: get"_s;
-    QTest::newRow("HEAD") << makeRequest(u"http://h/"_s, u"HEAD"_s)
-                          << u"Exception: Unsupported method: HEAD"_s;
+    QTest::newRow("space in the method")
+        << makeRequest(u"http://h/"_s, u"GE T"_s) << u"Exception: Unsupported method: GE T"_s;
+    QTest::newRow("empty method") << makeRequest(u"http://h/"_s, QString())
+                                  << u"Exception: Unsupported method: "_s;
+    QTest::newRow("line break in the method") << makeRequest(u"http://h/"_s, u"GET\r\nX: 1"_s)
+                                              << u"Exception: Unsupported method: GET\r\nX: 1"_s;
     QTest::newRow("URL fails before method")
-        << makeRequest(u"httpx"_s, u"get"_s) << u"URL rejected: Bad scheme"_s;
+        << makeRequest(u"httpx"_s, u"G T"_s) << u"URL rejected: Bad scheme"_s;
     QTest::newRow("space in header name")
         << makeRequest(u"http://h/"_s).copyWith({.headers = OrderedMap{{u"X Y"_s, u"1"_s}}})
         << u"Invalid HTTP header field name: \"X Y\""_s;
@@ -495,6 +499,17 @@ void TestHttpService::methodsAndBodies_data() {
         << u"DELETE"_s << none << QByteArray() << std::optional<QByteArray>();
     QTest::newRow("POST without body")
         << u"POST"_s << none << QByteArray() << std::optional<QByteArray>("0");
+    QTest::newRow("HEAD ignores the body")
+        << u"HEAD"_s << std::optional(u"x"_s) << QByteArray() << std::optional<QByteArray>();
+    QTest::newRow("OPTIONS without body")
+        << u"OPTIONS"_s << none << QByteArray() << std::optional<QByteArray>();
+    QTest::newRow("OPTIONS with body") << u"OPTIONS"_s << std::optional(u"o"_s) << QByteArray("o")
+                                       << std::optional<QByteArray>("1");
+    QTest::newRow("a WebDAV method with body")
+        << u"PROPFIND"_s << std::optional(u"<a/>"_s) << QByteArray("<a/>")
+        << std::optional<QByteArray>("4");
+    QTest::newRow("lower-case get is a method of its own")
+        << u"get"_s << none << QByteArray() << std::optional<QByteArray>();
 }
 
 void TestHttpService::methodsAndBodies() {
@@ -514,6 +529,20 @@ void TestHttpService::methodsAndBodies() {
     QVERIFY(!got.header("transfer-encoding"));
 }
 
+// HEAD is answered with the length of a body that never comes: the exchange must end with
+// the head, reading nothing, not wait for those bytes.
+void TestHttpService::headEndsWithTheHead() {
+    _server->route("/big", [](const RecordedRequest&) { return Reply::generated(10'000'000); });
+    const auto response = exchange(makeRequest(_server->url("/big"), u"HEAD"_s));
+    QVERIFY(response);
+    QCOMPARE(response->statusCode, 200);
+    QCOMPARE(response->body, QByteArray());
+    QCOMPARE(response->sizeBytes, qint64(0));
+    QVERIFY(response->details);
+    QCOMPARE(response->details->headerValues("content-length").value(0), "10000000");
+    QCOMPARE(_server->lastRequest().method, "HEAD");
+}
+
 void TestHttpService::paramsReachTheServerReEncoded() {
     RequestModel request =
         makeRequest(_server->url("/price?ids=bitcoin,ethereum&vs_currencies=usd"));
@@ -530,6 +559,25 @@ void TestHttpService::paramsReachTheServerReEncoded() {
     QCOMPARE(_server->lastRequest().target, "/q?a=x%20y&b=1+2");
     QVERIFY(exchange(makeRequest(_server->url("/q?"))));
     QCOMPARE(_server->lastRequest().target, "/q?");
+}
+
+void TestHttpService::switchedOffRowsAreNotSent() {
+    RequestModel request =
+        makeRequest(_server->url("/d?u=1"))
+            .copyWith({.headers = OrderedMap{{u"X-On"_s, u"1"_s}, {u"X-Off"_s, u"{{missing}}"_s}},
+                       .params = OrderedMap{{u"a"_s, u"1"_s}, {u"b"_s, u"2"_s}, {u"c"_s, u"3"_s}},
+                       .disabledHeaders = QStringList{u"X-Off"_s},
+                       .disabledParams = QStringList{u"b"_s}});
+    QVERIFY(exchange(request));
+    RecordedRequest got = _server->lastRequest();
+    QCOMPARE(got.target, "/d?u=1&a=1&c=3");
+    QCOMPARE(headerOf(got, "x-on"), "1");
+    QVERIFY(!got.header("x-off"));
+
+    // Every parameter off: the URL's own query goes as typed.
+    request.disabledParams = request.params.keys();
+    QVERIFY(exchange(request));
+    QCOMPARE(_server->lastRequest().target, "/d?u=1");
 }
 
 void TestHttpService::errorStatusIsANormalResult() {
@@ -737,8 +785,8 @@ void TestHttpService::failuresBecomeStatusZero() {
     } cases[] = {
         {makeRequest(refused), "Error: Failed to connect to 127.0.0.1 port"},
         {makeRequest(u"httpbin.org/get"_s), "Error: URL rejected: Bad scheme"},
-        {makeRequest(u"http://127.0.0.1:1/"_s, u"get"_s),
-         "Error: Exception: Unsupported method: get"},
+        {makeRequest(u"http://127.0.0.1:1/"_s, u"G T"_s),
+         "Error: Exception: Unsupported method: G T"},
     };
     for (const auto& c : cases) {
         const auto response = exchange(c.request);
@@ -748,11 +796,11 @@ void TestHttpService::failuresBecomeStatusZero() {
         QCOMPARE(response->sizeBytes, qint64(0));
         QVERIFY(response->durationMs >= 0);
     }
-    QCOMPARE(exchange(cases[2].request)->body, "Error: Exception: Unsupported method: get");
+    QCOMPARE(exchange(cases[2].request)->body, "Error: Exception: Unsupported method: G T");
 }
 
 void TestHttpService::completesLaterEvenWhenItFailsAtOnce() {
-    auto failing = start(makeRequest(u"http://h/"_s, u"get"_s), std::make_shared<HttpClient>());
+    auto failing = start(makeRequest(u"http://h/"_s, u"G T"_s), std::make_shared<HttpClient>());
     auto closed = std::make_shared<HttpClient>();
     closed->close();
     auto onClosed = start(makeRequest(_server->url("/")), closed);

@@ -3,6 +3,7 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "services/workspace_store.h"
+#include "support/workspace.h"
 #include "text/fuzzy_match.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -55,35 +55,17 @@ class TestOpenTabs final : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<PasswordProtector> sealer;
-    std::unique_ptr<PreferencesStore> prefs;
+    std::optional<support::Workspace> ws;
 
-    std::unique_ptr<RequestProvider> make() {
-        return std::make_unique<RequestProvider>(*prefs, *sealer);
-    }
+    std::unique_ptr<RequestProvider> make() { return ws->make(); }
     std::unique_ptr<RequestProvider> restart(std::unique_ptr<RequestProvider>& p) {
-        p.reset();
-        prefs->waitForWrites();
-        return make();
+        return ws->restart(p);
     }
-    QByteArray stored(const QString& key) {
-        prefs->waitForWrites();
-        QFile f(prefs->textPath(key));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray stored(const QString& key) { return ws->stored(key); }
 
 private Q_SLOTS:
-    void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        sealer = std::make_unique<PasswordProtector>(dir->path() + u"/data"_s);
-        prefs = std::make_unique<PreferencesStore>(dir->path() + u"/config"_s);
-    }
-    void cleanup() {
-        prefs.reset();
-        sealer.reset();
-        dir.reset();
-    }
+    void init() { ws.emplace(support::Workspace::Start::later); }
+    void cleanup() { ws.reset(); }
 
     // What marks a tab unsaved and what clears the mark.
     void marker_data() {
@@ -101,6 +83,8 @@ private Q_SLOTS:
         QTest::newRow("saved entry opened") << u"save,new,open"_s << false;
         QTest::newRow("sample chosen") << u"sample"_s << false;
         QTest::newRow("typed, sample chosen in a new tab") << u"url,sample"_s << false;
+        QTest::newRow("cURL command pasted") << u"paste"_s << true;
+        QTest::newRow("saved, cURL command pasted") << u"save,paste"_s << true;
     }
     void marker() {
         QFETCH(QString, steps);
@@ -128,6 +112,7 @@ private Q_SLOTS:
                 p->loadRequest(linked->request, savedId);
             }
             if (step == u"sample") p->openSample(samples::request(samples::Endpoint::weather));
+            if (step == u"paste") p->loadSample(named(u"Pasted"_s, u"http://127.0.0.1:1/pasted"_s));
         }
         QCOMPARE(p->activeTab().modified, modified);
         if (p->isLoading()) p->cancelRequest();
@@ -137,20 +122,23 @@ private Q_SLOTS:
     // the tab holds no unsaved work; otherwise it opens beside it.
     void openingKeepsUnsavedWork_data() {
         QTest::addColumn<QString>("open");
-        QTest::addColumn<bool>("edited");
+        QTest::addColumn<QString>("edit");
         QTest::addColumn<int>("tabs");
         for (const QString& what : {u"saved"_s, u"history"_s, u"sample"_s}) {
-            QTest::addRow("%s, tab untouched", qPrintable(what)) << what << false << 1;
-            QTest::addRow("%s, tab edited", qPrintable(what)) << what << true << 2;
+            QTest::addRow("%s, tab untouched", qPrintable(what)) << what << QString() << 1;
+            QTest::addRow("%s, tab edited", qPrintable(what)) << what << u"typed"_s << 2;
+            QTest::addRow("%s, cURL pasted", qPrintable(what)) << what << u"pasted"_s << 2;
         }
     }
     void openingKeepsUnsavedWork() {
         QFETCH(QString, open);
-        QFETCH(bool, edited);
+        QFETCH(QString, edit);
         QFETCH(int, tabs);
         auto p = make();
         const QString firstTab = p->activeTabId();
-        if (edited) p->updateUrl(u"http://127.0.0.1:1/work"_s);
+        const bool edited = !edit.isEmpty();
+        if (edit == u"typed") p->updateUrl(u"http://127.0.0.1:1/work"_s);
+        if (edit == u"pasted") p->loadSample(named(u"Pasted"_s, u"http://127.0.0.1:1/work"_s));
         const RequestModel target = named(u"Target"_s, u"http://127.0.0.1:1/target"_s);
         if (open == u"saved")
             p->loadRequest(target, u"sample_1"_s);
@@ -202,8 +190,8 @@ private Q_SLOTS:
     // next store replaces the file.
     void unreadableTabsAreKeptAsideAndReported() {
         {
-            QVERIFY(QDir().mkpath(prefs->directory()));
-            QFile f(prefs->textPath(WorkspaceStore::kOpenTabsKey));
+            QVERIFY(QDir().mkpath(ws->prefs->directory()));
+            QFile f(ws->prefs->textPath(WorkspaceStore::kOpenTabsKey));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("{\"tabs\": [ not json");
         }
@@ -240,7 +228,7 @@ private Q_SLOTS:
     void aKillLosesAtMostASecond() {
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({u"--edit-until-killed"_s, dir->path()});
+        child.setArguments({u"--edit-until-killed"_s, ws->dir.path()});
         child.start();
         QVERIFY(child.waitForStarted());
         QTest::qWait(2500);

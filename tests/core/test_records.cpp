@@ -129,6 +129,27 @@ private Q_SLOTS:
         QCOMPARE(RequestModel::fromJson(parse(dump(empties.toJson(*_sealer))), *_sealer), empties);
     }
 
+    // Rows switched off are appended keys, written only when there are some; a file
+    // without them reads as all rows on.
+    void switchedOffRowsAreAppendedKeys() {
+        RequestModel r = fullRequest();
+        r.disabledParams = {u"z"_s};
+        r.disabledHeaders = {u"X-Trace"_s, u"Accept"_s};
+        const Json stored = r.toJson(*_sealer);
+        QCOMPARE(stored.size(), std::size_t(12));
+        const auto last = std::prev(stored.end());
+        QCOMPARE(std::prev(last).key(), "disabledParams");
+        QCOMPARE(last.key(), "disabledHeaders");
+        QCOMPARE(dump(*last), R"(["X-Trace","Accept"])");
+        QCOMPARE(RequestModel::fromJson(parse(dump(stored)), *_sealer), r);
+        QCOMPARE(r.sentParams(), (OrderedMap{{u"a"_s, u"ä ✓"_s}}));
+        QVERIFY(r.sentHeaders().isEmpty());
+        QVERIFY(!fullRequest().toJson(*_sealer).contains("disabledParams"));
+
+        QVERIFY_THROWS_EXCEPTION(
+            JsonReadError, RequestModel::fromJson(parse(R"({"disabledHeaders":[1]})"), *_sealer));
+    }
+
     void requestKeepsAnyMethodAndAuthType() {
         const RequestModel r = RequestModel::fromJson(
             parse(R"({"method":"PROPFIND","authType":"Digest","extra":[1,2],"url":"u"})"),

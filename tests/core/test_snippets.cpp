@@ -156,7 +156,8 @@ private Q_SLOTS:
         for (const auto& [name, r] : requests())
             if (name == request) model = r;
         const QString text = snippets::generate(Language(language), model, true);
-        const QString dir = QStringLiteral(BRINDLEWICK_TESTS_DIR "/support/snippets");
+        const QString dir = QFileInfo(QFINDTESTDATA("../support/snippets/README.md")).path();
+        QVERIFY(dir != u".");
         const QString path = dir + u'/' + request + u'/' + fileName(Language(language));
         if (qEnvironmentVariableIsSet("BRINDLEWICK_WRITE_EXPECTED")) {
             QDir().mkpath(QFileInfo(path).path());

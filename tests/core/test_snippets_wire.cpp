@@ -233,6 +233,22 @@ private:
         r = make(9, u"/ü path/x"_s, u"GET"_s);
         r.bodyContentType.clear();
         _cases.append({u"UTF-8 and a space in the path"_s, r});
+
+        r = make(10, u"/head"_s, u"HEAD"_s);
+        r.body = u"not sent"_s;
+        r.headers = {{u"X-On"_s, u"1"_s}, {u"X-Off"_s, u"0"_s}};
+        r.disabledHeaders = {u"X-Off"_s};
+        r.params = {{u"on"_s, u"1"_s}, {u"off"_s, u"0"_s}};
+        r.disabledParams = {u"off"_s};
+        _cases.append({u"HEAD, rows switched off"_s, r});
+
+        r = make(11, u"/options"_s, u"OPTIONS"_s);
+        r.bodyContentType.clear();
+        _cases.append({u"OPTIONS"_s, r});
+
+        r = make(12, u"/purge"_s, u"PURGE"_s);
+        r.body = u"{\"all\": true}"_s;
+        _cases.append({u"a method of its own, with a body"_s, r});
     }
 
     QString shell(const QString& script, const QString& dir, QString* errors) {

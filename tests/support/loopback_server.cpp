@@ -365,7 +365,8 @@ void LoopbackServer::_readFrom(Connection* c) {
 }
 
 void LoopbackServer::_answer(Connection* c, const RecordedRequest& request) {
-    const Reply reply = _handlerFor(request.path())(request);
+    Reply reply = _handlerFor(request.path())(request);
+    if (request.method == "HEAD") reply.headOnly = true;
     const QByteArray connectionHeader =
         request.header("connection").value_or(QByteArray()).toLower();
     const bool closeAfter =
@@ -400,6 +401,10 @@ void LoopbackServer::_write(Connection* c, const Reply& reply, bool closeAfter) 
     if (closeAfter) head += "Connection: close\r\n";
     head += "\r\n";
     c->socket->write(head);
+    if (reply.headOnly) {
+        _finishReply(c);
+        return;
+    }
 
     if (reply.generatedSize >= 0) {
         c->streaming = true;

@@ -69,6 +69,9 @@ struct Reply {
     bool chunked = false;
     // "Connection: close" and the connection is closed once the reply is written.
     bool close = false;
+    // Only the head goes out, its Content-Length still that of the body: the answer to a
+    // HEAD request, set by the server itself.
+    bool headOnly = false;
 
     // Appends a header; for chaining: Reply::json(200, body).withHeader("ETag", "\"1\"").
     Reply& withHeader(const QByteArray& name, const QByteArray& value);

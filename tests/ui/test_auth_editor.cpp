@@ -1,13 +1,16 @@
 #include "editor_fixture.h"
 #include "widgets/common/flat_combo_box.h"
+#include "widgets/common/secret_field.h"
 #include "widgets/editor/auth_editor.h"
+
+#include <QAccessible>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 struct Auth {
-    EditorWorkspace ws;
+    support::Workspace ws;
     AuthEditor editor{ws.p()};
 
     Auth() { QVERIFY(showView(editor, QSize(600, 400))); }
@@ -64,6 +67,53 @@ private Q_SLOTS:
         QVERIFY(field("apiKeyNameField")->text().isEmpty());
         QVERIFY(field("tokenField")->text().isEmpty());
         QCOMPARE(a.type()->currentText(), u"No Auth"_s);
+    }
+
+    // Every masked field carries an eye toggle named "Show": a click shows the text as
+    // typed (and says so to assistive technology as a checked state) without taking the
+    // caret from the field; Tab reaches it right after the field, Space masks again.
+    void everySecretFieldCanBeRevealed_data() {
+        QTest::addColumn<QString>("authType");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("password") << u"Basic Auth"_s << u"passwordField"_s;
+        QTest::newRow("token") << u"Bearer Token"_s << u"tokenField"_s;
+        QTest::newRow("api key") << u"API Key"_s << u"apiKeyValueField"_s;
+    }
+    void everySecretFieldCanBeRevealed() {
+        QFETCH(QString, authType);
+        QFETCH(QString, field);
+        Auth a;
+        a.ws.p().updateAuthType(authType);
+        auto* line = a.editor.findChild<QLineEdit*>(field);
+        QVERIFY(line && line->isVisible());
+        QAbstractButton* toggle = secret_field::revealToggle(line);
+        QVERIFY(toggle && toggle->isVisible());
+        QCOMPARE(toggle->accessibleName(), u"Show"_s);
+        QCOMPARE(toggle->toolTip(), u"Show"_s);
+        // Inside the field, at its right end, clear of the text.
+        QVERIFY(line->rect().contains(toggle->geometry()));
+        QVERIFY(toggle->geometry().left() > line->width() / 2);
+        QVERIFY(line->textMargins().right() >= toggle->width());
+
+        line->setFocus();
+        QTest::keyClicks(line, u"old-token"_s);
+        QCOMPARE(line->displayText(), QString(9, QChar(0x2022)));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QCOMPARE(line->displayText(), u"old-token"_s);
+        QVERIFY(line->hasFocus());
+        QCOMPARE(toggle->toolTip(), u"Hide"_s);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(toggle);
+        QVERIFY(face->state().checkable);
+        QVERIFY(face->state().checked);
+        QTest::keyClicks(line, u"+new"_s);
+        QCOMPARE(line->displayText(), u"old-token+new"_s);
+
+        QTest::keyClick(line, Qt::Key_Tab);
+        QVERIFY(toggle->hasFocus());
+        QTest::keyClick(toggle, Qt::Key_Space);
+        QCOMPARE(line->displayText(), QString(13, QChar(0x2022)));
+        QVERIFY(!face->state().checked);
+        QCOMPARE(line->text(), u"old-token+new"_s);
     }
 
     void basicFieldsFollowType() {

@@ -31,7 +31,7 @@ class TestEditorAccessibility : public QObject {
 
 private Q_SLOTS:
     void everyControlIsNamed() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         ws.p().updateAuthType(u"Basic Auth"_s);
         ws.p().updateParams(OrderedMap{{u"a"_s, u"1"_s}});
         ws.p().updateHeaders(OrderedMap{{u"h"_s, u"v"_s}});
@@ -40,7 +40,7 @@ private Q_SLOTS:
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(new RequestTabBar(ws.p()));
-        layout->addWidget(new RequestPanel(ws.p()));
+        layout->addWidget(new RequestPanel(ws.p(), ws.p().environments()));
         auto* tabs = new RequestTabs(ws.p());
         layout->addWidget(tabs, 1);
         QVERIFY(showView(window, QSize(1000, 700)));
@@ -60,11 +60,11 @@ private Q_SLOTS:
     // What a screen reader hears: drop-downs by their names with the choice as value, the
     // editor tabs as page tabs whose action shows their page.
     void announcedAsTheyAre() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         ws.p().updateAuthType(u"Basic Auth"_s);
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(new RequestPanel(ws.p()));
+        layout->addWidget(new RequestPanel(ws.p(), ws.p().environments()));
         auto* tabs = new RequestTabs(ws.p());
         layout->addWidget(tabs, 1);
         QVERIFY(showView(window, QSize(1000, 700)));

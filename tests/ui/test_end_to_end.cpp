@@ -4,6 +4,7 @@
 // share the one window, as one day does; the last one starts the program again on the
 // same directory. What the views show is read from the views; the state objects are read
 // only to compare what lasts across the restart.
+#include "key_value_fixture.h"
 #include "models/sample_endpoints.h"
 #include "providers/request_provider.h"
 #include "screens/home_screen.h"
@@ -99,9 +100,10 @@ private Q_SLOTS:
     void restartKeepsTreeHistoryThemeAndTabs();
 
 private:
-    // Builds the root and its window the way the program starts, then waits out the splash
-    // until the main layout has replaced it.
-    void _start();
+    // Builds the root and its window the way the program starts, then waits until the main
+    // layout has replaced the splash: its own four seconds, or a key press that skips them.
+    enum class Splash { waitOut, skipWithKey };
+    void _start(Splash splash = Splash::waitOut);
 
     [[nodiscard]] HomeScreen* _home() const {
         return qobject_cast<HomeScreen*>(_app->window().top());
@@ -167,14 +169,16 @@ void TestEndToEnd::cleanupTestCase() {
     _app.reset();
 }
 
-void TestEndToEnd::_start() {
+void TestEndToEnd::_start(Splash wait) {
     _app = std::make_unique<MyApp>(_prefsDir.path(), _keyDir.path());
     window_configuration::applySplash(_app->window());
     QVERIFY(QTest::qWaitForWindowExposed(&_app->window()));
     QPointer<SplashScreen> splash = qobject_cast<SplashScreen*>(_app->window().top());
     QVERIFY(splash);
     QVERIFY(!_app->hasRequestProvider());
-    // The splash's own four seconds, then the fade; the splash is gone when it ends.
+    // The splash's own four seconds (or the key), then the fade; the splash is gone when it
+    // ends.
+    if (wait == Splash::skipWithKey) QTest::keyClick(splash.data(), Qt::Key_Space);
     QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 15000);
     QVERIFY(_home());
     QCOMPARE(_app->window().size(), window_configuration::kMainSize);
@@ -273,15 +277,14 @@ void TestEndToEnd::composedRequestReachesTheServerExactly() {
     _openEditorTab(u"Params"_s);
     QTest::mouseClick(visibleNamed<QAbstractButton>(*_home(), u"Add Param"_s).value(0),
                       Qt::LeftButton);
-    _typeInto(visibleNamed<QLineEdit>(*_editorPage(u"Params"_s), u"Key"_s).value(0), u"b"_s);
-    _typeInto(visibleNamed<QLineEdit>(*_editorPage(u"Params"_s), u"Value"_s).value(0),
-              u"two words"_s);
+    _typeInto(kv::field(*_editorPage(u"Params"_s), 0, u"Key"_s), u"b"_s);
+    _typeInto(kv::field(*_editorPage(u"Params"_s), 0, u"Value"_s), u"two words"_s);
 
     _openEditorTab(u"Headers"_s);
     QTest::mouseClick(visibleNamed<QAbstractButton>(*_home(), u"Add Header"_s).value(0),
                       Qt::LeftButton);
-    _typeInto(visibleNamed<QLineEdit>(*_editorPage(u"Headers"_s), u"Key"_s).value(0), u"X-Trace"_s);
-    _typeInto(visibleNamed<QLineEdit>(*_editorPage(u"Headers"_s), u"Value"_s).value(0), u"e2e-1"_s);
+    _typeInto(kv::field(*_editorPage(u"Headers"_s), 0, u"Key"_s), u"X-Trace"_s);
+    _typeInto(kv::field(*_editorPage(u"Headers"_s), 0, u"Value"_s), u"e2e-1"_s);
 
     _openEditorTab(u"Body"_s);
     QCOMPARE(_part<QComboBox>(u"contentTypeSelector"_s)->currentText(),
@@ -455,11 +458,9 @@ void TestEndToEnd::historyEntryOpensIntoTheActiveTab() {
     // The editors show the whole request as it was sent.
     QCOMPARE(_part<QPlainTextEdit>(u"bodyField"_s)->toPlainText(), kBody);
     _openEditorTab(u"Params"_s);
-    QCOMPARE(visibleNamed<QLineEdit>(*_editorPage(u"Params"_s), u"Value"_s).value(0)->text(),
-             u"two words"_s);
+    QCOMPARE(kv::rows(*_editorPage(u"Params"_s)), QStringList{u"b=two words"_s});
     _openEditorTab(u"Headers"_s);
-    QCOMPARE(visibleNamed<QLineEdit>(*_editorPage(u"Headers"_s), u"Key"_s).value(0)->text(),
-             u"X-Trace"_s);
+    QCOMPARE(kv::rows(*_editorPage(u"Headers"_s)), QStringList{u"X-Trace=e2e-1"_s});
     _openEditorTab(u"Authorization"_s);
     QCOMPARE(_part<QLineEdit>(u"usernameField"_s)->text(), kUser);
     QCOMPARE(_part<QLineEdit>(u"passwordField"_s)->text(), kPassword);
@@ -492,7 +493,7 @@ void TestEndToEnd::restartKeepsTreeHistoryThemeAndTabs() {
     QVERIFY(tabCount > 1);
 
     _app.reset();
-    _start();
+    _start(Splash::skipWithKey);
     if (QTest::currentTestFailed()) return;
 
     const RequestProvider& provider = _app->requestProvider();

@@ -1,8 +1,10 @@
 #include "editor_fixture.h"
 #include "look/palette.h"
 #include "panel_window.h"
+#include "providers/environment_provider.h"
 #include "support/loopback_server.h"
 #include "widgets/common/flat_combo_box.h"
+#include "widgets/common/secret_field.h"
 #include "widgets/editor/environment_selector.h"
 #include "widgets/editor/environments_dialog.h"
 #include "widgets/editor/request_panel.h"
@@ -117,6 +119,22 @@ private Q_SLOTS:
         QCOMPARE(VariableTint::tooltipAt(w.url()->text(), 20, w.env().scope()),
                  u"token = ••••••"_s);
 
+        // The secret's value is typed masked, with the field's own "Show" toggle.
+        const QModelIndex secretValue = table->model()->index(0, EnvironmentsDialog::valueColumn);
+        QAbstractItemDelegate* delegate = table->itemDelegateForColumn(secretValue.column());
+        std::unique_ptr<QWidget> editorWidget(
+            delegate->createEditor(table->viewport(), QStyleOptionViewItem(), secretValue));
+        delegate->setEditorData(editorWidget.get(), secretValue);
+        auto* editor = qobject_cast<QLineEdit*>(editorWidget.get());
+        QVERIFY(editor);
+        QCOMPARE(editor->echoMode(), QLineEdit::Password);
+        QAbstractButton* show = secret_field::revealToggle(editor);
+        QVERIFY(show);
+        QCOMPARE(show->accessibleName(), u"Show"_s);
+        show->click();
+        QCOMPARE(editor->displayText(), u"s3cr3t"_s);
+        editorWidget.reset();
+
         w.env().setActiveEnvironment(staging);  // no event loop turn in between
         QCOMPARE(w.urlTints(), (QList<std::tuple<int, int, bool>>{{8, 8, true}, {17, 11, true}}));
         QCOMPARE(VariableTint::tooltipAt(w.url()->text(), 9, w.env().scope()), u"host = h"_s);
@@ -133,7 +151,7 @@ private Q_SLOTS:
 
     // The body is tinted block by block, and again when the variables in force change.
     void bodyTinted() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         RequestTabs tabs(ws.p());
         QVERIFY(showView(tabs));
         ws.p().updateMethod(u"POST"_s);

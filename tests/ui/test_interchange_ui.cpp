@@ -1,13 +1,12 @@
 // Interchange as the user meets it: a curl command pasted into the URL field (every way
 // of pasting) replaces the tab's request and Undo brings the old text back; the Import
-// cURL dialog; Copy as cURL with and without secrets; Copy as Code from the URL field's
-// menu, by keyboard, its language remembered; a collection file imported with
+// cURL dialog; Copy as cURL with and without secrets; a collection file imported with
 // its report, a damaged one changing nothing.
 #include "editor_fixture.h"
-#include "interchange/snippets/snippets.h"
+#include "providers/environment_provider.h"
+#include "support/test_data.h"
 #include "widgets/editor/request_panel.h"
 #include "widgets/editor/url_field.h"
-#include "widgets/interchange/copy_as_code_dialog.h"
 #include "widgets/interchange/curl_import_dialog.h"
 #include "widgets/interchange/import_notice.h"
 #include "widgets/interchange/import_report_dialog.h"
@@ -16,7 +15,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -31,9 +29,9 @@ const QString kCommand =
     "--compressed -F f=@x.png"_s;
 
 struct Window {
-    EditorWorkspace ws;
+    support::Workspace ws;
     QWidget window;
-    RequestPanel* panel = new RequestPanel(ws.p(), &window);
+    RequestPanel* panel = new RequestPanel(ws.p(), ws.p().environments(), &window);
     Window() {
         window.resize(1000, 400);
         panel->resize(1000, 120);
@@ -204,67 +202,6 @@ private Q_SLOTS:
         QVERIFY2(text.contains(clipboard), qPrintable(text));
     }
 
-    void copyAsCode() {
-        Window t;
-        RequestModel r;
-        r.url = u"https://h/x"_s;
-        r.method = u"POST"_s;
-        r.body = u"{\"a\": \"it's\"}"_s;
-        r.authType = u"Bearer Token"_s;
-        r.authToken = u"s3cr3t"_s;
-        t.ws.p().loadSample(r);
-        QStringList asked;
-        interchange_actions::setSecretsQuestion([&](QWidget*, const QString& action) {
-            asked << action;
-            return std::optional<bool>(false);
-        });
-
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5),
-                                t.url()->mapToGlobal(QPoint(5, 5)));
-        QApplication::sendEvent(t.url(), &event);
-        QMenu* menu = nullptr;
-        QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
-        QAction* code = menu->findChild<QAction*>(u"copy-as-code"_s);
-        QVERIFY(code);
-        QCOMPARE(code->text(), u"Copy as Code…"_s);
-        menu->close();
-        code->trigger();
-        QCOMPARE(asked, QStringList{u"Copy as Code"_s});
-
-        CopyAsCodeDialog* dialog = nullptr;
-        QTRY_VERIFY((dialog = qobject_cast<CopyAsCodeDialog*>(modal())));
-        QCOMPARE(dialog->windowTitle(), u"Copy as Code"_s);
-        auto* list = dialog->findChild<QListWidget*>(u"codeLanguages"_s);
-        QVERIFY(list);
-        QCOMPARE(list->count(), 18);
-        QCOMPARE(dialog->language(), u"cURL"_s);
-        QVERIFY(dialog->snippet().startsWith(u"curl "));
-        QVERIFY(!dialog->snippet().contains(u"s3cr3t"));
-        QVERIFY(dialog->snippet().contains(u"<token>"));
-
-        // Keyboard alone: the list has focus; five rows down is Python (requests).
-        QTRY_VERIFY(list->hasFocus());
-        for (int i = 0; i < 5; ++i) QTest::keyClick(list, Qt::Key_Down);
-        QCOMPARE(dialog->language(), u"Python (requests)"_s);
-        QVERIFY(dialog->snippet().startsWith(u"import requests"));
-        auto* copy = dialog->findChild<QPushButton*>(u"copyCode"_s);
-        QVERIFY(copy);
-        QTest::mouseClick(copy, Qt::LeftButton);
-        QCOMPARE(QApplication::clipboard()->text(),
-                 snippets::generate(snippets::Language::pythonRequests, r, false));
-        dialog->accept();
-        QTRY_VERIFY(!modal());
-
-        // Opened again, from the tab, it starts at the language chosen last.
-        interchange_actions::copyTabAsCode(t.ws.p(), t.ws.p().activeTabId(), &t.window);
-        QTRY_VERIFY((dialog = qobject_cast<CopyAsCodeDialog*>(modal())));
-        QCOMPARE(dialog->language(), u"Python (requests)"_s);
-        dialog->accept();
-        t.ws.prefs->waitForWrites();
-        QCOMPARE(t.ws.prefs->readText(RequestProvider::kSnippetLanguageKey),
-                 std::optional<QByteArray>("Python (requests)"));
-    }
-
     void copyWithoutSecretsDoesNotAsk() {
         Window t;
         interchange_actions::setSecretsQuestion(
@@ -278,8 +215,8 @@ private Q_SLOTS:
         const QList<SidebarItem> before = t.ws.p().savedItems();
         std::optional<PostmanImport> result;
         interchange_actions::importCollectionFile(
-            t.ws.p(), QStringLiteral(BRINDLEWICK_TESTS_DIR "/support/postman/v21_everything.json"),
-            &t.window, [&](const PostmanImport& r) { result = r; });
+            t.ws.p(), support::testData(u"postman/v21_everything.json"_s), &t.window,
+            [&](const PostmanImport& r) { result = r; });
         QTRY_VERIFY(result.has_value());
         QCOMPARE(t.ws.p().savedItems().size(), before.size() + 1);
         QCOMPARE(t.ws.p().savedItems().last().name, u"Shop API"_s);
@@ -298,8 +235,8 @@ private Q_SLOTS:
         Window t;
         std::optional<PostmanImport> imported;
         interchange_actions::importCollectionFile(
-            t.ws.p(), QStringLiteral(BRINDLEWICK_TESTS_DIR "/support/postman/v21_everything.json"),
-            nullptr, [&](const PostmanImport& r) { imported = r; });
+            t.ws.p(), support::testData(u"postman/v21_everything.json"_s), nullptr,
+            [&](const PostmanImport& r) { imported = r; });
         QTRY_VERIFY(imported.has_value());
         const SidebarItem folder = t.ws.p().savedItems().last();
         QTemporaryDir dir;

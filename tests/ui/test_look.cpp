@@ -6,6 +6,7 @@
 #include "look/theme.h"
 #include "widgets/editor/auth_editor.h"
 #include "widgets/editor/params_editor.h"
+#include "widgets/editor/request_panel.h"
 #include "widgets/editor/request_tabs.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ constexpr Icon kAllIcons[] = {
     Icon::api,    Icon::history,   Icon::bugReport,  Icon::settings,      Icon::search,
     Icon::folder, Icon::arrowDown, Icon::arrowRight, Icon::plus,          Icon::trash,
     Icon::close,  Icon::lightning, Icon::globe,      Icon::graduationCap, Icon::wrench,
-    Icon::info,   Icon::openInNew};
+    Icon::info,   Icon::openInNew, Icon::eye,        Icon::eyeOff};
 
 // The most opaque colour an icon was drawn in.
 QColor inkOf(const QImage& image) {
@@ -143,7 +144,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QApplication::setPalette(theme::palette(dark));
         qApp->setStyleSheet(theme::styleSheet(dark));
-        EditorWorkspace ws;
+        support::Workspace ws;
         RequestModel basic;
         basic.url = u"x"_s;
         basic.authType = u"Basic Auth"_s;
@@ -216,6 +217,35 @@ private Q_SLOTS:
         }
         QVERIFY(theme::styleSheet(dark).contains(u":focus"_s));
         QVERIFY(theme::styleSheet(dark).contains(look::css(theme::focusRingColor(dark))));
+    }
+
+    // The URL bar draws its own colours: each change of theme, in either direction, gives
+    // it the new theme's field at once (Dark back to Light once left it dark).
+    void urlBarFollowsEveryThemeChange() {
+        const auto apply = [](bool dark) {
+            QApplication::setPalette(theme::palette(dark));
+            qApp->setStyleSheet(theme::styleSheet(dark));
+        };
+        apply(false);
+        support::Workspace ws;
+        ws.p().updateUrl(QString());
+        QWidget window;
+        (new QVBoxLayout(&window))->addWidget(new RequestPanel(ws.p(), ws.p().environments()));
+        QVERIFY(showView(window, QSize(1000, 120)));
+        auto* url = window.findChild<QLineEdit*>(u"urlField"_s);
+        QVERIFY(url);
+        const auto fill = [url] {
+            const QImage shot = url->grab().toImage();
+            return shot.pixelColor(shot.width() - 4, shot.height() / 2).rgb();
+        };
+        const QRgb light = fill();
+        QCOMPARE(light, theme::palette(false).color(QPalette::Base).rgb());
+        for (const bool dark : {true, false, true, false}) {
+            apply(dark);
+            QCoreApplication::processEvents();
+            QCOMPARE(fill(), theme::palette(dark).color(QPalette::Base).rgb());
+        }
+        qApp->setStyleSheet(QString());
     }
 
     void brandFontIsInterWhereInstalled() {

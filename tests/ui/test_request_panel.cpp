@@ -11,6 +11,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -19,8 +20,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Panel {
-    EditorWorkspace ws;
-    RequestPanel panel{ws.p()};
+    support::Workspace ws;
+    RequestPanel panel{ws.p(), ws.p().environments()};
 
     Panel() { QVERIFY(showView(panel, QSize(1000, 120))); }
     QLineEdit* url() { return panel.findChild<QLineEdit*>(u"urlField"_s); }
@@ -166,10 +167,57 @@ private Q_SLOTS:
         const QColor red = t.method()->textColor();
         QVERIFY(red.hslSaturation() > 150 && (red.hslHue() < 15 || red.hslHue() > 345));
 
-        // A stored method outside the five is shown as it is.
+        // A stored method outside the offered ones is shown as it is.
         t.ws.p().updateMethod(u"TRACE"_s);
         QCOMPARE(t.method()->currentIndex(), -1);
         QCOMPARE(t.method()->placeholderText(), u"TRACE"_s);
+
+        // The specified five, then HEAD and OPTIONS, then the way to type any other.
+        QStringList entries;
+        for (int i = 0; i < t.method()->count(); ++i) entries << t.method()->itemText(i);
+        QCOMPARE(entries, (QStringList{u"GET"_s, u"POST"_s, u"PUT"_s, u"DELETE"_s, u"PATCH"_s,
+                                       u"HEAD"_s, u"OPTIONS"_s, u"Custom\u2026"_s}));
+    }
+
+    void customMethodTypedInPlace() {
+        Panel t;
+        t.panel.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&t.panel));
+        auto chooseCustom = [&] {
+            t.method()->setFocus();
+            t.method()->setCurrentIndex(t.method()->count() - 1);
+            Q_EMIT t.method()->activated(t.method()->count() - 1);
+            return t.panel.findChild<QLineEdit*>(u"customMethodField"_s);
+        };
+        QLineEdit* field = chooseCustom();
+        QVERIFY(field && field->isVisible());
+        QCOMPARE(field->accessibleName(), u"Custom method"_s);
+        QCOMPARE(t.method()->currentText(), u"GET"_s);  // the entry is not a value
+        field->clear();
+        QTest::keyClicks(field, u"PROPFIND"_s);
+        QTest::keyClick(field, Qt::Key_Return);
+        QCOMPARE(t.ws.p().request().method, u"PROPFIND"_s);
+        QVERIFY(!field->isVisible());
+        QCOMPARE(t.method()->placeholderText(), u"PROPFIND"_s);
+        QVERIFY(t.method()->textColor().hslSaturation() < 20);  // grey
+
+        // Not a token: refused in place, the method as it was, the field still open.
+        for (const QString& bad : {u"MY METHOD"_s, u"GET/1"_s, QString()}) {
+            field = chooseCustom();
+            field->clear();
+            QTest::keyClicks(field, bad);
+            QTest::keyClick(field, Qt::Key_Return);
+            QCOMPARE(t.ws.p().request().method, u"PROPFIND"_s);
+            QVERIFY(field->isVisible());
+            auto* refusal = t.panel.findChild<QLabel*>(u"methodRefusal"_s);
+            QVERIFY(refusal && refusal->isVisible());
+            QVERIFY2(refusal->text().contains(bad.isEmpty() ? u"empty"_s : bad),
+                     qPrintable(refusal->text()));
+            QTest::keyClick(field, Qt::Key_Escape);
+            QVERIFY(!field->isVisible());
+            QVERIFY(!refusal->isVisible());
+        }
+        QCOMPARE(t.ws.p().request().method, u"PROPFIND"_s);
     }
 
     void saveThroughDialogThenNotice() {

@@ -1,4 +1,5 @@
 #include "editor_fixture.h"
+#include "key_value_fixture.h"
 #include "models/sample_endpoints.h"
 #include "widgets/common/flat_combo_box.h"
 #include "widgets/editor/request_tabs.h"
@@ -15,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Tabs {
-    EditorWorkspace ws;
+    support::Workspace ws;
     RequestTabs tabs{ws.p()};
 
     Tabs() { QVERIFY(showView(tabs)); }
@@ -184,16 +185,13 @@ private Q_SLOTS:
         QTest::mouseClick(add, Qt::LeftButton);
         QTest::mouseClick(add, Qt::LeftButton);
         QVERIFY(!t.count()->isVisible());
-        const auto keys = visibleNamed<QLineEdit>(t.tabs, u"Key"_s);
-        QCOMPARE(keys.size(), 2);
-        QTest::keyClicks(keys.at(0), u"a"_s);
-        QTest::keyClicks(keys.at(1), u"b"_s);
+        QCOMPARE(kv::rowCount(t.tabs), 2);
+        QTest::keyClicks(kv::field(t.tabs, 0, u"Key"_s), u"a"_s);
+        QTest::keyClicks(kv::field(t.tabs, 1, u"Key"_s), u"b"_s);
         QVERIFY(t.count()->isVisible());
         QCOMPARE(t.count()->text(), u"2"_s);
 
-        for (int i = 0; i < 2; ++i)
-            QTest::mouseClick(visibleNamed<QAbstractButton>(t.tabs, u"Delete row"_s).value(0),
-                              Qt::LeftButton);
+        for (int i = 0; i < 2; ++i) kv::deleteRow(t.tabs, 0);
         QVERIFY(!t.count()->isVisible());
         QVERIFY(t.ws.p().request().params.isEmpty());
     }
@@ -203,18 +201,16 @@ private Q_SLOTS:
     void pageShownAgainReloads() {
         Tabs t;
         t.ws.p().updateParams(OrderedMap{{u"q"_s, u"1"_s}});
-        QCOMPARE(visibleNamed<QLineEdit>(t.tabs, u"Key"_s).size(), 1);
+        QCOMPARE(kv::rowCount(t.tabs), 1);
         QTest::mouseClick(visibleNamed<QAbstractButton>(t.tabs, u"Add Param"_s).value(0),
                           Qt::LeftButton);
-        QCOMPARE(visibleNamed<QLineEdit>(t.tabs, u"Key"_s).size(), 2);
+        QCOMPARE(kv::rowCount(t.tabs), 2);
 
         QSignalSpy changes(t.ws.provider.get(), &RequestProvider::changed);
         t.open(u"Headers"_s);
         t.open(u"Params"_s);
         QCOMPARE(changes.count(), 0);
-        const auto keys = visibleNamed<QLineEdit>(t.tabs, u"Key"_s);
-        QCOMPARE(keys.size(), 1);
-        QCOMPARE(keys.first()->text(), u"q"_s);
+        QCOMPARE(kv::rows(t.tabs), QStringList{u"q=1"_s});
     }
 };
 

@@ -3,6 +3,7 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
+#include "support/workspace.h"
 #include "text/pretty_json.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/response/binary_body_view.h"
@@ -28,7 +29,6 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -43,10 +43,8 @@ class TestResponseViewer : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<PasswordProtector> sealer;
-    std::unique_ptr<PreferencesStore> prefs;
-    std::unique_ptr<RequestProvider> provider;
+    std::optional<support::Workspace> ws;
+    RequestProvider* provider = nullptr;  // the workspace's
     std::unique_ptr<LoopbackServer> server;
     std::unique_ptr<ResponseViewer> viewer;
 
@@ -89,10 +87,7 @@ private:
 
 private Q_SLOTS:
     void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        sealer = std::make_unique<PasswordProtector>(dir->path());
-        prefs = std::make_unique<PreferencesStore>(dir->path());
-        provider = std::make_unique<RequestProvider>(*prefs, *sealer);
+        provider = &ws.emplace().p();
         provider->updateMethod(u"GET"_s);
         server = std::make_unique<LoopbackServer>();
         viewer = std::make_unique<ResponseViewer>(*provider);
@@ -102,12 +97,9 @@ private Q_SLOTS:
     }
     void cleanup() {
         viewer.reset();
-        provider->waitForStores();
-        provider.reset();
+        provider = nullptr;
+        ws.reset();
         server.reset();
-        prefs.reset();
-        sealer.reset();
-        dir.reset();
     }
 
     void freshTabShowsThePrompt() {
@@ -448,7 +440,7 @@ private Q_SLOTS:
 
         // Saved as sent, under the name the URL suggests.
         QCOMPARE(viewer->proposedFileName(), u"thing"_s);
-        const QString path = dir->filePath(u"saved.bin"_s);
+        const QString path = ws->dir.filePath(u"saved.bin"_s);
         QString error;
         QVERIFY2(viewer->saveBodyTo(path, &error), qPrintable(error));
         QFile saved(path);

@@ -27,16 +27,8 @@ bool SnippetRequest::sendsEmptyBody() const {
 
 namespace snippet_request {
 
-namespace {
-
-const QStringList kSendable = {u"GET"_s, u"POST"_s, u"PUT"_s, u"DELETE"_s, u"PATCH"_s};
-
-}  // namespace
-
 SnippetRequest build(const RequestModel& request, bool includeSecrets) {
-    // A method the program cannot send yet is built as one it can, then named as typed.
-    RequestModel probe = request;
-    if (!kSendable.contains(request.method)) probe.method = request.body ? u"POST"_s : u"GET"_s;
+    RequestModel probe = request.withoutDisabledRows();
     if (!includeSecrets) {
         if (probe.authToken && !probe.authToken->isEmpty())
             probe.authToken = curl_export::kTokenPlaceholder;
@@ -60,10 +52,9 @@ SnippetRequest build(const RequestModel& request, bool includeSecrets) {
         // Not sendable as it stands (a header with a line break, an unparsable URL): the
         // fields as typed, so the user still gets code to look at.
         s.url = request.url.startsWith(u"http") ? request.url : u"https://"_s + request.url;
-        for (const auto& [name, value] : request.headers) s.headers.append({name, value});
-        if (request.method != u"GET" && request.body) s.body = request.body->toUtf8();
+        for (const auto& [name, value] : probe.headers) s.headers.append({name, value});
+        if (s.sendsEmptyBody() && request.body) s.body = request.body->toUtf8();
     }
-    if (request.method == u"HEAD") s.body.reset();
     if (basic) {
         s.basic = SnippetRequest::Credentials{*request.authUsername,
                                               includeSecrets || request.authPassword->isEmpty()

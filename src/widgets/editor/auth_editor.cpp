@@ -5,6 +5,7 @@
 #include "providers/request_provider.h"
 #include "widgets/common/field_limits.h"
 #include "widgets/common/flat_combo_box.h"
+#include "widgets/common/secret_field.h"
 #include "widgets/editor/variable_tint.h"
 
 #include <QHBoxLayout>
@@ -86,7 +87,7 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     fieldsLayout->addSpacing(8);
     _passwordField = labelledField(u"Password"_s, _basicFields, fieldsLayout);
     _passwordField->setObjectName(u"passwordField"_s);
-    _passwordField->setEchoMode(QLineEdit::Password);
+    secret_field::addRevealToggle(_passwordField);
     // The theme's filled field (from the application's style sheet), with a ring of the
     // accent while typing.
     const QString fieldStyle =
@@ -101,7 +102,7 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     _bearerFields = fieldGroup(column, bearerLayout);
     _tokenField = labelledField(u"Token"_s, _bearerFields, bearerLayout);
     _tokenField->setObjectName(u"tokenField"_s);
-    _tokenField->setEchoMode(QLineEdit::Password);
+    secret_field::addRevealToggle(_tokenField);
     _tokenField->setStyleSheet(fieldStyle);
     layout->addWidget(_bearerFields);
 
@@ -112,7 +113,7 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     keyLayout->addSpacing(8);
     _apiKeyValueField = labelledField(u"Value"_s, _apiKeyFields, keyLayout);
     _apiKeyValueField->setObjectName(u"apiKeyValueField"_s);
-    _apiKeyValueField->setEchoMode(QLineEdit::Password);
+    secret_field::addRevealToggle(_apiKeyValueField);
     for (QLineEdit* f : {_apiKeyNameField, _apiKeyValueField}) f->setStyleSheet(fieldStyle);
     keyLayout->addSpacing(8);
     auto* inLine = new QHBoxLayout;

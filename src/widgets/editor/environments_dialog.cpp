@@ -2,6 +2,7 @@
 
 #include "models/variable.h"
 #include "providers/environment_provider.h"
+#include "widgets/common/secret_field.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -30,7 +31,8 @@ bool isSecretRow(const QModelIndex& index) {
            Qt::Checked;
 }
 
-// The value column: a secret shows as dots and is typed as a password, unless revealed.
+// The value column: a secret shows as dots and is typed as a password, unless revealed
+// for the whole table or, while it is edited, by its field's own toggle.
 class ValueDelegate final : public QStyledItemDelegate {
 public:
     ValueDelegate(const EnvironmentsDialog& dialog, QObject* parent)
@@ -39,9 +41,8 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        if (auto* line = qobject_cast<QLineEdit*>(editor);
-            line && isSecretRow(index) && !_dialog.secretsShown())
-            line->setEchoMode(QLineEdit::Password);
+        if (auto* line = qobject_cast<QLineEdit*>(editor); line && isSecretRow(index))
+            secret_field::addRevealToggle(line)->setChecked(_dialog.secretsShown());
         return editor;
     }
 

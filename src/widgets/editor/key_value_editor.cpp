@@ -4,35 +4,39 @@
 #include "look/icons.h"
 #include "look/palette.h"
 #include "providers/request_provider.h"
-#include "widgets/common/field_limits.h"
 #include "widgets/common/text_color.h"
-#include "widgets/editor/variable_tint.h"
+#include "widgets/editor/key_value_table.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
+
+QList<KeyValueModel::Column> KeyValueEditor::standardColumns() {
+    return {{.kind = ColumnKind::enabled, .name = u"Enabled"_s, .choices = {}},
+            {.kind = ColumnKind::text, .name = u"Key"_s, .choices = {}},
+            {.kind = ColumnKind::text, .name = u"Value"_s, .choices = {}},
+            {.kind = ColumnKind::remove, .name = u"Delete row"_s, .choices = {}}};
+}
 
 KeyValueEditor::KeyValueEditor(RequestProvider& provider, Look look, QWidget* parent)
     : QWidget(parent),
       _provider(provider),
       _look(std::move(look)),
+      _model(new KeyValueModel(_look.columns, this)),
       _addButton(new QPushButton(_look.addLabel, this)),
-      _scrollArea(new QScrollArea(this)),
-      _rowsHost(new QWidget),
-      _rowsLayout(new QVBoxLayout(_rowsHost)),
+      _table(new KeyValueTable(*_model, this)),
       _emptyLabel(_look.emptyText.isEmpty() ? nullptr : new QLabel(_look.emptyText, this)) {
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(16, 8, 16, 8);
+    column->setContentsMargins(12, 8, 12, 8);
     column->setSpacing(6);
 
     auto* header = new QHBoxLayout;
+    header->setContentsMargins(4, 0, 4, 0);
     header->addStretch(1);
     _addButton->setObjectName(u"addRowButton"_s);
     _addButton->setAccessibleName(_look.addLabel);
@@ -52,17 +56,25 @@ KeyValueEditor::KeyValueEditor(RequestProvider& provider, Look look, QWidget* pa
     connect(_addButton, &QPushButton::clicked, this, [this] {
         _addPressed();
         // Typing goes on in the row just made.
-        if (!_rows.isEmpty()) _rows.constLast().key->setFocus(Qt::OtherFocusReason);
+        if (_model->rowCount() > 0) _table->editCell(_model->rowCount() - 1, _keyColumn());
     });
 
-    _scrollArea->setFrameShape(QFrame::NoFrame);
-    _scrollArea->setWidgetResizable(true);
-    _scrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _rowsLayout->setContentsMargins(0, 0, 0, 0);
-    _rowsLayout->setSpacing(8);
-    _rowsLayout->addStretch(1);
-    _scrollArea->setWidget(_rowsHost);
-    column->addWidget(_scrollArea, 1);
+    _table->setObjectName(u"keyValueTable"_s);
+    _table->setAccessibleName(_look.tableName);
+    _table->setItemDelegate(
+        new KeyValueDelegate(*_model, _look.outlined, _provider.environments(), _table));
+    column->addWidget(_table, 1);
+    connect(_table, &KeyValueTable::removeRequested, this, [this](int row) {
+        const int column = _table->currentIndex().column();
+        _model->removeRowAt(row);
+        _showRowsOrEmpty();
+        // The keyboard stays in the table, on the row that took the deleted one's place.
+        if (_model->rowCount() > 0)
+            _table->setCurrentIndex(_model->index(qMin(row, _model->rowCount() - 1), column));
+    });
+    connect(_model, &KeyValueModel::rowsEdited, this, [this] {
+        if (!_updating) _rowsEdited();
+    });
 
     if (_emptyLabel) {
         _emptyLabel->setObjectName(u"emptyText"_s);
@@ -75,108 +87,43 @@ KeyValueEditor::KeyValueEditor(RequestProvider& provider, Look look, QWidget* pa
     connect(&_provider, &RequestProvider::activeTabChanged, this, &KeyValueEditor::_redraw);
     connect(&_provider, &RequestProvider::tabChanged, this,
             [this](const QString& id, TabFields fields) {
-                if (fields & _field() && id == _provider.activeTabId()) _redraw();
+                if (fields & _fields() && id == _provider.activeTabId()) _redraw();
             });
 }
 
 KeyValueEditor::~KeyValueEditor() = default;
+
+int KeyValueEditor::_valueColumn() const {
+    const int key = _keyColumn();
+    for (int c = key + 1; c < _model->columnCount(); ++c)
+        if (_model->columns().at(c).kind == ColumnKind::text) return c;
+    return -1;
+}
 
 void KeyValueEditor::reload() {
     _initControllers();
 }
 
 void KeyValueEditor::_redraw() {
-    // The rows' own writes leave the two maps equal, so this rebuilds only for another tab
-    // or a map replaced elsewhere (a sample, an opened request). Rows left standing over a
+    // The rows' own writes leave the two equal, so this rebuilds only for another tab or a
+    // part replaced elsewhere (a sample, an opened request). Rows left standing over a
     // replaced map would show entries that are not sent, and the next edit would write
     // them back over the new map.
-    if (_lastTabId != _provider.activeTabId() || _map() != _mapFromRows()) _initControllers();
+    if (_lastTabId != _provider.activeTabId() || !_rowsShowRequest(_model->rows()))
+        _initControllers();
 }
 
 void KeyValueEditor::_initControllers() {
     _updating = true;
-    for (const Row& row : std::as_const(_rows)) {
-        _rowsLayout->removeWidget(row.line);
-        row.line->hide();
-        row.line->deleteLater();  // a row's own signal may be on the stack
-    }
-    _rows.clear();
-    for (const auto& [key, value] : _map()) _appendRow(key, value);
+    _model->setRows(_rowsFromRequest());
     _lastTabId = _provider.activeTabId();
     _updating = false;
     _showRowsOrEmpty();
 }
 
 void KeyValueEditor::_appendEmptyRow() {
-    _appendRow(QString(), QString());
+    _model->appendRow(_model->emptyRow());
     _showRowsOrEmpty();
-}
-
-OrderedMap KeyValueEditor::_mapFromRows() const {
-    OrderedMap map;
-    for (const Row& row : _rows) {
-        const QString key = row.key->text();
-        if (key.isEmpty()) continue;
-        map.set(key, row.value->text());
-    }
-    return map;
-}
-
-void KeyValueEditor::_appendRow(const QString& key, const QString& value) {
-    auto* line = new QWidget(_rowsHost);
-    auto* layout = new QHBoxLayout(line);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-
-    auto* keyField = new QLineEdit(line);
-    keyField->setMaxLength(kNoLengthLimit);
-    keyField->setText(key);
-    keyField->setPlaceholderText(u"Key"_s);
-    keyField->setAccessibleName(u"Key"_s);
-    _applyFieldStyle(keyField);
-    auto* valueField = new QLineEdit(line);
-    valueField->setMaxLength(kNoLengthLimit);
-    valueField->setText(value);
-    valueField->setPlaceholderText(u"Value"_s);
-    valueField->setAccessibleName(u"Value"_s);
-    _applyFieldStyle(valueField);
-    auto* remove = new QToolButton(line);
-    remove->setIcon(look::icon(look::Icon::trash, QColor::fromRgba(look::kCaption), 18));
-    remove->setIconSize(QSize(18, 18));
-    remove->setAutoRaise(true);
-    remove->setCursor(Qt::PointingHandCursor);
-    remove->setAccessibleName(u"Delete row"_s);
-    remove->setToolTip(u"Delete row"_s);
-
-    layout->addWidget(keyField, 1);
-    layout->addWidget(valueField, 1);
-    layout->addWidget(remove);
-    _rowsLayout->insertWidget(static_cast<int>(_rows.size()), line);
-    line->show();  // at once, not when the layout gets round to it
-    _rows.append(Row{line, keyField, valueField});
-
-    // Every keystroke rebuilds and writes the whole map (unless the rows are being built).
-    auto edited = [this] {
-        if (!_updating) _rowsEdited();
-    };
-    connect(keyField, &QLineEdit::textChanged, this, edited);
-    connect(valueField, &QLineEdit::textChanged, this, edited);
-    VariableTint::attach(keyField, _provider.environments());
-    VariableTint::attach(valueField, _provider.environments());
-    connect(remove, &QToolButton::clicked, this, [this, line] { _deleteRow(line); });
-}
-
-void KeyValueEditor::_deleteRow(QWidget* line) {
-    for (qsizetype i = 0; i < _rows.size(); ++i) {
-        if (_rows.at(i).line != line) continue;
-        _rows.removeAt(i);
-        _rowsLayout->removeWidget(line);
-        line->hide();
-        line->deleteLater();  // its delete button is still delivering the click
-        _showRowsOrEmpty();
-        _rowsEdited();
-        return;
-    }
 }
 
 void KeyValueEditor::_tintAddButton() {
@@ -192,26 +139,81 @@ void KeyValueEditor::changeEvent(QEvent* event) {
 }
 
 void KeyValueEditor::_showRowsOrEmpty() {
-    const bool empty = _rows.isEmpty();
-    if (_emptyLabel) {
-        _scrollArea->setVisible(!empty);
-        _emptyLabel->setVisible(empty);
-    }
+    if (!_emptyLabel) return;
+    const bool empty = _model->rowCount() == 0;
+    _table->setVisible(!empty);
+    _emptyLabel->setVisible(empty);
 }
 
-void KeyValueEditor::_applyFieldStyle(QLineEdit* field) const {
-    field->setMinimumHeight(34);
-    field->setFont(look::uiFont(13));
-    const QString accent = look::css(QColor::fromRgba(look::kAccent));
-    if (_look.outlined) {
-        field->setStyleSheet(
-            u"QLineEdit { border: 1px solid palette(mid); border-radius: 6px; padding: 0 10px;"
-            " background: palette(base); }"
-            "QLineEdit:focus { border: 1px solid %1; }"_s.arg(accent));
-    } else {
-        field->setStyleSheet(
-            u"QLineEdit { border: none; border-bottom: 1px solid palette(mid); border-radius: 0;"
-            " padding: 0 2px; background: transparent; }"
-            "QLineEdit:focus { border-bottom: 2px solid %1; }"_s.arg(accent));
+QList<KeyValueModel::Row> KeyValueEditor::rowsOfMap(const OrderedMap& map,
+                                                    const QStringList& disabled, int keyColumn,
+                                                    int valueColumn, int columns) {
+    const QSet<QString> off(disabled.cbegin(), disabled.cend());
+    QList<Row> rows;
+    rows.reserve(map.size());
+    for (const auto& [key, value] : map) {
+        Row row;
+        row.enabled = !off.contains(key);
+        row.cells.resize(columns);
+        row.cells[keyColumn] = key;
+        row.cells[valueColumn] = value;
+        rows.append(std::move(row));
     }
+    return rows;
+}
+
+OrderedMap KeyValueEditor::mapOfRows(const QList<Row>& rows, int keyColumn, int valueColumn,
+                                     QStringList* disabled) {
+    struct Entry {
+        QString key;
+        QString value;
+        bool enabled;
+    };
+    QList<Entry> entries;
+    QHash<QString, qsizetype> placeOf;
+    entries.reserve(rows.size());
+    placeOf.reserve(rows.size());
+    for (const Row& row : rows) {
+        const QString& key = row.cells.at(keyColumn);
+        if (key.isEmpty()) continue;
+        const auto it = placeOf.constFind(key);
+        if (it == placeOf.cend()) {
+            placeOf.insert(key, entries.size());
+            entries.append({key, row.cells.at(valueColumn), row.enabled});
+            continue;
+        }
+        Entry& earlier = entries[*it];
+        if (earlier.enabled && !row.enabled) continue;
+        earlier.value = row.cells.at(valueColumn);
+        earlier.enabled = row.enabled;
+    }
+    QList<OrderedMap::Entry> kept;
+    kept.reserve(entries.size());
+    if (disabled) disabled->clear();
+    for (Entry& e : entries) {
+        if (!e.enabled && disabled) disabled->append(e.key);
+        kept.append({std::move(e.key), std::move(e.value)});
+    }
+    return OrderedMap::fromUniqueEntries(std::move(kept));
+}
+
+// ---- MapEditor -------------------------------------------------------------------------
+
+MapEditor::~MapEditor() = default;
+
+QList<KeyValueModel::Row> MapEditor::_rowsFromRequest() const {
+    return rowsOfMap(_map(), _disabled(), _keyColumn(), _valueColumn(), model().columnCount());
+}
+
+bool MapEditor::_rowsShowRequest(const QList<Row>& rows) const {
+    QStringList disabled;
+    return mapOfRows(rows, _keyColumn(), _valueColumn(), &disabled) == _map() &&
+           disabled == _disabled();
+}
+
+void MapEditor::_rowsEdited() {
+    if (_isUpdating()) return;
+    QStringList disabled;
+    const OrderedMap map = mapOfRows(model().rows(), _keyColumn(), _valueColumn(), &disabled);
+    _writeMap(map, disabled);
 }

@@ -5,11 +5,12 @@
 using namespace Qt::StringLiterals;
 
 ParamsEditor::ParamsEditor(RequestProvider& provider, QWidget* parent)
-    : KeyValueEditor(provider,
-                     Look{.addLabel = u"Add Param"_s,
-                          .emptyText = u"No query parameters. Click \"Add Param\" to add one."_s,
-                          .outlined = true},
-                     parent) {
+    : MapEditor(provider,
+                Look{.addLabel = u"Add Param"_s,
+                     .emptyText = u"No query parameters. Click \"Add Param\" to add one."_s,
+                     .outlined = true,
+                     .tableName = u"Query Parameters"_s},
+                parent) {
     setAccessibleName(u"Params"_s);
     _initControllers();
 }
@@ -20,11 +21,10 @@ const OrderedMap& ParamsEditor::_map() const {
     return _provider.request().params;
 }
 
-void ParamsEditor::_updateParams() {
-    if (_isUpdating()) return;
-    _provider.updateParams(_mapFromRows());
+const QStringList& ParamsEditor::_disabled() const {
+    return _provider.request().disabledParams;
 }
 
-void ParamsEditor::_addParam() {
-    _appendEmptyRow();
+void ParamsEditor::_writeMap(const OrderedMap& map, const QStringList& disabled) {
+    _provider.updateParams(map, disabled);
 }

@@ -6,7 +6,7 @@ class RequestProvider;
 
 // The "Params" page: the active request's query parameters as key/value rows. The rows
 // are separate from the URL's own query; the two are joined only when the request is sent.
-class ParamsEditor final : public KeyValueEditor {
+class ParamsEditor final : public MapEditor {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(ParamsEditor)
 
@@ -17,11 +17,7 @@ public:
 
 protected:
     [[nodiscard]] const OrderedMap& _map() const override;
-    [[nodiscard]] TabField _field() const override { return TabField::params; }
-    void _rowsEdited() override { _updateParams(); }
-    void _addPressed() override { _addParam(); }
-
-private:
-    void _updateParams();
-    void _addParam();
+    [[nodiscard]] const QStringList& _disabled() const override;
+    [[nodiscard]] TabFields _fields() const override { return TabField::params; }
+    void _writeMap(const OrderedMap& map, const QStringList& disabled) override;
 };

@@ -20,6 +20,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -34,6 +35,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kBarHeight = 40;
+const QString kCustomMethodText = u"Custom\u2026"_s;
 constexpr int kChipHeight = 28;
 
 // Send, or Cancel while the tab's exchange runs: filled accent or red, rounded on the
@@ -141,9 +143,11 @@ private:
 
 }  // namespace
 
-RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
+RequestPanel::RequestPanel(RequestProvider& provider, EnvironmentProvider& environments,
+                           QWidget* parent)
     : QWidget(parent),
       _provider(provider),
+      _environments(environments),
       _methodFrame(new QFrame(this)),
       _methodSelector(new FlatComboBox(_methodFrame)),
       _urlField(new UrlField(this)),
@@ -168,11 +172,18 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     _methodSelector->addItems(_methods);
     for (int i = 0; i < _methodSelector->count(); ++i)
         _methodSelector->setItemData(i, _getMethodColor(_methods.at(i)), Qt::ForegroundRole);
+    // After the offered methods: any other one, typed in place.
+    _methodSelector->addItem(kCustomMethodText);
     _methodSelector->setFixedHeight(kBarHeight - 2);
     methodLayout->addWidget(_methodSelector);
     top->addWidget(_methodFrame);
     connect(_methodSelector, &QComboBox::activated, this, [this](int index) {
         if (index < 0) return;
+        if (index >= _methods.size()) {
+            _syncMethod();  // the entry is an action, never the shown value
+            _openCustomMethod();
+            return;
+        }
         _provider.updateMethod(_methodSelector->itemText(index));
     });
 
@@ -187,8 +198,7 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     connect(_urlField, &QLineEdit::textChanged, this, &RequestPanel::_onUrlChanged);
     connect(_urlField, &UrlField::commandPasted, this, &RequestPanel::_onCommandPasted);
     connect(_urlField, &UrlField::copyAsCurlRequested, this, [this] {
-        interchange_actions::copyRequestAsCurl(_provider.request(), this,
-                                               &_provider.environments());
+        interchange_actions::copyRequestAsCurl(_provider.request(), this, &_environments);
     });
 
     connect(_urlField, &UrlField::copyAsCodeRequested, this, [this] {
@@ -222,8 +232,8 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     top->addWidget(_saveButton);
     connect(_saveButton, &QPushButton::clicked, this, &RequestPanel::_onSavePressed);
     top->addSpacing(8);
-    top->addWidget(new EnvironmentSelector(_provider.environments(), this));
-    VariableTint::attach(_urlField, _provider.environments());
+    top->addWidget(new EnvironmentSelector(_environments, this));
+    VariableTint::attach(_urlField, _environments);
 
     // Quick samples.
     auto* samplesArea = new SideScrollArea(this);
@@ -285,6 +295,7 @@ QAbstractButton* RequestPanel::_buildSampleChip(const QString& label, samples::E
 }
 
 void RequestPanel::_redraw() {
+    _closeCustomMethod();
     _syncUrlField();
     _syncMethod();
     _syncSendButton();
@@ -296,7 +307,7 @@ void RequestPanel::_syncMethod() {
     if (methodIndex >= 0) {
         _methodSelector->setCurrentIndex(static_cast<int>(methodIndex));
     } else {
-        // A stored method outside the offered five: shown as it is, picking one replaces it.
+        // A stored method outside the offered ones: shown as it is, picking one replaces it.
         _methodSelector->setPlaceholderText(request.method);
         _methodSelector->setCurrentIndex(-1);
     }
@@ -444,9 +455,80 @@ void RequestPanel::_showNotice(const QString& text) {
     QTimer::singleShot(kNoticeMs, notice, &QObject::deleteLater);
 }
 
+void RequestPanel::_openCustomMethod() {
+    if (!_customMethodField) {
+        _customMethodField = new QLineEdit(_methodFrame);
+        _customMethodField->setObjectName(u"customMethodField"_s);
+        _customMethodField->setAccessibleName(u"Custom method"_s);
+        _customMethodField->setPlaceholderText(u"METHOD"_s);
+        _customMethodField->setFont(_methodSelector->font());
+        _customMethodField->setMaxLength(64);
+        _customMethodField->installEventFilter(this);
+        connect(_customMethodField, &QLineEdit::returnPressed, this,
+                &RequestPanel::_commitCustomMethod);
+        connect(_customMethodField, &QLineEdit::textEdited, this, [this] {
+            if (_methodRefusal) _methodRefusal->hide();
+        });
+        connect(_customMethodField, &QLineEdit::editingFinished, this, [this] {
+            // Focus left the field without Enter: nothing is taken.
+            if (_customMethodField->isVisible() && !_customMethodField->hasFocus())
+                _closeCustomMethod();
+        });
+        _methodRefusal = new QLabel(this);
+        _methodRefusal->setObjectName(u"methodRefusal"_s);
+        _methodRefusal->setFont(look::uiFont(12));
+        _methodRefusal->setWordWrap(false);
+        setTextColor(_methodRefusal, QColor::fromRgba(look::kAlertRed));
+        _methodRefusal->hide();
+    }
+    _customMethodField->setGeometry(_methodSelector->geometry().adjusted(0, 0, 40, 0));
+    _customMethodField->setText(_provider.request().method);
+    _customMethodField->selectAll();
+    _customMethodField->show();
+    _customMethodField->raise();
+    _customMethodField->setFocus(Qt::OtherFocusReason);
+}
+
+void RequestPanel::_commitCustomMethod() {
+    const QString typed = _customMethodField->text();
+    if (!http_method::isToken(typed)) {
+        _methodRefusal->setText(http_method::refusal(typed));
+        _methodRefusal->setAccessibleName(_methodRefusal->text());
+        _methodRefusal->adjustSize();
+        const QPoint below = _methodFrame->mapTo(this, QPoint(0, _methodFrame->height() + 2));
+        _methodRefusal->move(below);
+        _methodRefusal->show();
+        _methodRefusal->raise();
+        QAccessibleEvent alert(_methodRefusal, QAccessible::Alert);
+        QAccessible::updateAccessibility(&alert);
+        return;
+    }
+    _closeCustomMethod();
+    if (typed != _provider.request().method) _provider.updateMethod(typed);
+}
+
+void RequestPanel::_closeCustomMethod() {
+    if (_methodRefusal) _methodRefusal->hide();
+    if (!_customMethodField || !_customMethodField->isVisible()) return;
+    const bool hadFocus = _customMethodField->hasFocus();
+    _customMethodField->hide();
+    if (hadFocus) _methodSelector->setFocus(Qt::OtherFocusReason);
+}
+
+bool RequestPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _customMethodField && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        _closeCustomMethod();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
 void RequestPanel::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::ApplicationPaletteChange) _applyStyles();
+    // A theme change reaches the panel as its own palette being resolved anew: the
+    // application-wide notice is not handed to changeEvent().
+    if (event->type() == QEvent::PaletteChange) _applyStyles();
 }
 
 void RequestPanel::_applyStyles() {
@@ -457,6 +539,11 @@ void RequestPanel::_applyStyles() {
     const QString base = look::css(pal.color(QPalette::Base));
     const QString text = look::css(pal.color(QPalette::Text));
     const QColor accent = QColor::fromRgba(look::kAccent);
+    // Setting the sheets re-resolves palettes below the panel; do it only when the colours
+    // they carry differ, so that the change they cause is not taken for another one.
+    const QString key = base + text + border;
+    if (key == _styledFor) return;
+    _styledFor = key;
 
     _methodFrame->setStyleSheet(
         u"QFrame#methodFrame { background: %1; border: 1px solid %2; border-right: none;"

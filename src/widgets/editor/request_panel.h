@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/http_method.h"
 #include "models/sample_endpoints.h"
 
 #include <QStringList>
@@ -7,9 +8,11 @@
 
 #include <optional>
 
+class EnvironmentProvider;
 class FlatComboBox;
 class QAbstractButton;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class RequestProvider;
@@ -27,8 +30,10 @@ class RequestPanel final : public QWidget {
     Q_DISABLE_COPY_MOVE(RequestPanel)
 
 public:
-    // The provider is borrowed and must outlive the view.
-    explicit RequestPanel(RequestProvider& provider, QWidget* parent = nullptr);
+    // Both are borrowed and must outlive the view; the panel's environment selector
+    // changes `environments`.
+    RequestPanel(RequestProvider& provider, EnvironmentProvider& environments,
+                 QWidget* parent = nullptr);
     ~RequestPanel() override;
 
     // How long the "Request Saved" notice stays up.
@@ -42,6 +47,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _redraw();
@@ -55,18 +61,27 @@ private:
     void _onSavePressed();
     void _openSaveDialog();
     void _showNotice(const QString& text);
+    // The in-place field for a method outside the offered ones: Enter takes a valid one,
+    // Escape or leaving the field keeps the method as it was.
+    void _openCustomMethod();
+    void _commitCustomMethod();
+    void _closeCustomMethod();
     QAbstractButton* _buildSampleChip(const QString& label, samples::Endpoint endpoint);
     [[nodiscard]] static QColor _getMethodColor(const QString& method);
 
     RequestProvider& _provider;
-    const QStringList _methods{QStringLiteral("GET"), QStringLiteral("POST"), QStringLiteral("PUT"),
-                               QStringLiteral("DELETE"), QStringLiteral("PATCH")};
+    EnvironmentProvider& _environments;
+    const QStringList _methods = http_method::offered();
     std::optional<QString> _lastTabId;
 
     QFrame* _methodFrame;
     FlatComboBox* _methodSelector;
+    QLineEdit* _customMethodField = nullptr;  // made on first use
+    QLabel* _methodRefusal = nullptr;         // why a typed method was refused
     UrlField* _urlField;
     QPushButton* _sendButton;
     QPushButton* _saveButton;
-    bool _sendCancels = false;  // the action of the Send/Cancel button as last drawn
+    bool _sendCancels = false;
+    QString _styledFor;  // the colours the bar's sheets were last made from  // the action of the
+                         // Send/Cancel button as last drawn
 };

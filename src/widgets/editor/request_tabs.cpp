@@ -26,8 +26,12 @@ using namespace Qt::StringLiterals;
 // ---- HeadersEditor ---------------------------------------------------------------------
 
 HeadersEditor::HeadersEditor(RequestProvider& provider, QWidget* parent)
-    : KeyValueEditor(
-          provider, Look{.addLabel = u"Add Header"_s, .emptyText = {}, .outlined = false}, parent) {
+    : MapEditor(provider,
+                Look{.addLabel = u"Add Header"_s,
+                     .emptyText = {},
+                     .outlined = false,
+                     .tableName = u"Request Headers"_s},
+                parent) {
     setAccessibleName(u"Headers"_s);
     _initControllers();
 }
@@ -38,13 +42,12 @@ const OrderedMap& HeadersEditor::_map() const {
     return _provider.request().headers;
 }
 
-void HeadersEditor::_updateHeaders() {
-    if (_isUpdating()) return;
-    _provider.updateHeaders(_mapFromRows());
+const QStringList& HeadersEditor::_disabled() const {
+    return _provider.request().disabledHeaders;
 }
 
-void HeadersEditor::_addHeader() {
-    _appendEmptyRow();
+void HeadersEditor::_writeMap(const OrderedMap& map, const QStringList& disabled) {
+    _provider.updateHeaders(map, disabled);
 }
 
 // ---- RequestTabs -----------------------------------------------------------------------
@@ -247,7 +250,8 @@ void RequestTabs::_redraw() {
 void RequestTabs::_redrawCountAndType() {
     const RequestModel& request = _provider.request();
 
-    const qsizetype count = request.params.size();
+    // What will be sent: rows switched off are not counted.
+    const qsizetype count = request.params.size() - request.disabledParams.size();
     _paramsCount->setText(count > 0 ? QString::number(count) : QString());
     _paramsCount->setVisible(count > 0);
     _tabController->button(paramsPage)

@@ -21,7 +21,7 @@ class RequestProvider;
 
 // The "Headers" page: the active request's headers as key/value rows. Header names are
 // kept exactly as typed; neither their case nor their characters are checked here.
-class HeadersEditor final : public KeyValueEditor {
+class HeadersEditor final : public MapEditor {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HeadersEditor)
 
@@ -32,13 +32,9 @@ public:
 
 protected:
     [[nodiscard]] const OrderedMap& _map() const override;
-    [[nodiscard]] TabField _field() const override { return TabField::headers; }
-    void _rowsEdited() override { _updateHeaders(); }
-    void _addPressed() override { _addHeader(); }
-
-private:
-    void _updateHeaders();
-    void _addHeader();
+    [[nodiscard]] const QStringList& _disabled() const override;
+    [[nodiscard]] TabFields _fields() const override { return TabField::headers; }
+    void _writeMap(const OrderedMap& map, const QStringList& disabled) override;
 };
 
 // The editor tabs under the request panel: "Params", "Authorization", "Headers" and

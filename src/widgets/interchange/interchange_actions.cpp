@@ -5,7 +5,9 @@
 #include "interchange/har_export.h"
 #include "interchange/postman_export.h"
 #include "models/saved_tree.h"
+#include "providers/environment_provider.h"
 #include "providers/request_provider.h"
+#include "services/atomic_file.h"
 #include "widgets/interchange/copy_as_code_dialog.h"
 #include "widgets/interchange/curl_import_dialog.h"
 #include "widgets/interchange/import_notice.h"
@@ -20,7 +22,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QThread>
 
 #include <memory>
@@ -63,10 +64,10 @@ QWidget* windowOf(QWidget* widget) {
 }
 
 QString writeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    file.write(bytes);
-    if (!file.commit()) return file.errorString();
+    QString error;
+    if (!atomic_file::write(path, bytes, &error))
+        return u"The file could not be written: "_s + error +
+               u"\nAny file already there was left as it was."_s;
     return {};
 }
 

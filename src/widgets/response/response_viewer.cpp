@@ -108,8 +108,7 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
 }
 
 void ResponseViewer::_showProgress() {
-    const std::optional<SendRegistry::Progress> progress =
-        _provider.sendProgress(_provider.activeTabId());
+    const std::optional<SendProgress> progress = _provider.sendProgress(_provider.activeTabId());
     if (!progress) {
         _elapsedLabel->clear();
         return;

@@ -85,10 +85,11 @@ QAction* addItem(QMenu* menu, const QString& label, const QString& identifier = 
 
 }  // namespace
 
-AppMenuBar::AppMenuBar(RequestProvider& requestProvider, ThemeProvider& themeProvider,
-                       QWidget* parent)
+AppMenuBar::AppMenuBar(RequestProvider& requestProvider, EnvironmentProvider& environments,
+                       ThemeProvider& themeProvider, QWidget* parent)
     : QMenuBar(parent),
       _requestProvider(requestProvider),
+      _environments(environments),
       _themeProvider(themeProvider),
       _openUrl(website::systemOpener()),
       _exit([this](int code) {
@@ -205,7 +206,7 @@ void AppMenuBar::_buildEditMenu() {
             &QAction::triggered, this, [this] {
                 _later([this] {
                     interchange_actions::copyRequestAsCurl(_requestProvider.request(), window(),
-                                                           &_requestProvider.environments());
+                                                           &_environments);
                 });
             });
     connect(addItem(edit, QStringLiteral("Copy as Code…"), QStringLiteral("copy_code")),
@@ -280,11 +281,9 @@ void AppMenuBar::_buildSettingsMenu() {
     }
 
     settings->addSeparator();
-    connect(
-        addItem(settings, QStringLiteral("Environments…"), QStringLiteral("environments")),
-        &QAction::triggered, this, [this] {
-            _later([this] { EnvironmentsDialog::open(_requestProvider.environments(), window()); });
-        });
+    connect(addItem(settings, QStringLiteral("Environments…"), QStringLiteral("environments")),
+            &QAction::triggered, this,
+            [this] { _later([this] { EnvironmentsDialog::open(_environments, window()); }); });
 
     // How long a send may run before it ends as an error; the one in force is checked.
     QMenu* timeouts = settings->addMenu(QStringLiteral("Request Timeout"));
