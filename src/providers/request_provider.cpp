@@ -42,6 +42,7 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
         timeout && *timeout > 0 && *timeout <= kLongestTimeoutSeconds) {
         _httpService->setTimeoutSeconds(int(*timeout));
     }
+    _loadExchangeDefaults();
     WorkspaceStore::Loaded loaded = _store->load();
     _savedItems = std::move(loaded.savedItems);
     _history = std::move(loaded.history);
@@ -291,6 +292,7 @@ BWK_SETTER(updateAuthToken, authToken, QString)
 BWK_SETTER_OF(updateApiKeyName, apiKeyName, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyValue, apiKeyValue, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyIn, apiKeyIn, QString, TabField::apiKey)
+BWK_SETTER(updateOptions, options, RequestOptions)
 
 #undef BWK_SETTER
 #undef BWK_SETTER_OF
@@ -384,6 +386,46 @@ QString RequestProvider::snippetLanguage() const {
 void RequestProvider::setSnippetLanguage(const QString& name) {
     _snippetLanguage = name;
     _prefs.writeText(kSnippetLanguageKey, [bytes = name.toUtf8()] { return bytes; });
+}
+
+const ExchangeDefaults& RequestProvider::exchangeDefaults() const {
+    return _httpService->exchangeDefaults();
+}
+
+// A value this program did not write (a hand edit, a later version) leaves its default.
+void RequestProvider::_loadExchangeDefaults() {
+    ExchangeDefaults d;
+    if (const auto version = _prefs.readText(kHttpVersionKey)) {
+        const QString text = QString::fromUtf8(*version).trimmed();
+        if (http_versions::isKnown(text)) d.httpVersion = text;
+    }
+    if (const auto follow = _prefs.readInt(kFollowRedirectsKey);
+        follow && (*follow == 0 || *follow == 1))
+        d.followRedirects = *follow == 1;
+    if (const auto hops = _prefs.readInt(kMaxRedirectsKey);
+        hops && *hops >= 0 && *hops <= ExchangeDefaults::kMaxRedirectsLimit)
+        d.maxRedirects = int(*hops);
+    if (const auto keep = _prefs.readInt(kKeepMethodKey); keep && (*keep == 0 || *keep == 1))
+        d.keepMethodOnRedirect = *keep == 1;
+    _httpService->setExchangeDefaults(d);
+}
+
+void RequestProvider::setExchangeDefaults(const ExchangeDefaults& wanted) {
+    ExchangeDefaults d = wanted;
+    if (!http_versions::isKnown(d.httpVersion)) d.httpVersion = ExchangeDefaults{}.httpVersion;
+    d.maxRedirects = std::clamp(d.maxRedirects, 0, ExchangeDefaults::kMaxRedirectsLimit);
+    const ExchangeDefaults old = exchangeDefaults();
+    if (d == old) return;
+    _httpService->setExchangeDefaults(d);
+    // Only what changed is written: each setting is a file of its own.
+    if (d.httpVersion != old.httpVersion)
+        _prefs.writeText(kHttpVersionKey, [v = d.httpVersion] { return v.toUtf8(); });
+    if (d.followRedirects != old.followRedirects)
+        _prefs.writeInt(kFollowRedirectsKey, d.followRedirects ? 1 : 0);
+    if (d.maxRedirects != old.maxRedirects) _prefs.writeInt(kMaxRedirectsKey, d.maxRedirects);
+    if (d.keepMethodOnRedirect != old.keepMethodOnRedirect)
+        _prefs.writeInt(kKeepMethodKey, d.keepMethodOnRedirect ? 1 : 0);
+    Q_EMIT exchangeDefaultsChanged();
 }
 
 // ---- history ---------------------------------------------------------------------------

@@ -129,6 +129,8 @@ public:
     void updateApiKeyValue(const QString& value);
     // "header" or "query".
     void updateApiKeyIn(const QString& place);
+    // Redirects, HTTP version, TLS verification and connection reuse of this request.
+    void updateOptions(const RequestOptions& options);
 
     // Exchanges.
     void sendRequest();
@@ -171,6 +173,14 @@ public:
     static inline const QString kRequestTimeoutKey = QStringLiteral("request_timeout");
     [[nodiscard]] int requestTimeout() const;
     void setRequestTimeout(int seconds);
+    // What a request's options fall back on (Settings → "Connection…"), each under a key
+    // of its own.
+    static inline const QString kHttpVersionKey = QStringLiteral("http_version");
+    static inline const QString kFollowRedirectsKey = QStringLiteral("follow_redirects");
+    static inline const QString kMaxRedirectsKey = QStringLiteral("max_redirects");
+    static inline const QString kKeepMethodKey = QStringLiteral("keep_method_on_redirect");
+    [[nodiscard]] const ExchangeDefaults& exchangeDefaults() const;
+    void setExchangeDefaults(const ExchangeDefaults& defaults);
     // The language last chosen in "Copy as Code" (its shown name), stored under
     // `snippet_language`; empty until one was chosen.
     static inline const QString kSnippetLanguageKey = QStringLiteral("snippet_language");
@@ -197,6 +207,7 @@ Q_SIGNALS:
     // Body bytes arrived for the tab's running send (at most ten times a second).
     void sendProgressed(const QString& tabId);
     void requestTimeoutChanged(int seconds);
+    void exchangeDefaultsChanged();
     // storeProblem() appeared, changed or cleared.
     void storeProblemChanged();
 
@@ -216,6 +227,7 @@ private:
     void _tabsEdited();
     void _storeOpenTabs();
     void _flushOpenTabs();
+    void _loadExchangeDefaults();
     void _finishSend(const QString& tabId, const RequestModel& sent, const SendTicket& ticket,
                      const ResponseModel& response);
 

@@ -105,12 +105,12 @@ private Q_SLOTS:
                          u"GET: Crypto Prices (CoinGecko)||on"_s,
                          u"GET: Weather Forecast (Open-Meteo)||on"_s,
                          u"GET: IP Geolocation (ip-api)||on"_s}));
-        QCOMPARE(
-            describe(_menu(u"Settings")),
-            (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
-                         u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
-                         u"---"_s, u"Environments…|environments|on"_s, u"Request Timeout||on"_s}));
-        QCOMPARE(describe(_menu(u"Settings")->actions().constLast()->menu()),
+        QCOMPARE(describe(_menu(u"Settings")),
+                 (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
+                              u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
+                              u"---"_s, u"Environments…|environments|on"_s,
+                              u"Request Timeout||on"_s, u"Connection…|connection|on"_s}));
+        QCOMPARE(describe(_timeoutMenu()),
                  (QStringList{u"None|timeout_0|on"_s, u"30 s|timeout_30|on"_s,
                               u"1 min|timeout_60|on"_s, u"5 min|timeout_300|on"_s}));
         QCOMPARE(
@@ -221,7 +221,7 @@ private Q_SLOTS:
     }
 
     void requestTimeoutItemsSetAndStoreTheLimit() {
-        QMenu* limits = _menu(u"Settings")->actions().constLast()->menu();
+        QMenu* limits = _timeoutMenu();
         const auto checked = [limits] {
             QStringList labels;
             for (const QAction* a : limits->actions())
@@ -362,6 +362,13 @@ private:
             if (a->text() == title) return a->menu();
         }
         qFatal("no menu %s", qPrintable(title.toString()));
+        return nullptr;
+    }
+    // Settings → "Request Timeout", wherever later items put it.
+    QMenu* _timeoutMenu() const {
+        for (QAction* a : _menu(u"Settings")->actions())
+            if (a->menu() && a->text() == u"Request Timeout") return a->menu();
+        qFatal("no Request Timeout menu");
         return nullptr;
     }
     QAction* _item(QStringView menu, QStringView label) const {

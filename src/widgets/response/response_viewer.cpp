@@ -99,7 +99,12 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
     connect(&_provider, &RequestProvider::activeTabChanged, this, &ResponseViewer::_redraw);
     connect(&_provider, &RequestProvider::tabChanged, this,
             [this](const QString& id, TabFields fields) {
-                if (fields & tab_fields::kExchange && id == _provider.activeTabId()) _redraw();
+                if (id != _provider.activeTabId()) return;
+                if (fields & tab_fields::kExchange) {
+                    _redraw();
+                } else if (fields & TabField::options) {
+                    _unverifiedLabel->setVisible(!_provider.request().options.verifyTls);
+                }
             });
     connect(&_provider, &RequestProvider::sendProgressed, this, [this](const QString& id) {
         if (id == _provider.activeTabId() && _elapsedTick->isActive()) _showProgress();
@@ -174,6 +179,15 @@ QWidget* ResponseViewer::_buildResponsePage() {
     setTextColor(_unresolvedLabel, QColor::fromRgba(look::kAlertRed));
     _unresolvedLabel->hide();
     row->addWidget(_unresolvedLabel);
+    _authWithheldLabel = bandLabel(u"authWithheld"_s);
+    setTextColor(_authWithheldLabel, QColor::fromRgba(look::kAlertRed));
+    _authWithheldLabel->hide();
+    row->addWidget(_authWithheldLabel);
+    _unverifiedLabel = bandLabel(u"tlsNotVerified"_s);
+    setTextColor(_unverifiedLabel, QColor::fromRgba(look::kAlertRed));
+    _unverifiedLabel->setText(u"TLS not verified"_s);
+    _unverifiedLabel->hide();
+    row->addWidget(_unverifiedLabel);
     row->addStretch(1);
     column->addWidget(band);
 
@@ -277,6 +291,12 @@ void ResponseViewer::_redraw() {
     if (!unresolved.isEmpty())
         _unresolvedLabel->setText(u"Unresolved variables: "_s + unresolved.join(u", "_s));
     const ResponseDetails* details = response->details.get();
+    const QByteArray withheld = details ? details->authWithheldFrom : QByteArray();
+    _authWithheldLabel->setVisible(!withheld.isEmpty());
+    if (!withheld.isEmpty())
+        _authWithheldLabel->setText(u"Auth not sent after redirect to "_s +
+                                    QString::fromUtf8(withheld));
+    _unverifiedLabel->setVisible(!_provider.request().options.verifyTls);
     bool asBytes = false;
     if (details) {
         // A picture wins over text: an SVG is XML, but it is shown drawn when Qt reads it.

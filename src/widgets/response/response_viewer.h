@@ -70,6 +70,8 @@ private:
     QLabel* _timeLabel;
     QLabel* _sizeLabel;
     QLabel* _unresolvedLabel;  // "Unresolved variables: a, b" after the three texts
+    QLabel* _authWithheldLabel = nullptr;
+    QLabel* _unverifiedLabel = nullptr;
     QTabWidget* _tabs;
     QWidget* _bodyPage;
     QStackedWidget* _bodyStack;

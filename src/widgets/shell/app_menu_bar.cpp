@@ -7,6 +7,7 @@
 #include "providers/theme_provider.h"
 #include "widgets/editor/environments_dialog.h"
 #include "widgets/interchange/interchange_actions.h"
+#include "widgets/settings/connection_dialog.h"
 #include "widgets/shell/about_dialog.h"
 #include "widgets/shell/shortcuts_dialog.h"
 
@@ -308,6 +309,10 @@ void AppMenuBar::_buildSettingsMenu() {
     };
     markTimeout(_requestProvider.requestTimeout());
     connect(&_requestProvider, &RequestProvider::requestTimeoutChanged, timeouts, markTimeout);
+
+    connect(addItem(settings, QStringLiteral("Connection…"), QStringLiteral("connection")),
+            &QAction::triggered, this,
+            [this] { _later([this] { ConnectionDialog::open(_requestProvider, window()); }); });
 }
 
 void AppMenuBar::_buildHelpMenu() {
