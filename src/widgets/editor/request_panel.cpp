@@ -197,6 +197,13 @@ RequestPanel::RequestPanel(RequestProvider& provider, EnvironmentProvider& envir
     top->addWidget(_urlField, 1);
     connect(_urlField, &QLineEdit::textChanged, this, &RequestPanel::_onUrlChanged);
     connect(_urlField, &UrlField::commandPasted, this, &RequestPanel::_onCommandPasted);
+    // Return sends, as in every peer; while an exchange runs it is ended first, so that a
+    // URL corrected during a long wait goes out at once (the button and Ctrl+Return still
+    // cancel only).
+    connect(_urlField, &UrlField::sendRequested, this, [this] {
+        if (_provider.isLoading()) _provider.cancelRequest();
+        _provider.sendRequest();
+    });
     connect(_urlField, &UrlField::copyAsCurlRequested, this, [this] {
         interchange_actions::copyRequestAsCurl(_provider.request(), this, &_environments);
     });
@@ -407,7 +414,6 @@ void RequestPanel::_openSaveDialog() {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(u"Cancel"_s, dialog);
-    cancel->setAutoDefault(false);
     cancel->setFlat(true);
     cancel->setAccessibleName(u"Cancel"_s);
     auto* save = new QPushButton(u"Save"_s, dialog);

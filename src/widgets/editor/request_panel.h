@@ -20,6 +20,7 @@ class UrlField;
 
 // The strip under the tab bar: method, URL, Send/Cancel and Save on one line, the quick
 // samples below. Everything shown comes from RequestProvider; every action is one call.
+// Return in the URL field sends.
 //
 // The URL field holds its own text (so the caret and selection survive redraws). It is
 // written back on every change whose text differs from the stored URL, and reloaded when

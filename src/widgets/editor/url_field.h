@@ -24,6 +24,9 @@ Q_SIGNALS:
     void commandPasted(const QString& text);
     void copyAsCurlRequested();
     void copyAsCodeRequested();
+    // Return or Enter (without Ctrl, which is the window's own shortcut) while no
+    // completion list is open.
+    void sendRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

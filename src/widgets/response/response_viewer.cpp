@@ -8,6 +8,7 @@
 #include "text/pretty_json.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/text_color.h"
+#include "widgets/common/toggle_chip.h"
 #include "widgets/response/binary_body_view.h"
 #include "widgets/response/find_bar.h"
 #include "widgets/response/json_body_view.h"
@@ -106,6 +107,8 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
                     _unverifiedLabel->setVisible(!_provider.request().options.verifyTls);
                 }
             });
+    connect(&_provider, &RequestProvider::tabClosed, this,
+            [this](const QString& id) { _findQueries.remove(id); });
     connect(&_provider, &RequestProvider::sendProgressed, this, [this](const QString& id) {
         if (id == _provider.activeTabId() && _elapsedTick->isActive()) _showProgress();
     });
@@ -232,13 +235,10 @@ QWidget* ResponseViewer::_buildResponsePage() {
     auto* cornerRow = new QHBoxLayout(corner);
     cornerRow->setContentsMargins(0, 0, 4, 0);
     cornerRow->setSpacing(4);
-    _prettyButton = new QToolButton(corner);
+    _prettyButton = new ToggleChip(u"Pretty"_s, corner);
     _prettyButton->setObjectName(u"responsePrettyToggle"_s);
-    _prettyButton->setText(u"Pretty"_s);
-    _prettyButton->setCheckable(true);
     _prettyButton->setToolTip(u"Show JSON indented; off shows the body as received"_s);
-    _prettyButton->setAutoRaise(true);
-    connect(_prettyButton, &QToolButton::toggled, this, &ResponseViewer::_showBodyForm);
+    connect(_prettyButton, &QAbstractButton::toggled, this, &ResponseViewer::_showBodyForm);
     cornerRow->addWidget(_prettyButton);
     auto* findButton = new QToolButton(corner);
     findButton->setObjectName(u"responseFind"_s);
@@ -256,7 +256,28 @@ QWidget* ResponseViewer::_buildResponsePage() {
     return page;
 }
 
+void ResponseViewer::_followTabWithFind() {
+    const QString& id = _provider.activeTabId();
+    if (id == _findTabId) return;
+    if (_find) {
+        if (_find->isHidden())
+            _findQueries.remove(_findTabId);
+        else
+            _findQueries.insert(_findTabId, _find->query());
+        const auto kept = _findQueries.constFind(id);
+        if (kept == _findQueries.cend()) {
+            _find->close();
+            _find->setQuery({});
+        } else {
+            _find->restore(*kept);
+            _findQueries.erase(kept);
+        }
+    }
+    _findTabId = id;
+}
+
 void ResponseViewer::_redraw() {
+    _followTabWithFind();
     const std::optional<ResponseModel>& response = _provider.response();
     QWidget* page = _responsePage;
     if (_provider.isLoading()) {
@@ -278,6 +299,7 @@ void ResponseViewer::_redraw() {
         if (_binary) _binary->setBody({}, {});
         if (_headers) _headers->setDetails(nullptr);
         if (_timing) _timing->setDetails(nullptr);
+        if (_find) _find->bodyChanged();
         _pages->setCurrentWidget(page);
         return;
     }
