@@ -74,6 +74,21 @@ RequestModel RequestModel::withoutDisabledRows() const {
     return r;
 }
 
+RequestModel RequestModel::withSecretsOpened(const SecretSealer& sealer) const {
+    RequestModel r = *this;
+    const auto reopen = [&](std::optional<QString>& clear, std::optional<QString>& locked) {
+        if (!locked) return;
+        if (std::optional<QString> opened = sealer.open(*locked)) {
+            clear = std::move(opened);
+            locked.reset();
+        }
+    };
+    reopen(r.authPassword, r.lockedPassword);
+    reopen(r.authToken, r.lockedToken);
+    reopen(r.apiKeyValue, r.lockedApiKeyValue);
+    return r;
+}
+
 namespace {
 
 Json optToJson(const std::optional<QString>& v) {

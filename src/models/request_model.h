@@ -71,6 +71,14 @@ struct RequestModel {
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 
+    // True when a secret is held in clear (it is sealed when stored).
+    [[nodiscard]] bool hasClearSecrets() const { return authPassword || authToken || apiKeyValue; }
+    // True when a secret is held only in its stored (sealed) form.
+    [[nodiscard]] bool hasLockedSecrets() const {
+        return lockedPassword || lockedToken || lockedApiKeyValue;
+    }
+    // Each locked secret opened by `sealer` where it now can be (its key has come).
+    [[nodiscard]] RequestModel withSecretsOpened(const SecretSealer& sealer) const;
     // What goes on the wire (and into a copied command): the maps without the rows that
     // are switched off.
     [[nodiscard]] OrderedMap sentHeaders() const;

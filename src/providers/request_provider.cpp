@@ -3,6 +3,7 @@
 #include "models/identifiers.h"
 #include "models/sample_endpoints.h"
 #include "models/saved_tree.h"
+#include "models/secret_sealer.h"
 #include "providers/environment_provider.h"
 #include "providers/send_registry.h"
 #include "services/http_client.h"
@@ -34,10 +35,17 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
     : QObject(parent),
       _httpService(std::make_unique<HttpService>()),
       _store(std::make_unique<WorkspaceStore>(prefs, sealer)),
-      _environments(std::make_unique<EnvironmentProvider>(prefs, sealer)),
       _sends(std::make_unique<SendRegistry>()),
       _prefs(prefs),
-      _tabsTimer(std::make_unique<QTimer>()) {
+      _tabsTimer(std::make_unique<QTimer>()),
+      _sealer(sealer) {
+    // Before anything is read: reading a sealed value may start the key's fetch, and its
+    // news must find a listener. It runs on the fetching thread and only posts.
+    _sealer.setKeyListener([this](const QString& notice) {
+        QMetaObject::invokeMethod(
+            this, [this, notice] { _keyArrived(notice); }, Qt::QueuedConnection);
+    });
+    _environments = std::make_unique<EnvironmentProvider>(prefs, sealer);
     if (const std::optional<qint64> timeout = _prefs.readInt(kRequestTimeoutKey);
         timeout && *timeout > 0 && *timeout <= kLongestTimeoutSeconds) {
         _httpService->setTimeoutSeconds(int(*timeout));
@@ -86,6 +94,7 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
 }
 
 RequestProvider::~RequestProvider() {
+    _sealer.setKeyListener({});
     _prefs.setProblemListener({});
     _flushOpenTabs();
 }
@@ -96,6 +105,65 @@ QString RequestProvider::dataFolder() const {
 
 void RequestProvider::retryStores() {
     _prefs.retry();
+}
+
+void RequestProvider::_keyArrived(const QString& notice) {
+    // Secrets read while the key was away are opened; every store that holds a secret is
+    // made again, since those written meanwhile went without it.
+    const auto open = [this](const RequestModel& r) {
+        return r.hasLockedSecrets() ? r.withSecretsOpened(_sealer) : r;
+    };
+    bool locked = false;
+    bool secrets = false;
+    const auto look = [&](const RequestModel& r) {
+        locked = locked || r.hasLockedSecrets();
+        secrets = secrets || r.hasClearSecrets();
+    };
+
+    QList<SidebarItem> items = saved_tree::mapRequests(_savedItems, open);
+    static_cast<void>(saved_tree::mapRequests(items, [&](const RequestModel& r) {
+        look(r);
+        return r;
+    }));
+    const bool treeChanged = !items.isSharedWith(_savedItems);
+    if (treeChanged || secrets) _setSavedItems(std::move(items));
+
+    secrets = false;
+    bool historyOpened = false;
+    for (HistoryItem& entry : _history) {
+        if (entry.request.hasLockedSecrets()) {
+            entry.request = open(entry.request);
+            historyOpened = historyOpened || !entry.request.hasLockedSecrets();
+        }
+        look(entry.request);
+    }
+    if (historyOpened || secrets) _store->storeHistory(_history);
+    if (historyOpened) Q_EMIT historyChanged();
+
+    for (const RequestTab& tab : QList<RequestTab>(_tabs)) {
+        if (!tab.request.hasLockedSecrets() && !tab.origin.hasLockedSecrets()) continue;
+        _updateTabById(tab.id, [&](const RequestTab& t) {
+            return t.copyWith({.request = open(t.request), .origin = open(t.origin)});
+        });
+    }
+    secrets = false;
+    for (const RequestTab& tab : std::as_const(_tabs)) look(tab.request);
+    if (secrets) {
+        _tabsDirty = true;
+        _flushOpenTabs();
+    }
+
+    const bool environmentsLocked = _environments->keyArrived();
+    if (!notice.isEmpty()) Q_EMIT secretsNotice(notice);
+    if (!_sealer.keyPending()) {
+        if (locked)
+            Q_EMIT secretsNotice(
+                QStringLiteral("Saved passwords could not be unlocked; they are kept unchanged"));
+        if (environmentsLocked)
+            Q_EMIT secretsNotice(
+                QStringLiteral("Secret variables could not be unlocked; they are kept unchanged"));
+    }
+    _notify();
 }
 
 void RequestProvider::_readStoreProblem() {

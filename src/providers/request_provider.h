@@ -210,6 +210,9 @@ Q_SIGNALS:
     void exchangeDefaultsChanged();
     // storeProblem() appeared, changed or cleared.
     void storeProblemChanged();
+    // Something about the secrets to tell the user once (the keyring could not be used;
+    // stored passwords could not be unlocked).
+    void secretsNotice(const QString& text);
 
 private:
     using Transform = std::function<RequestTab(const RequestTab&)>;
@@ -249,5 +252,7 @@ private:
     std::unique_ptr<QTimer> _tabsTimer;
     bool _tabsDirty = false;
     std::optional<QString> _storeProblem;
+    const SecretSealer& _sealer;
     void _readStoreProblem();
+    void _keyArrived(const QString& notice);
 };

@@ -8,6 +8,7 @@
 #include "widgets/editor/request_panel.h"
 #include "widgets/editor/request_tab_bar.h"
 #include "widgets/editor/request_tabs.h"
+#include "widgets/interchange/import_notice.h"
 #include "widgets/response/find_bar.h"
 #include "widgets/response/response_viewer.h"
 #include "widgets/shell/app_menu_bar.h"
@@ -169,6 +170,8 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     restoreLayout(WindowState::kSidebarWidth, 0.5);
 
     connect(_split, &EditorResponseSplit::moved, this, &HomeScreen::layoutChanged);
+    connect(&requestProvider, &RequestProvider::secretsNotice, this,
+            [this](const QString& text) { ImportNotice::show(window(), text, {}); });
     _installShortcuts();
 }
 
