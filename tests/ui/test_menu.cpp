@@ -61,9 +61,7 @@ private Q_SLOTS:
         layout->addWidget(_bar);
         layout->addStretch();
         _opened.clear();
-        _exits.clear();
         _bar->setUrlOpener([this](const QUrl& url) { _opened << url; });
-        _bar->setExitHandler([this](int code) { _exits << code; });
         _window->resize(800, 300);
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
@@ -277,8 +275,10 @@ private Q_SLOTS:
     }
 
     void exitEndsWithCodeZero() {
+        QSignalSpy exits(_bar, &AppMenuBar::exitRequested);
         _item(u"File", u"Exit")->trigger();
-        QCOMPARE(_exits, QList<int>{0});
+        QCOMPARE(exits.count(), 1);
+        QCOMPARE(exits.at(0).at(0).toInt(), 0);
     }
 
     void deferredWorkIsDroppedWhenTheBarIsGone_data() {
@@ -404,7 +404,6 @@ private:
     std::unique_ptr<QWidget> _window;
     QPointer<AppMenuBar> _bar;
     QList<QUrl> _opened;
-    QList<int> _exits;
 };
 
 QTEST_MAIN(TestMenu)

@@ -21,8 +21,6 @@
 #include <QStyleOptionMenuItem>
 #include <QTimer>
 
-#include <cstdlib>
-
 namespace {
 
 constexpr int kMarkSpace = 30;  // room at the right of a theme item for its check mark
@@ -92,13 +90,7 @@ AppMenuBar::AppMenuBar(RequestProvider& requestProvider, EnvironmentProvider& en
       _requestProvider(requestProvider),
       _environments(environments),
       _themeProvider(themeProvider),
-      _openUrl(website::systemOpener()),
-      _exit([this](int code) {
-          // Every lasting change is already on its way to disk; let it land, then end at
-          // once, without tearing anything down.
-          _requestProvider.waitForStores();
-          std::_Exit(code);
-      }) {
+      _openUrl(website::systemOpener()) {
     // In the window in every desktop, never moved into a global menu.
     setNativeMenuBar(false);
     // A white strip with a light line beneath, in both themes. Its titles stay dark on it
@@ -135,10 +127,6 @@ void AppMenuBar::setUrlOpener(website::UrlOpener openUrl) {
     _openUrl = std::move(openUrl);
 }
 
-void AppMenuBar::setExitHandler(ExitHandler exit) {
-    _exit = std::move(exit);
-}
-
 QAction* AppMenuBar::markedThemeItem() const {
     const int mode = static_cast<int>(_themeProvider.themeMode());
     for (QAction* item : _themeItems) {
@@ -162,7 +150,7 @@ void AppMenuBar::_buildFileMenu() {
             [this] { _later([this] { _requestProvider.addNewTab(); }); });
     QAction* exitItem = addItem(file, QStringLiteral("Exit"), QStringLiteral("exit"));
     exitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(exitItem, &QAction::triggered, this, [this] { _exit(0); });
+    connect(exitItem, &QAction::triggered, this, [this] { Q_EMIT exitRequested(0); });
     file->addSeparator();
     connect(addItem(file, QStringLiteral("Import cURL…"), QStringLiteral("import_curl")),
             &QAction::triggered, this, [this] {
