@@ -1,5 +1,7 @@
 #include "widgets/response/response_viewer.h"
 
+#include "widgets/settings/trust_certificate_dialog.h"
+
 #include "look/icons.h"
 #include "look/palette.h"
 #include "providers/request_provider.h"
@@ -14,6 +16,7 @@
 #include "widgets/response/pretty_json_view.h"
 #include "widgets/response/response_headers_view.h"
 #include "widgets/response/response_timing_view.h"
+#include "widgets/settings/trust_certificate_dialog.h"
 
 #include <QDir>
 
@@ -22,6 +25,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -123,6 +127,23 @@ ResponseViewer::~ResponseViewer() {
     disconnect(_tabs, nullptr, this, nullptr);
 }
 
+// The certificate of the answer on screen, trusted only when the user says so; the request
+// then goes again.
+void ResponseViewer::_offerTrust() {
+    const std::optional<ResponseModel>& response = _provider.response();
+    if (!response || !response->untrustedCertificate) return;
+    const std::shared_ptr<const ServerCertificate> certificate = response->untrustedCertificate;
+    const QString tabId = _provider.activeTabId();
+    auto* dialog = new TrustCertificateDialog(*certificate, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::accepted, this, [this, certificate, tabId] {
+        _provider.trustCertificate(*certificate);
+        if (_provider.activeTabId() == tabId && !_provider.isLoading()) _provider.sendRequest();
+    });
+    dialog->show();
+}
+
 QColor ResponseViewer::statusColor(int statusCode) {
     return look::statusColor(statusCode);
 }
@@ -175,6 +196,12 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _unverifiedLabel->hide();
     row->addWidget(_unverifiedLabel);
     row->addStretch(1);
+    _trustButton = new QPushButton(u"Trust This Certificate…"_s, band);
+    _trustButton->setObjectName(u"trustCertificate"_s);
+    _trustButton->setAccessibleName(u"Trust This Certificate…"_s);
+    _trustButton->hide();
+    row->addWidget(_trustButton);
+    connect(_trustButton, &QPushButton::clicked, this, &ResponseViewer::_offerTrust);
     column->addWidget(band);
 
     // Body first and chosen until the user picks another: the body looks as it always did,
@@ -302,6 +329,7 @@ void ResponseViewer::_redraw() {
         _authWithheldLabel->setText(u"Auth not sent after redirect to "_s +
                                     QString::fromUtf8(withheld));
     _unverifiedLabel->setVisible(!_provider.request().options.verifyTls);
+    _trustButton->setVisible(bool(response->untrustedCertificate));
     using body_presentation::View;
     const body_presentation::Choice choice =
         details ? body_presentation::choose(details->contentType, details->raw, response->body,

@@ -7,6 +7,7 @@
 #include "providers/theme_provider.h"
 #include "widgets/editor/environments_dialog.h"
 #include "widgets/interchange/interchange_actions.h"
+#include "widgets/settings/certificates_dialog.h"
 #include "widgets/settings/connection_dialog.h"
 #include "widgets/shell/about_dialog.h"
 #include "widgets/shell/shortcuts_dialog.h"
@@ -301,6 +302,9 @@ void AppMenuBar::_buildSettingsMenu() {
     connect(addItem(settings, QStringLiteral("Connection…"), QStringLiteral("connection")),
             &QAction::triggered, this,
             [this] { _later([this] { ConnectionDialog::open(_requestProvider, window()); }); });
+    connect(addItem(settings, QStringLiteral("Certificates…"), QStringLiteral("certificates")),
+            &QAction::triggered, this,
+            [this] { _later([this] { CertificatesDialog::open(_requestProvider, window()); }); });
 }
 
 void AppMenuBar::_buildHelpMenu() {
