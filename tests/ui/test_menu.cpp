@@ -95,6 +95,14 @@ private Q_SLOTS:
                  (QStringList{u"Undo|undo|off"_s, u"Redo|redo|off"_s, u"---"_s,
                               u"Copy as cURL|copy_curl|on"_s, u"Copy as Code…|copy_code|on"_s,
                               u"Find in Response|find|on"_s}));
+        // Undo and Redo follow the saved tree's edits.
+        _requests->addFolder(u"Undoable"_s);
+        QCOMPARE(describe(_menu(u"Edit")).mid(0, 2),
+                 (QStringList{u"Undo|undo|on"_s, u"Redo|redo|off"_s}));
+        _item(u"Edit", u"Undo")->trigger();
+        QTRY_COMPARE(describe(_menu(u"Edit")).mid(0, 2),
+                     (QStringList{u"Undo|undo|off"_s, u"Redo|redo|on"_s}));
+        QCOMPARE(_requests->savedItems().last().name == u"Undoable"_s, false);
         QCOMPARE(
             describe(_menu(u"Sample APIs")),
             (QStringList{u"GET: JSONPlaceholder Post #1||on"_s,
