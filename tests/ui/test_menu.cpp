@@ -2,6 +2,7 @@
 #include "providers/theme_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
+#include "support/queued_work.h"
 #include "support/workspace.h"
 #include "widgets/shell/about_dialog.h"
 #include "widgets/shell/app_menu_bar.h"
@@ -314,7 +315,8 @@ private Q_SLOTS:
         } else {
             _window->hide();
         }
-        QTest::qWait(50);
+        // The work was put off to the next turn: that turn is over.
+        QVERIFY(support::runQueuedWork());
         QCOMPARE(_requests->tabs(), before);
         QVERIFY(!openAboutDialog());
     }

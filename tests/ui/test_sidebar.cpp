@@ -5,6 +5,7 @@
 #include "widgets/interchange/import_notice.h"
 
 #include "support/loopback_server.h"
+#include "support/queued_work.h"
 #include "widgets/sidebar/clear_history_dialog.h"
 #include "widgets/sidebar/history_list.h"
 #include "widgets/sidebar/history_list_model.h"
@@ -272,7 +273,8 @@ void TestSidebar::contextMenuClosedWithoutChoiceChangesNothing() {
     QVERIFY(menu);
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!fixture::openMenu());
-    QTest::qWait(50);
+    // A choice would have been put off to the turn after the menu closed: that is over.
+    QVERIFY(support::runQueuedWork());
     QCOMPARE(panel.provider->savedItems(), fixture::standardTree());
     QVERIFY(!QApplication::activeModalWidget());
 }
