@@ -38,6 +38,8 @@ enum RequestKey : unsigned {
     kApiKeyName = 2048,
     kApiKeyValue = 4096,
     kApiKeyIn = 8192,
+    kPreRequestScript = 16384,
+    kTestScript = 32768,
 };
 
 unsigned itemKey(const std::string& k) {
@@ -65,6 +67,8 @@ unsigned requestKey(const std::string& k) {
     if (k == "apiKeyName") return kApiKeyName;
     if (k == "apiKeyValue") return kApiKeyValue;
     if (k == "apiKeyIn") return kApiKeyIn;
+    if (k == "preRequestScript") return kPreRequestScript;
+    if (k == "testScript") return kTestScript;
     return 0;
 }
 
@@ -189,6 +193,12 @@ public:
                     }
                     case kApiKeyIn:
                         r.apiKeyIn = _text(value, true);
+                        return true;
+                    case kPreRequestScript:
+                        r.preRequestScript = _text(value, false);
+                        return true;
+                    case kTestScript:
+                        r.testScript = _text(value, false);
                         return true;
                     default:
                         return false;
