@@ -1,5 +1,6 @@
 #include "widgets/response/response_viewer.h"
 
+#include "widgets/common/file_dialogs.h"
 #include "widgets/scripts/script_results_view.h"
 #include "widgets/settings/trust_certificate_dialog.h"
 
@@ -21,7 +22,6 @@
 
 #include <QDir>
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -462,7 +462,7 @@ bool ResponseViewer::saveBodyTo(const QString& path, QString* error) const {
 
 void ResponseViewer::saveBodyAs() {
     if (!_provider.response()) return;
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = file_dialogs::saveFileName(
         this, u"Save body as"_s, QDir(QDir::homePath()).filePath(proposedFileName()));
     if (path.isEmpty()) return;
     QString error;
