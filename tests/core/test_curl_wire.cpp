@@ -301,9 +301,20 @@ private Q_SLOTS:
         QVERIFY2(_server.requests().size() == before + 1, qPrintable(command.left(300)));
         const RecordedRequest fromCurl = _server.lastRequest();
         compareWithLast(fromCurl, request, false, {}, QString::fromLatin1(QTest::currentDataTag()));
-        // Byte for byte, not only after leaving out what each client adds.
-        QCOMPARE(fromCurl.body, _server.lastRequest().body);
-        QCOMPARE(fromCurl.target, _server.lastRequest().target);
+        // Byte for byte, not only after leaving out what each client adds: every header
+        // the same (User-Agent and Accept-Encoding included) but curl's "Accept: */*".
+        const RecordedRequest& ours = _server.lastRequest();
+        QCOMPARE(fromCurl.body, ours.body);
+        QCOMPARE(fromCurl.target, ours.target);
+        auto lines = [](const RecordedRequest& r) {
+            QList<QByteArray> out;
+            for (const auto& [name, value] : r.headers)
+                if (!(name.toLower() == "accept" && value == "*/*"))
+                    out.append(name.toLower() + ": " + value);
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        QCOMPARE(lines(ours), lines(fromCurl));
     }
 
     void secretsOnlyWhenAsked() {
