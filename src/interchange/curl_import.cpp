@@ -3,8 +3,10 @@
 #include "interchange/shell_words.h"
 #include "models/form_encoding.h"
 #include "models/http_method.h"
+#include "services/curl_driver.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include <cstring>
@@ -572,8 +574,11 @@ CurlImport parse(QStringView input) {
         contentType = "application/x-www-form-urlencoded";
     }
     bool hasAccept = false;
-    OrderedMap headers;
-    QList<QByteArray> seen;
+    // Case-insensitively one entry per name, in the first one's place; found by a hash, so
+    // a command of 40,000 headers reads in linear time.
+    QList<OrderedMap::Entry> entries;
+    QHash<QByteArray, qsizetype> placeOf;
+    entries.reserve(st.headers.size());
     bool explicitContentType = false;
     for (const Header& h : st.headers) {
         const QByteArray lower = h.name.toLower();
@@ -583,19 +588,23 @@ CurlImport parse(QStringView input) {
             continue;
         }
         if (lower == "accept") hasAccept = true;
-        if (seen.contains(lower))
-            st.notes.append(u"Header "_s + text(h.name) +
-                            u" given more than once: only the last value is sent");
-        seen.append(lower);
+        // The program's own User-Agent, as Copy as cURL writes it: what it sends anyway.
+        if (lower == "user-agent" && h.value == CurlDriver::userAgent()) continue;
         if (!isValidUtf8(h.value))
             st.notes.append(u"Header "_s + text(h.name) + u": bytes that are not UTF-8 replaced");
-        // Case-insensitively one entry per name, in the first one's place.
-        QString name = text(h.name);
-        for (const auto& e : headers)
-            if (e.first.compare(name, Qt::CaseInsensitive) == 0) name = e.first;
         // Blanks around a value are not part of it on the wire (RFC 9110 5.5).
-        headers.set(name, text(h.value.trimmed()));
+        QString value = text(h.value.trimmed());
+        const auto it = placeOf.constFind(lower);
+        if (it != placeOf.cend()) {
+            st.notes.append(u"Header "_s + text(h.name) +
+                            u" given more than once: only the last value is sent");
+            entries[*it].second = std::move(value);
+            continue;
+        }
+        placeOf.insert(lower, entries.size());
+        entries.append({text(h.name), std::move(value)});
     }
+    OrderedMap headers = OrderedMap::fromUniqueEntries(std::move(entries));
     if (st.json && !hasAccept) headers.set(u"Accept"_s, u"application/json"_s);
     if (!st.cookies.isEmpty()) {
         QByteArray cookie;
@@ -629,6 +638,11 @@ CurlImport parse(QStringView input) {
     }
     request.headers = headers;
     request.bodyContentType = text(contentType);
+    // An empty body without a type is what the program sends for a POST, PUT or PATCH
+    // without one ("Content-Length: 0" alone); an empty body would go as text/plain.
+    if (sendsBody && st.data.isEmpty() && contentType.isEmpty() &&
+        (method == "POST" || method == "PUT" || method == "PATCH"))
+        request.body.reset();
     if (sendsBody && explicitContentType) {
         const QString type = request.bodyContentType.section(u';', 0, 0).trimmed().toLower();
         const bool textual =

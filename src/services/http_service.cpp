@@ -10,6 +10,7 @@
 #include "text/text_decoding.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 
 #include <atomic>
 #include <chrono>
@@ -190,12 +191,17 @@ qsizetype indexOfHeader(const HeaderEntries& headers, QStringView name) {
 // name differs only in case, in the earlier one's place, so each name goes out once.
 HeaderEntries mergeByName(const OrderedMap& headers) {
     HeaderEntries merged;
+    merged.reserve(headers.size());
+    QHash<QString, qsizetype> placeOf;  // by lower-case name: 20,000 headers in linear time
+    placeOf.reserve(headers.size());
     for (const auto& entry : headers) {
-        const qsizetype i = indexOfHeader(merged, entry.first);
-        if (i < 0) {
+        const QString lower = entry.first.toLower();
+        const auto it = placeOf.constFind(lower);
+        if (it == placeOf.cend()) {
+            placeOf.insert(lower, merged.size());
             merged.append(entry);
         } else {
-            merged[i] = entry;
+            merged[*it] = entry;
         }
     }
     return merged;
