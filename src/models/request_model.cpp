@@ -36,6 +36,7 @@ RequestModel RequestModel::copyWith(const Changes& c) const {
         r.lockedApiKeyValue.reset();
     }
     if (c.apiKeyIn) r.apiKeyIn = *c.apiKeyIn;
+    if (c.options) r.options = *c.options;
     if (c.disabledHeaders) r.disabledHeaders = *c.disabledHeaders;
     if (c.disabledParams) r.disabledParams = *c.disabledParams;
     return r;
@@ -70,6 +71,21 @@ RequestModel RequestModel::withoutDisabledRows() const {
     r.params = sentParams();
     r.disabledHeaders.clear();
     r.disabledParams.clear();
+    return r;
+}
+
+RequestModel RequestModel::withSecretsOpened(const SecretSealer& sealer) const {
+    RequestModel r = *this;
+    const auto reopen = [&](std::optional<QString>& clear, std::optional<QString>& locked) {
+        if (!locked) return;
+        if (std::optional<QString> opened = sealer.open(*locked)) {
+            clear = std::move(opened);
+            locked.reset();
+        }
+    };
+    reopen(r.authPassword, r.lockedPassword);
+    reopen(r.authToken, r.lockedToken);
+    reopen(r.apiKeyValue, r.lockedApiKeyValue);
     return r;
 }
 
@@ -163,6 +179,7 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
     }
     if (!disabledParams.isEmpty()) j["disabledParams"] = keysToJson(disabledParams);
     if (!disabledHeaders.isEmpty()) j["disabledHeaders"] = keysToJson(disabledHeaders);
+    if (!options.isDefault()) j["options"] = options.toJson();
     return j;
 }
 
@@ -196,5 +213,7 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
     r.apiKeyIn = json_read::optString(json, "apiKeyIn", path).value_or(QStringLiteral("header"));
     r.disabledParams = keysFromJson(json, "disabledParams", path);
     r.disabledHeaders = keysFromJson(json, "disabledHeaders", path);
+    if (auto it = json.find("options"); it != json.end() && !it->is_null())
+        r.options = RequestOptions::fromJson(*it, json_read::join(path, QStringLiteral("options")));
     return r;
 }

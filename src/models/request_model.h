@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ordered_map.h"
+#include "models/request_options.h"
 
 class SecretSealer;
 
@@ -43,6 +44,8 @@ struct RequestModel {
     // value kept) and are listed here, in map order; they are stored but never sent.
     QStringList disabledHeaders;
     QStringList disabledParams;
+    // Redirects, HTTP version, TLS verification and connection reuse for this request.
+    RequestOptions options;
 
     // Every field absent by default; an absent field keeps the old value, so copyWith
     // can never make name, body or the credentials absent (editors pass empty text).
@@ -64,9 +67,18 @@ struct RequestModel {
         std::optional<QString> apiKeyIn;
         std::optional<QStringList> disabledHeaders;
         std::optional<QStringList> disabledParams;
+        std::optional<RequestOptions> options;
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 
+    // True when a secret is held in clear (it is sealed when stored).
+    [[nodiscard]] bool hasClearSecrets() const { return authPassword || authToken || apiKeyValue; }
+    // True when a secret is held only in its stored (sealed) form.
+    [[nodiscard]] bool hasLockedSecrets() const {
+        return lockedPassword || lockedToken || lockedApiKeyValue;
+    }
+    // Each locked secret opened by `sealer` where it now can be (its key has come).
+    [[nodiscard]] RequestModel withSecretsOpened(const SecretSealer& sealer) const;
     // What goes on the wire (and into a copied command): the maps without the rows that
     // are switched off.
     [[nodiscard]] OrderedMap sentHeaders() const;
@@ -79,7 +91,7 @@ struct RequestModel {
     // API key, "authToken", "apiKeyName", "apiKeyValue" and "apiKeyIn" (token and key value
     // sealed). Older files lack them and read as none; older readers ignore them. Then,
     // each only when not empty, "disabledParams" and "disabledHeaders": arrays of the keys
-    // whose rows are switched off.
+    // whose rows are switched off. Last, "options", only when one differs from its default.
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,

@@ -58,6 +58,7 @@ TabFields differences(const RequestTab& before, const RequestTab& after) {
     if (!same(a.apiKeyName, b.apiKeyName) || !same(a.apiKeyValue, b.apiKeyValue) ||
         !same(a.apiKeyIn, b.apiKeyIn))
         out |= TabField::apiKey;
+    if (!(a.options == b.options)) out |= TabField::options;
     if (!same(before.savedItemId, after.savedItemId)) out |= TabField::savedItem;
     if (before.isLoading != after.isLoading) out |= TabField::loading;
     if (!same(before.response, after.response)) out |= TabField::response;

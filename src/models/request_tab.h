@@ -28,7 +28,8 @@ enum class TabField : quint32 {
     response = 1u << 12,
     error = 1u << 13,
     authToken = 1u << 14,
-    apiKey = 1u << 15,  // its name, value or place
+    apiKey = 1u << 15,   // its name, value or place
+    options = 1u << 16,  // redirects, HTTP version, TLS verification, connection
     // Whether the request differs from what the tab was opened from.
     modified = 1u << 24,
 };

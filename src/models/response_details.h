@@ -55,6 +55,11 @@ struct ResponseDetails {
     QByteArray remoteAddress;  // "127.0.0.1:8080", "[::1]:443"
     QList<ResponseHop> hops;   // in order; the last one is the final response
     ResponseTiming timing;
+    // The final hop went over a connection an earlier exchange had opened.
+    bool reusedConnection = false;
+    // The first origin a redirect led to without the request's credentials (empty when
+    // none were left out).
+    QByteArray authWithheldFrom;
 
     // Final response's headers named `name` (any case), in order.
     [[nodiscard]] QList<QByteArray> headerValues(QByteArrayView name) const;

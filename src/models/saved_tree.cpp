@@ -181,4 +181,30 @@ qsizetype count(const Tree& items) {
     return n;
 }
 
+Tree mapRequests(const Tree& items,
+                 const std::function<RequestModel(const RequestModel&)>& change) {
+    Tree out;
+    bool changed = false;
+    out.reserve(items.size());
+    for (const SidebarItem& item : items) {
+        SidebarItem next = item;
+        if (item.request) {
+            RequestModel request = change(*item.request);
+            if (!(request == *item.request)) {
+                next.request = std::move(request);
+                changed = true;
+            }
+        }
+        if (item.children) {
+            Tree children = mapRequests(*item.children, change);
+            if (!children.isSharedWith(*item.children)) {
+                next.children = std::move(children);
+                changed = true;
+            }
+        }
+        out.append(std::move(next));
+    }
+    return changed ? out : items;
+}
+
 }  // namespace saved_tree

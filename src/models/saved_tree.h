@@ -56,6 +56,11 @@ using ItemUpdate = std::function<SidebarItem(const SidebarItem&)>;
 // True when any of `ids` is used anywhere in the tree.
 [[nodiscard]] bool usesAnyId(const Tree& items, const QStringList& ids);
 
+// Every request replaced by change(request); subtrees holding no request that changes
+// stay shared. The tree itself when nothing changes.
+[[nodiscard]] Tree mapRequests(const Tree& items,
+                               const std::function<RequestModel(const RequestModel&)>& change);
+
 // Counts every entry, folders included.
 [[nodiscard]] qsizetype count(const Tree& items);
 

@@ -1,10 +1,11 @@
 #include "providers/environment_provider.h"
 
 #include "models/identifiers.h"
+#include "models/secret_sealer.h"
 
 EnvironmentProvider::EnvironmentProvider(PreferencesStore& prefs, const SecretSealer& sealer,
                                          QObject* parent)
-    : QObject(parent), _store(prefs, sealer) {
+    : QObject(parent), _sealer(sealer), _store(prefs, sealer) {
     EnvironmentStore::Loaded loaded = _store.load();
     _set = std::move(loaded.set);
     _loadWarnings = std::move(loaded.warnings);
@@ -20,6 +21,37 @@ ResolvedRequest EnvironmentProvider::resolve(const RequestModel& request) const 
 
 QStringList EnvironmentProvider::takeLoadWarnings() {
     return std::exchange(_loadWarnings, {});
+}
+
+bool EnvironmentProvider::keyArrived() {
+    const auto reopen = [&](QList<Variable>& variables) {
+        bool changed = false;
+        for (Variable& v : variables) {
+            if (!v.lockedValue) continue;
+            if (std::optional<QString> opened = _sealer.open(*v.lockedValue)) {
+                v.value = std::move(*opened);
+                v.lockedValue.reset();
+                changed = true;
+            }
+        }
+        return changed;
+    };
+    bool any = false;
+    if (reopen(_set.globals)) {
+        any = true;
+        Q_EMIT variablesChanged(QString());
+    }
+    for (Environment& e : _set.environments) {
+        if (!reopen(e.variables)) continue;
+        any = true;
+        Q_EMIT variablesChanged(e.id);
+    }
+    _save();
+    if (any) {
+        _rebuildScope();
+        Q_EMIT scopeChanged();
+    }
+    return _set.hasLockedValues();
 }
 
 void EnvironmentProvider::_save() {

@@ -57,6 +57,11 @@ public:
     void setVariables(const std::optional<QString>& environmentId,
                       const QList<Variable>& variables);
 
+    // The sealing key has come (it was fetched in the background): secret values read
+    // while it was away are opened, and the set is stored again, so values dropped from
+    // the stored form meanwhile are written sealed. True when some value is still locked.
+    bool keyArrived();
+
 Q_SIGNALS:
     void environmentListChanged();
     void activeEnvironmentChanged(const QString& id);     // empty: none
@@ -67,6 +72,7 @@ private:
     void _save();
     void _rebuildScope();
 
+    const SecretSealer& _sealer;
     EnvironmentStore _store;
     EnvironmentSet _set;
     VariableScope _scope;

@@ -3,11 +3,17 @@
 #include "models/identifiers.h"
 #include "models/sample_endpoints.h"
 #include "models/saved_tree.h"
+#include "models/secret_sealer.h"
+#include "providers/environment_provider.h"
+#include "providers/send_registry.h"
 #include "services/http_client.h"
+#include "services/http_service.h"
 #include "services/preferences_store.h"
+#include "services/workspace_store.h"
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -27,23 +33,34 @@ RequestModel defaultRequest() {
 RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& sealer,
                                  QObject* parent)
     : QObject(parent),
-      _store(prefs, sealer),
-      _environments(std::make_unique<EnvironmentProvider>(prefs, sealer)),
-      _prefs(prefs) {
+      _httpService(std::make_unique<HttpService>()),
+      _store(std::make_unique<WorkspaceStore>(prefs, sealer)),
+      _sends(std::make_unique<SendRegistry>()),
+      _prefs(prefs),
+      _tabsTimer(std::make_unique<QTimer>()),
+      _sealer(sealer) {
+    // Before anything is read: reading a sealed value may start the key's fetch, and its
+    // news must find a listener. It runs on the fetching thread and only posts.
+    _sealer.setKeyListener([this](const QString& notice) {
+        QMetaObject::invokeMethod(
+            this, [this, notice] { _keyArrived(notice); }, Qt::QueuedConnection);
+    });
+    _environments = std::make_unique<EnvironmentProvider>(prefs, sealer);
     if (const std::optional<qint64> timeout = _prefs.readInt(kRequestTimeoutKey);
         timeout && *timeout > 0 && *timeout <= kLongestTimeoutSeconds) {
-        _httpService.setTimeoutSeconds(int(*timeout));
+        _httpService->setTimeoutSeconds(int(*timeout));
     }
-    WorkspaceStore::Loaded loaded = _store.load();
+    _loadExchangeDefaults();
+    WorkspaceStore::Loaded loaded = _store->load();
     _savedItems = std::move(loaded.savedItems);
     _history = std::move(loaded.history);
     _loadWarnings = std::move(loaded.warnings);
     _keptCopies = std::move(loaded.keptCopies);
     _loadWarnings.append(_environments->takeLoadWarnings());
     _keptCopies.append(_environments->keptCopies());
-    _tabsTimer.setSingleShot(true);
-    _tabsTimer.setInterval(kOpenTabsStoreMs);
-    connect(&_tabsTimer, &QTimer::timeout, this, &RequestProvider::_storeOpenTabs);
+    _tabsTimer->setSingleShot(true);
+    _tabsTimer->setInterval(kOpenTabsStoreMs);
+    connect(_tabsTimer.get(), &QTimer::timeout, this, &RequestProvider::_storeOpenTabs);
     // The tabs of the last session come back as they were left; the first start (or a
     // session whose tabs could not be read) opens one default tab.
     for (const WorkspaceStore::StoredTab& stored : std::as_const(loaded.openTabs.tabs)) {
@@ -63,7 +80,7 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
         _setActiveTabId(
             _tabs.at(std::clamp<qsizetype>(loaded.openTabs.active, 0, _tabs.size() - 1)).id);
     // What was just read needs no store.
-    _tabsTimer.stop();
+    _tabsTimer->stop();
     _tabsDirty = false;
     // The writer thread only posts the news; it is read here, on this object's thread. A
     // failure that came before this object (the theme's store) is read at once.
@@ -77,6 +94,7 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
 }
 
 RequestProvider::~RequestProvider() {
+    _sealer.setKeyListener({});
     _prefs.setProblemListener({});
     _flushOpenTabs();
 }
@@ -87,6 +105,65 @@ QString RequestProvider::dataFolder() const {
 
 void RequestProvider::retryStores() {
     _prefs.retry();
+}
+
+void RequestProvider::_keyArrived(const QString& notice) {
+    // Secrets read while the key was away are opened; every store that holds a secret is
+    // made again, since those written meanwhile went without it.
+    const auto open = [this](const RequestModel& r) {
+        return r.hasLockedSecrets() ? r.withSecretsOpened(_sealer) : r;
+    };
+    bool locked = false;
+    bool secrets = false;
+    const auto look = [&](const RequestModel& r) {
+        locked = locked || r.hasLockedSecrets();
+        secrets = secrets || r.hasClearSecrets();
+    };
+
+    QList<SidebarItem> items = saved_tree::mapRequests(_savedItems, open);
+    static_cast<void>(saved_tree::mapRequests(items, [&](const RequestModel& r) {
+        look(r);
+        return r;
+    }));
+    const bool treeChanged = !items.isSharedWith(_savedItems);
+    if (treeChanged || secrets) _setSavedItems(std::move(items));
+
+    secrets = false;
+    bool historyOpened = false;
+    for (HistoryItem& entry : _history) {
+        if (entry.request.hasLockedSecrets()) {
+            entry.request = open(entry.request);
+            historyOpened = historyOpened || !entry.request.hasLockedSecrets();
+        }
+        look(entry.request);
+    }
+    if (historyOpened || secrets) _store->storeHistory(_history);
+    if (historyOpened) Q_EMIT historyChanged();
+
+    for (const RequestTab& tab : QList<RequestTab>(_tabs)) {
+        if (!tab.request.hasLockedSecrets() && !tab.origin.hasLockedSecrets()) continue;
+        _updateTabById(tab.id, [&](const RequestTab& t) {
+            return t.copyWith({.request = open(t.request), .origin = open(t.origin)});
+        });
+    }
+    secrets = false;
+    for (const RequestTab& tab : std::as_const(_tabs)) look(tab.request);
+    if (secrets) {
+        _tabsDirty = true;
+        _flushOpenTabs();
+    }
+
+    const bool environmentsLocked = _environments->keyArrived();
+    if (!notice.isEmpty()) Q_EMIT secretsNotice(notice);
+    if (!_sealer.keyPending()) {
+        if (locked)
+            Q_EMIT secretsNotice(
+                QStringLiteral("Saved passwords could not be unlocked; they are kept unchanged"));
+        if (environmentsLocked)
+            Q_EMIT secretsNotice(
+                QStringLiteral("Secret variables could not be unlocked; they are kept unchanged"));
+    }
+    _notify();
 }
 
 void RequestProvider::_readStoreProblem() {
@@ -127,16 +204,16 @@ void RequestProvider::_tabsEdited() {
     _tabsDirty = true;
     // Not restarted by later edits: while the user types, the tabs are stored once per
     // interval, so a crash loses less than a second of work.
-    if (!_tabsTimer.isActive()) _tabsTimer.start();
+    if (!_tabsTimer->isActive()) _tabsTimer->start();
 }
 
 void RequestProvider::_storeOpenTabs() {
     if (!std::exchange(_tabsDirty, false)) return;
-    _store.storeOpenTabs(_tabs, tabIndex(_activeTabId));
+    _store->storeOpenTabs(_tabs, tabIndex(_activeTabId));
 }
 
 void RequestProvider::_flushOpenTabs() {
-    _tabsTimer.stop();
+    _tabsTimer->stop();
     _storeOpenTabs();
 }
 
@@ -173,7 +250,7 @@ void RequestProvider::_setActiveTabId(const QString& id) {
 
 void RequestProvider::_setSavedItems(QList<SidebarItem> items) {
     _savedItems = std::move(items);
-    _store.storeSavedItems(_savedItems);
+    _store->storeSavedItems(_savedItems);
     Q_EMIT savedItemsChanged();
 }
 
@@ -283,6 +360,7 @@ BWK_SETTER(updateAuthToken, authToken, QString)
 BWK_SETTER_OF(updateApiKeyName, apiKeyName, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyValue, apiKeyValue, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyIn, apiKeyIn, QString, TabField::apiKey)
+BWK_SETTER(updateOptions, options, RequestOptions)
 
 #undef BWK_SETTER
 #undef BWK_SETTER_OF
@@ -296,12 +374,12 @@ void RequestProvider::sendRequest() {
     // template (`{{token}}`), never the values, secrets included.
     ResolvedRequest resolved = _environments->resolve(sent);
     // Registered first, so views that show the wait find its clock when loading begins.
-    const SendRegistry::Ticket ticket = _sends.start(tabId);
+    const SendRegistry::Ticket ticket = _sends->start(tabId);
     // Handed to the network thread before the views learn of the wait, so the exchange
     // runs while they redraw. Its answer is queued behind this call and always finds the
     // tab loading.
     QPointer<RequestProvider> self(this);
-    _httpService.sendRequest(
+    _httpService->sendRequest(
         resolved.request, ticket.client,
         [self, tabId, sent, ticket](ResponseModel r) {
             if (!self) {
@@ -311,7 +389,7 @@ void RequestProvider::sendRequest() {
             self->_finishSend(tabId, sent, ticket, r);
         },
         [self, tabId, ticket](qint64 received, qint64 expected) {
-            if (self && self->_sends.recordProgress(tabId, ticket, received, expected)) {
+            if (self && self->_sends->recordProgress(tabId, ticket, received, expected)) {
                 Q_EMIT self->sendProgressed(tabId);
             }
         });
@@ -328,30 +406,81 @@ void RequestProvider::sendRequest() {
 }
 
 void RequestProvider::_finishSend(const QString& tabId, const RequestModel& sent,
-                                  const SendRegistry::Ticket& ticket,
-                                  const ResponseModel& response) {
-    if (_sends.takeIfNewest(tabId, ticket)) {
+                                  const SendTicket& ticket, const ResponseModel& response) {
+    if (_sends->takeIfNewest(tabId, ticket)) {
         _updateTabById(tabId, [&](const RequestTab& tab) {
             return tab.copyWith({.response = response, .isLoading = false});
         });
     }
     addToHistory(sent, response.statusCode);
-    _sends.release(tabId, ticket);
+    _sends->release(tabId, ticket);
 }
 
 void RequestProvider::cancelRequest() {
-    if (!_sends.cancel(_activeTabId)) return;
+    if (!_sends->cancel(_activeTabId)) return;
     _updateActiveTab([](const RequestTab& tab) {
         return tab.copyWith({.isLoading = false, .error = kCancelledMessage});
     });
 }
 
+int RequestProvider::requestTimeout() const {
+    return _httpService->timeoutSeconds();
+}
+
+std::optional<SendProgress> RequestProvider::sendProgress(const QString& tabId) const {
+    return _sends->progress(tabId);
+}
+
+bool RequestProvider::isSending(const QString& tabId) const {
+    return _sends->isRunning(tabId);
+}
+
 void RequestProvider::setRequestTimeout(int seconds) {
     seconds = int(qBound<qint64>(0, qint64(seconds), kLongestTimeoutSeconds));
     if (seconds == requestTimeout()) return;
-    _httpService.setTimeoutSeconds(seconds);
+    _httpService->setTimeoutSeconds(seconds);
     _prefs.writeInt(kRequestTimeoutKey, seconds);
     Q_EMIT requestTimeoutChanged(seconds);
+}
+
+const ExchangeDefaults& RequestProvider::exchangeDefaults() const {
+    return _httpService->exchangeDefaults();
+}
+
+// A value this program did not write (a hand edit, a later version) leaves its default.
+void RequestProvider::_loadExchangeDefaults() {
+    ExchangeDefaults d;
+    if (const auto version = _prefs.readText(kHttpVersionKey)) {
+        const QString text = QString::fromUtf8(*version).trimmed();
+        if (http_versions::isKnown(text)) d.httpVersion = text;
+    }
+    if (const auto follow = _prefs.readInt(kFollowRedirectsKey);
+        follow && (*follow == 0 || *follow == 1))
+        d.followRedirects = *follow == 1;
+    if (const auto hops = _prefs.readInt(kMaxRedirectsKey);
+        hops && *hops >= 0 && *hops <= ExchangeDefaults::kMaxRedirectsLimit)
+        d.maxRedirects = int(*hops);
+    if (const auto keep = _prefs.readInt(kKeepMethodKey); keep && (*keep == 0 || *keep == 1))
+        d.keepMethodOnRedirect = *keep == 1;
+    _httpService->setExchangeDefaults(d);
+}
+
+void RequestProvider::setExchangeDefaults(const ExchangeDefaults& wanted) {
+    ExchangeDefaults d = wanted;
+    if (!http_versions::isKnown(d.httpVersion)) d.httpVersion = ExchangeDefaults{}.httpVersion;
+    d.maxRedirects = std::clamp(d.maxRedirects, 0, ExchangeDefaults::kMaxRedirectsLimit);
+    const ExchangeDefaults old = exchangeDefaults();
+    if (d == old) return;
+    _httpService->setExchangeDefaults(d);
+    // Only what changed is written: each setting is a file of its own.
+    if (d.httpVersion != old.httpVersion)
+        _prefs.writeText(kHttpVersionKey, [v = d.httpVersion] { return v.toUtf8(); });
+    if (d.followRedirects != old.followRedirects)
+        _prefs.writeInt(kFollowRedirectsKey, d.followRedirects ? 1 : 0);
+    if (d.maxRedirects != old.maxRedirects) _prefs.writeInt(kMaxRedirectsKey, d.maxRedirects);
+    if (d.keepMethodOnRedirect != old.keepMethodOnRedirect)
+        _prefs.writeInt(kKeepMethodKey, d.keepMethodOnRedirect ? 1 : 0);
+    Q_EMIT exchangeDefaultsChanged();
 }
 
 // ---- history ---------------------------------------------------------------------------
@@ -361,21 +490,21 @@ void RequestProvider::addToHistory(const RequestModel& request, int statusCode) 
     _history.prepend(HistoryItem{
         .id = id, .request = request, .timestamp = Timestamp::now(), .responseStatus = statusCode});
     if (_history.size() > kHistoryLimit) _history.removeLast();
-    _store.storeHistory(_history);
+    _store->storeHistory(_history);
     Q_EMIT historyChanged();
     _notify();
 }
 
 void RequestProvider::clearHistory() {
     _history.clear();
-    _store.storeHistory(_history);
+    _store->storeHistory(_history);
     Q_EMIT historyChanged();
     _notify();
 }
 
 void RequestProvider::waitForStores() {
     _flushOpenTabs();
-    _store.waitForWrites();
+    _store->waitForWrites();
 }
 
 // ---- saved tree ------------------------------------------------------------------------

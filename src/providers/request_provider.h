@@ -4,25 +4,26 @@
 #include "models/request_model.h"
 #include "models/request_tab.h"
 #include "models/sidebar_item.h"
-#include "providers/environment_provider.h"
-#include "providers/send_registry.h"
-#include "services/http_service.h"
-#include "services/workspace_store.h"
+#include "providers/send_progress.h"
+#include "services/workspace_keys.h"
 
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
 #include <optional>
 
-class HttpClient;
+class EnvironmentProvider;
+class HttpService;
 class PreferencesStore;
+class QTimer;
 class SecretSealer;
+class SendRegistry;
+struct SendTicket;
+class WorkspaceStore;
 
 // The one workspace state: open tabs, the saved tree, the history and the running
 // exchanges. Every user action is one call here; views connect to the signals that
@@ -31,7 +32,7 @@ class SecretSealer;
 //   views ──call──► RequestProvider ──tabAdded / tabClosed / activeTabChanged
 //                        │                 tabChanged(id, fields)
 //                        │                 savedItemsChanged / historyChanged ──► views
-//                        │            └─── changed() after every operation (coarse)
+//                        │            └─── changed() once per operation (coarse)
 //                        ├─ saved_tree:: pure functions on the tree
 //                        ├─ SendRegistry: one HttpClient per running send, numbered
 //                        ├─ HttpService: builds, sends, decodes
@@ -44,9 +45,11 @@ class SecretSealer;
 // throws work away.
 //
 // Every operation that changes the state emits its precise signals and then `changed`
-// once, synchronously, after the change. Lasting changes start a store and return
-// without waiting for it. The preferences store and the sealer are borrowed: they must
-// outlive this object.
+// once, synchronously, after the change; an operation that changes nothing emits
+// nothing. A send emits `changed` twice: once when it starts (the tab is loading) and once
+// when its answer is written back (with the history entry), and `sendProgressed` in
+// between. Lasting changes start a store and return without waiting for it. The preferences store
+// and the sealer are borrowed: they must outlive this object.
 class RequestProvider final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RequestProvider)
@@ -56,8 +59,8 @@ public:
     // Open tabs are stored this long after the first edit that follows a store; a crash
     // loses at most this much typing.
     static constexpr int kOpenTabsStoreMs = 750;
-    static inline const QString kSavedKey = WorkspaceStore::kSavedKey;
-    static inline const QString kHistoryKey = WorkspaceStore::kHistoryKey;
+    static inline const QString kSavedKey = workspace_keys::kSaved;
+    static inline const QString kHistoryKey = workspace_keys::kHistory;
 
     // Loads the stored tree and history before returning, so nothing the user does can
     // be replaced by a late load; seeds the sample folder when the rules say so.
@@ -69,13 +72,10 @@ public:
     [[nodiscard]] const QString& activeTabId() const { return _activeTabId; }
     [[nodiscard]] const QList<SidebarItem>& savedItems() const { return _savedItems; }
     [[nodiscard]] const QList<HistoryItem>& history() const { return _history; }
-    [[nodiscard]] const QHash<QString, std::shared_ptr<HttpClient>>& activeClients() const {
-        return _sends.clients();
-    }
-    [[nodiscard]] const HttpService& httpService() const { return _httpService; }
     // The variables that sends resolve their requests with (owned here, loaded with the
-    // workspace).
-    [[nodiscard]] EnvironmentProvider& environments() const { return *_environments; }
+    // workspace). Changing them is for the views the home screen hands them to.
+    [[nodiscard]] const EnvironmentProvider& environments() const { return *_environments; }
+    [[nodiscard]] EnvironmentProvider& environments() { return *_environments; }
 
     // Getters, all reading the active tab.
     [[nodiscard]] const RequestTab& activeTab() const;
@@ -129,6 +129,8 @@ public:
     void updateApiKeyValue(const QString& value);
     // "header" or "query".
     void updateApiKeyIn(const QString& place);
+    // Redirects, HTTP version, TLS verification and connection reuse of this request.
+    void updateOptions(const RequestOptions& options);
 
     // Exchanges.
     void sendRequest();
@@ -169,12 +171,21 @@ public:
 
     // The limit on each send, in seconds (0: none), stored under `request_timeout`.
     static inline const QString kRequestTimeoutKey = QStringLiteral("request_timeout");
-    [[nodiscard]] int requestTimeout() const { return _httpService.timeoutSeconds(); }
+    [[nodiscard]] int requestTimeout() const;
     void setRequestTimeout(int seconds);
+    // What a request's options fall back on (Settings → "Connection…"), each under a key
+    // of its own.
+    static inline const QString kHttpVersionKey = QStringLiteral("http_version");
+    static inline const QString kFollowRedirectsKey = QStringLiteral("follow_redirects");
+    static inline const QString kMaxRedirectsKey = QStringLiteral("max_redirects");
+    static inline const QString kKeepMethodKey = QStringLiteral("keep_method_on_redirect");
+    [[nodiscard]] const ExchangeDefaults& exchangeDefaults() const;
+    void setExchangeDefaults(const ExchangeDefaults& defaults);
     // How far the tab's running send has come; nullopt when none runs.
-    [[nodiscard]] std::optional<SendRegistry::Progress> sendProgress(const QString& tabId) const {
-        return _sends.progress(tabId);
-    }
+    [[nodiscard]] std::optional<SendProgress> sendProgress(const QString& tabId) const;
+    // True from sendRequest until its answer is written back or it is cancelled, also for
+    // a tab closed meanwhile (its exchange runs on and is recorded in the history).
+    [[nodiscard]] bool isSending(const QString& tabId) const;
 
 Q_SIGNALS:
     // After every operation that changed anything, whatever it was.
@@ -191,8 +202,12 @@ Q_SIGNALS:
     // Body bytes arrived for the tab's running send (at most ten times a second).
     void sendProgressed(const QString& tabId);
     void requestTimeoutChanged(int seconds);
+    void exchangeDefaultsChanged();
     // storeProblem() appeared, changed or cleared.
     void storeProblemChanged();
+    // Something about the secrets to tell the user once (the keyring could not be used;
+    // stored passwords could not be unlocked).
+    void secretsNotice(const QString& text);
 
 private:
     using Transform = std::function<RequestTab(const RequestTab&)>;
@@ -210,22 +225,27 @@ private:
     void _tabsEdited();
     void _storeOpenTabs();
     void _flushOpenTabs();
-    void _finishSend(const QString& tabId, const RequestModel& sent,
-                     const SendRegistry::Ticket& ticket, const ResponseModel& response);
+    void _loadExchangeDefaults();
+    void _finishSend(const QString& tabId, const RequestModel& sent, const SendTicket& ticket,
+                     const ResponseModel& response);
 
-    HttpService _httpService;
+    // Destroyed in reverse order: `_sends` closes the clients still registered while
+    // `_httpService` is still there.
+    std::unique_ptr<HttpService> _httpService;
     QList<RequestTab> _tabs;
     QString _activeTabId;
     QList<SidebarItem> _savedItems;
     QList<HistoryItem> _history;
-    WorkspaceStore _store;
+    std::unique_ptr<WorkspaceStore> _store;
     std::unique_ptr<EnvironmentProvider> _environments;
-    SendRegistry _sends;
+    std::unique_ptr<SendRegistry> _sends;
     QStringList _loadWarnings;
     QStringList _keptCopies;
     PreferencesStore& _prefs;
-    QTimer _tabsTimer;
+    std::unique_ptr<QTimer> _tabsTimer;
     bool _tabsDirty = false;
     std::optional<QString> _storeProblem;
+    const SecretSealer& _sealer;
     void _readStoreProblem();
+    void _keyArrived(const QString& notice);
 };

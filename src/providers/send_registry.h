@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include "providers/send_progress.h"
+
 #include <QHash>
 #include <QString>
 
@@ -8,6 +9,12 @@
 #include <optional>
 
 class HttpClient;
+
+// One send as the registry numbered it.
+struct SendTicket {
+    std::shared_ptr<HttpClient> client;
+    quint64 sequence = 0;
+};
 
 // The running exchanges, one client per tab, and the numbering of sends.
 //
@@ -17,17 +24,9 @@ class HttpClient;
 // result, nor drop or close its client.
 class SendRegistry final {
 public:
-    struct Ticket {
-        std::shared_ptr<HttpClient> client;
-        quint64 sequence = 0;
-    };
+    using Ticket = SendTicket;
 
-    // How far a tab's newest send has come, for views that show a wait counting up.
-    struct Progress {
-        QElapsedTimer started;  // running since the send started
-        qint64 received = 0;    // response body bytes so far
-        qint64 expected = -1;   // the body's announced length; -1 when not announced
-    };
+    using Progress = SendProgress;
 
     SendRegistry() = default;
     ~SendRegistry();  // closes every client still registered
@@ -55,9 +54,8 @@ public:
     // The tab's newest send while it runs; nullopt once it ended or was cancelled.
     [[nodiscard]] std::optional<Progress> progress(const QString& tabId) const;
 
-    [[nodiscard]] const QHash<QString, std::shared_ptr<HttpClient>>& clients() const {
-        return _clients;
-    }
+    // True while a client is registered under `tabId` (its tab may be closed meanwhile).
+    [[nodiscard]] bool isRunning(const QString& tabId) const { return _clients.contains(tabId); }
 
 private:
     QHash<QString, std::shared_ptr<HttpClient>> _clients;

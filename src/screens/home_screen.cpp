@@ -8,6 +8,7 @@
 #include "widgets/editor/request_panel.h"
 #include "widgets/editor/request_tab_bar.h"
 #include "widgets/editor/request_tabs.h"
+#include "widgets/interchange/import_notice.h"
 #include "widgets/response/find_bar.h"
 #include "widgets/response/response_viewer.h"
 #include "widgets/shell/app_menu_bar.h"
@@ -136,7 +137,8 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
                        QWidget* parent)
     : QWidget(parent),
       _provider(requestProvider),
-      _menuBar(new AppMenuBar(requestProvider, themeProvider, this)) {
+      _menuBar(
+          new AppMenuBar(requestProvider, requestProvider.environments(), themeProvider, this)) {
     // The window itself is see-through (it was the splash's), so the screen paints the
     // theme's window background over all of it.
     setAutoFillBackground(true);
@@ -159,7 +161,7 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     column->setSpacing(0);
     row->addLayout(column, 1);
     column->addWidget(new RequestTabBar(requestProvider, this));
-    _panel = new RequestPanel(requestProvider, this);
+    _panel = new RequestPanel(requestProvider, requestProvider.environments(), this);
     column->addWidget(_panel);
     _response = new ResponseViewer(requestProvider);
     _split = new EditorResponseSplit(new RequestTabs(requestProvider), _response, this);
@@ -168,6 +170,8 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     restoreLayout(WindowState::kSidebarWidth, 0.5);
 
     connect(_split, &EditorResponseSplit::moved, this, &HomeScreen::layoutChanged);
+    connect(&requestProvider, &RequestProvider::secretsNotice, this,
+            [this](const QString& text) { ImportNotice::show(window(), text, {}); });
     _installShortcuts();
 }
 

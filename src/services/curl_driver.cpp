@@ -4,10 +4,13 @@
 #include "services/http_client.h"
 #include "services/network_thread.h"
 
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 
 #include <algorithm>
 #include <new>
+#include <optional>
+#include <utility>
 
 #ifdef __linux__
 #include <sys/mman.h>
@@ -31,12 +34,21 @@ struct CurlTransfer {
     // Headers of every hop as they arrive; the raw body and the timings join at the end.
     std::shared_ptr<ResponseDetails> details = std::make_shared<ResponseDetails>();
     bool inHead = false;  // between a status line and the blank line that ends its block
-    // libcurl adds the phases of the hops it follows together; the totals as they stood
-    // when the last redirect's head ended are taken off to leave the final hop's own.
-    struct Marks {
-        qint64 dns = 0, connect = 0, tls = 0, pretransfer = 0, firstByte = 0;
-    };
-    Marks beforeFinalHop;
+    // Redirects are followed here, not by libcurl, so that what carries credentials can be
+    // left out on the way to another origin. Each hop is a transfer of its own on the same
+    // easy handle: what it sends, and how far the chain has come.
+    QByteArray hopUrl;
+    QString hopMethod;
+    std::optional<QByteArray> hopBody;
+    QList<QPair<QByteArray, QByteArray>> hopHeaders;
+    QByteArray firstOrigin;
+    int redirectsFollowed = 0;
+    bool following = false;     // this hop's answer is a redirect to follow: its body is dropped
+    QByteArray location;        // its Location, as sent
+    qint64 dropped = 0;         // bytes of that body dropped so far
+    bool cutShort = false;      // that body was too long to read through; the connection goes
+    QElapsedTimer clock;        // since start()
+    qint64 redirectMicros = 0;  // when the final hop started
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     CurlTransfer() = default;
@@ -74,37 +86,27 @@ void adviseHugePages(QByteArray& buffer) {
 #endif
 }
 
-CurlTransfer::Marks readMarks(const CurlApi& curl, CURL* easy) {
-    auto get = [&](CURLINFO info) {
-        curl_off_t value = 0;
-        return curl.easyGetinfo(easy, info, &value) == CURLE_OK ? qint64(value) : 0;
-    };
-    return {get(CURLINFO_NAMELOOKUP_TIME_T), get(CURLINFO_CONNECT_TIME_T),
-            get(CURLINFO_APPCONNECT_TIME_T), get(CURLINFO_PRETRANSFER_TIME_T),
-            get(CURLINFO_STARTTRANSFER_TIME_T)};
-}
-
-// The final hop's phases end to end, clamped so that they never run backwards and add up
-// to libcurl's total exactly, whatever rounding its counters carry.
-ResponseTiming timingOf(const CurlApi& curl, CURL* easy, const CurlTransfer::Marks& before) {
+// The final hop's phases end to end, after `redirectMicros` spent on the hops before it,
+// clamped so that they never run backwards and add up to the total exactly, whatever
+// rounding libcurl's counters carry. A reused connection had no lookup, connect or
+// handshake of its own.
+ResponseTiming timingOf(const CurlApi& curl, CURL* easy, qint64 redirectMicros, bool reused) {
     auto get = [&](CURLINFO info) {
         curl_off_t value = 0;
         return curl.easyGetinfo(easy, info, &value) == CURLE_OK ? qint64(value) : 0;
     };
     ResponseTiming t;
-    t.total = std::max<qint64>(0, get(CURLINFO_TOTAL_TIME_T));
-    t.redirects = std::clamp<qint64>(get(CURLINFO_REDIRECT_TIME_T), 0, t.total);
-    const qint64 hop = t.total - t.redirects;
-    const CurlTransfer::Marks m = readMarks(curl, easy);
-    auto mark = [&](qint64 value, qint64 earlier, qint64 floor) {
-        return std::clamp<qint64>(value - earlier, floor, hop);
-    };
-    const qint64 dns = mark(m.dns, before.dns, 0);
-    const qint64 connect = mark(m.connect, before.connect, dns);
+    const qint64 hop = std::max<qint64>(0, get(CURLINFO_TOTAL_TIME_T));
+    t.redirects = std::max<qint64>(0, redirectMicros);
+    t.total = t.redirects + hop;
+    auto mark = [&](qint64 value, qint64 floor) { return std::clamp<qint64>(value, floor, hop); };
+    const qint64 dns = reused ? 0 : mark(get(CURLINFO_NAMELOOKUP_TIME_T), 0);
+    const qint64 connect = reused ? 0 : mark(get(CURLINFO_CONNECT_TIME_T), dns);
     // No TLS: libcurl leaves its mark at zero.
-    const qint64 tls = m.tls > before.tls ? mark(m.tls, before.tls, connect) : connect;
-    const qint64 pretransfer = mark(m.pretransfer, before.pretransfer, tls);
-    const qint64 firstByte = mark(m.firstByte, before.firstByte, pretransfer);
+    const qint64 tlsMark = reused ? 0 : get(CURLINFO_APPCONNECT_TIME_T);
+    const qint64 tls = tlsMark > 0 ? mark(tlsMark, connect) : connect;
+    const qint64 pretransfer = mark(get(CURLINFO_PRETRANSFER_TIME_T), tls);
+    const qint64 firstByte = mark(get(CURLINFO_STARTTRANSFER_TIME_T), pretransfer);
     t.dns = dns;
     t.connect = connect - dns;
     t.tls = tls - connect;
@@ -129,16 +131,17 @@ QByteArray httpVersionText(long version) {
     }
 }
 
-bool hasHeader(const OutgoingRequest& request, QByteArrayView name) {
-    return std::any_of(request.headers.cbegin(), request.headers.cend(), [&](const auto& h) {
+using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+bool hasHeader(const Headers& headers, QByteArrayView name) {
+    return std::any_of(headers.cbegin(), headers.cend(), [&](const auto& h) {
         return QByteArrayView(h.first).compare(name, Qt::CaseInsensitive) == 0;
     });
 }
 
-// Builds libcurl's header list: the request's headers in their order, then blank entries
+// Builds libcurl's header list: the hop's headers in their order, then blank entries
 // that stop libcurl from adding headers of its own that the user did not ask for.
-curl_slist* headerList(const CurlApi& curl, const OutgoingRequest& request, bool sendsBody,
-                       bool* ok) {
+curl_slist* headerList(const CurlApi& curl, const Headers& headers, bool sendsBody, bool* ok) {
     curl_slist* list = nullptr;
     *ok = true;
     auto append = [&](const QByteArray& line) {
@@ -150,17 +153,97 @@ curl_slist* headerList(const CurlApi& curl, const OutgoingRequest& request, bool
             *ok = false;
         }
     };
-    for (const auto& [name, value] : request.headers) {
+    for (const auto& [name, value] : headers) {
         // "Name;" is libcurl's spelling of a header with an empty value ("Name:" would
         // remove the header instead).
         append(value.isEmpty() ? QByteArray(name + ';') : QByteArray(name + ": " + value));
     }
-    if (!hasHeader(request, "accept")) append("Accept:");  // no automatic "Accept: */*"
-    if (!hasHeader(request, "expect")) append("Expect:");  // no "Expect: 100-continue"
+    if (!hasHeader(headers, "accept")) append("Accept:");  // no automatic "Accept: */*"
+    if (!hasHeader(headers, "expect")) append("Expect:");  // no "Expect: 100-continue"
     // A body-less POST/PUT/PATCH still goes through libcurl's POST path, which would add
     // "application/x-www-form-urlencoded".
-    if (sendsBody && !hasHeader(request, "content-type")) append("Content-Type:");
+    if (sendsBody && !hasHeader(headers, "content-type")) append("Content-Type:");
     return list;
+}
+
+// The statuses a browser follows; a 300 or 304 with a Location is shown as it is.
+bool isFollowedStatus(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+// A redirect's own body is read through (so the connection can serve the next hop) up to
+// this much; beyond it the connection is dropped instead.
+constexpr qint64 kMaxRedirectBody = 1024 * 1024;
+
+// "scheme://host:port" with the scheme's default port filled in and the host in lower
+// case; empty when the URL does not parse.
+QByteArray originOf(const CurlApi& curl, const QByteArray& url) {
+    CURLU* handle = curl.url();
+    if (!handle) return {};
+    QByteArray origin;
+    if (curl.urlSet(handle, CURLUPART_URL, url.constData(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl.urlGet(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+            curl.urlGet(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            curl.urlGet(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            origin = QByteArray(scheme).toLower() + "://" + QByteArray(host).toLower() + ':' +
+                     QByteArray(port);
+        }
+        curl.free(scheme);
+        curl.free(host);
+        curl.free(port);
+    }
+    curl.urlCleanup(handle);
+    return origin;
+}
+
+// `location` read against `base` as libcurl itself would follow it: relative references
+// resolved, spaces and other bytes that cannot go on the wire percent-encoded.
+bool resolveLocation(const CurlApi& curl, const QByteArray& base, const QByteArray& location,
+                     QByteArray* out) {
+    if (location.contains('\0')) return false;
+    CURLU* handle = curl.url();
+    if (!handle) return false;
+    bool ok =
+        curl.urlSet(handle, CURLUPART_URL, base.constData(), 0) == CURLUE_OK &&
+        curl.urlSet(handle, CURLUPART_URL, location.constData(),
+                    CURLU_URLENCODE | CURLU_ALLOW_SPACE | CURLU_NON_SUPPORT_SCHEME) == CURLUE_OK;
+    // The fragment never goes on the wire.
+    if (ok) curl.urlSet(handle, CURLUPART_FRAGMENT, nullptr, 0);
+    char* full = nullptr;
+    ok = ok && curl.urlGet(handle, CURLUPART_URL, &full, 0) == CURLUE_OK;
+    if (ok) *out = QByteArray(full);
+    curl.free(full);
+    curl.urlCleanup(handle);
+    return ok;
+}
+
+// "+" is a space and "%XX" a byte.
+QByteArray queryComponent(QByteArray text) {
+    return QByteArray::fromPercentEncoding(text.replace('+', ' '));
+}
+
+// `url` without the query pairs that carry `pair` (an API key the program added, echoed
+// back by a server into its Location); unchanged when it holds none.
+QByteArray withoutQueryPair(const QByteArray& url, const QPair<QByteArray, QByteArray>& pair) {
+    const qsizetype question = url.indexOf('?');
+    if (question < 0) return url;
+    qsizetype end = url.indexOf('#', question);
+    if (end < 0) end = url.size();
+    const QList<QByteArray> fields = url.mid(question + 1, end - question - 1).split('&');
+    QList<QByteArray> kept;
+    for (const QByteArray& field : fields) {
+        const qsizetype eq = field.indexOf('=');
+        const QByteArray name = queryComponent(eq < 0 ? field : field.left(eq));
+        const QByteArray value = queryComponent(eq < 0 ? QByteArray() : field.mid(eq + 1));
+        if (!(name == pair.first && value == pair.second)) kept.append(field);
+    }
+    if (kept.size() == fields.size()) return url;
+    QByteArray out = url.left(question);
+    if (!kept.isEmpty()) out += '?' + kept.join('&');
+    return out + url.mid(end);
 }
 
 }  // namespace
@@ -196,8 +279,16 @@ struct CurlCallbacks {
             if (d.hops.isEmpty()) return bytes;
             ResponseHop& hop = d.hops.last();
             if (line.isEmpty()) {
-                if (t->inHead && hop.statusCode >= 300 && hop.statusCode < 400)
-                    t->beforeFinalHop = readMarks(*t->curl, t->easy);
+                if (t->inHead && t->request.followRedirects && isFollowedStatus(hop.statusCode)) {
+                    const auto location =
+                        std::find_if(hop.headers.cbegin(), hop.headers.cend(), [](const auto& h) {
+                            return h.first.compare("location", Qt::CaseInsensitive) == 0;
+                        });
+                    if (location != hop.headers.cend() && !location->second.isEmpty()) {
+                        t->following = true;
+                        t->location = location->second;
+                    }
+                }
                 t->inHead = false;
                 return bytes;
             }
@@ -217,6 +308,12 @@ struct CurlCallbacks {
     static size_t write(char* data, size_t size, size_t count, void* userData) {
         auto* t = static_cast<CurlTransfer*>(userData);
         const size_t bytes = size * count;
+        if (t->following) {
+            t->dropped += qint64(bytes);
+            if (t->dropped <= kMaxRedirectBody) return bytes;
+            t->cutShort = true;
+            return 0;
+        }
         if (!t->sized) {
             // Only the final response's body arrives here (libcurl skips the bodies of
             // redirects it follows), so its length is the one to reserve for.
@@ -268,6 +365,14 @@ CurlDriver::CurlDriver() : _curl(CurlLibrary::api()) {
     if (!_curl) return;  // every start() fails with the loader's text
     _multi = _curl->multiInit();
     if (!_multi) return;
+    // Everything runs on this one thread, so the share needs no lock callbacks. Without it
+    // each exchange would still reuse the multi handle's connections, but not TLS sessions.
+    _share = _curl->shareInit();
+    if (_share) {
+        for (curl_lock_data data :
+             {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION})
+            _curl->shareSetopt(_share, CURLSHOPT_SHARE, data);
+    }
     _curl->multiSetopt(_multi, CURLMOPT_SOCKETFUNCTION, &CurlCallbacks::socket);
     _curl->multiSetopt(_multi, CURLMOPT_SOCKETDATA, this);
     _curl->multiSetopt(_multi, CURLMOPT_TIMERFUNCTION, &CurlCallbacks::timer);
@@ -289,6 +394,8 @@ CurlDriver::~CurlDriver() {
         _curl->multiSetopt(_multi, CURLMOPT_TIMERFUNCTION, nullptr);
         _curl->multiCleanup(_multi);
     }
+    // Last: the share's connections close here, once no easy handle uses it.
+    if (_share) _curl->shareCleanup(_share);
     // The notifiers are children of this object and go with it.
 }
 
@@ -307,9 +414,15 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     t->curl = _curl;
     t->easy = _curl->easyInit();
     if (!t->easy) return fail(QStringLiteral("Could not create an HTTP client"));
+    t->clock.start();
     t->client = client;
     t->request = std::move(request);
     const OutgoingRequest& r = t->request;
+    t->hopUrl = r.url;
+    t->hopMethod = r.method;
+    t->hopBody = r.body;
+    t->hopHeaders = r.headers;
+    t->firstOrigin = originOf(*_curl, r.url);
     CURL* easy = t->easy;
 
     CURLcode rc = CURLE_OK;
@@ -318,14 +431,23 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     };
     set(CURLOPT_PRIVATE, static_cast<void*>(t.get()));
     set(CURLOPT_ERRORBUFFER, t->errorBuffer);
-    set(CURLOPT_URL, r.url.constData());
     set(CURLOPT_PROTOCOLS_STR, "http,https");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     set(CURLOPT_NOSIGNAL, 1L);
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    set(CURLOPT_MAXREDIRS, 5L);
-    // A client's connections end with its exchange: every send opens its own.
-    set(CURLOPT_FORBID_REUSE, 1L);
+    // Connections, looked-up names and TLS sessions are kept between exchanges.
+    if (_share) set(CURLOPT_SHARE, _share);
+    if (r.newConnection) {
+        set(CURLOPT_FRESH_CONNECT, 1L);
+        set(CURLOPT_FORBID_REUSE, 1L);
+    }
+    long version = CURL_HTTP_VERSION_2TLS;
+    if (r.httpVersion == u"1.1") version = CURL_HTTP_VERSION_1_1;
+    if (r.httpVersion == u"1.0") version = CURL_HTTP_VERSION_1_0;
+    if (r.httpVersion == u"2") version = CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE;
+    set(CURLOPT_HTTP_VERSION, version);
+    if (!r.verifyTls) {
+        set(CURLOPT_SSL_VERIFYPEER, 0L);
+        set(CURLOPT_SSL_VERIFYHOST, 0L);
+    }
     // No proxy from the environment: the program reads no environment variables.
     set(CURLOPT_PROXY, "");
     // Every content coding libcurl can undo is offered (unless the user sets the header)
@@ -336,35 +458,8 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     set(CURLOPT_WRITEDATA, static_cast<void*>(t.get()));
     set(CURLOPT_HEADERFUNCTION, &CurlCallbacks::header);
     set(CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
-    if (r.timeoutSeconds > 0) set(CURLOPT_TIMEOUT_MS, long(r.timeoutSeconds) * 1000L);
-
-    // GET, HEAD and a body-less DELETE, OPTIONS or other method go without body or
-    // length; POST, PUT, PATCH and any method given a body take libcurl's POST path, which
-    // sends exactly the given bytes with their length (zero included) and follows
-    // redirects the way browsers do. HEAD is libcurl's no-body request: as a custom method
-    // on the GET path it would wait for the body that a Content-Length announces.
-    const bool head = r.method == u"HEAD";
-    const bool alwaysBody = r.method == u"POST" || r.method == u"PUT" || r.method == u"PATCH";
-    const bool sendsBody = !head && r.method != u"GET" && (alwaysBody || r.body.has_value());
-    if (head) {
-        set(CURLOPT_NOBODY, 1L);
-    } else if (sendsBody) {
-        static const char empty[] = "";
-        set(CURLOPT_POST, 1L);
-        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(r.body ? r.body->size() : 0));
-        set(CURLOPT_POSTFIELDS, r.body ? r.body->constData() : empty);
-    } else {
-        set(CURLOPT_HTTPGET, 1L);
-    }
-    if (r.method != u"GET" && r.method != u"POST" && !head) {
-        set(CURLOPT_CUSTOMREQUEST, r.method.toLatin1().constData());  // libcurl copies it
-    }
-    bool listOk = true;
-    t->headers = headerList(*_curl, r, sendsBody, &listOk);
-    if (!listOk) rc = CURLE_OUT_OF_MEMORY;
-    set(CURLOPT_HTTPHEADER, t->headers);
-
     if (rc != CURLE_OK) return fail(QString::fromUtf8(_curl->easyStrerror(rc)));
+    if (const QString error = _applyHop(t.get()); !error.isEmpty()) return fail(error);
     if (const CURLMcode mrc = _curl->multiAddHandle(_multi, easy); mrc != CURLM_OK) {
         return fail(QString::fromUtf8(_curl->multiStrerror(mrc)));
     }
@@ -372,6 +467,113 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     t->progress = std::move(progress);
     client->_transfer = t.get();
     _transfers.insert(t.release());
+}
+
+QString CurlDriver::_applyHop(CurlTransfer* t) {
+    CURL* easy = t->easy;
+    CURLcode rc = CURLE_OK;
+    auto set = [&](CURLoption option, auto value) {
+        if (rc == CURLE_OK) rc = _curl->easySetopt(easy, option, value);
+    };
+    set(CURLOPT_URL, t->hopUrl.constData());
+    if (t->request.timeoutSeconds > 0) {
+        // The user's limit covers the whole chain of hops.
+        const qint64 left = qint64(t->request.timeoutSeconds) * 1000 - t->clock.elapsed();
+        set(CURLOPT_TIMEOUT_MS, long(std::max<qint64>(1, left)));
+    }
+    // GET, HEAD and a body-less DELETE, OPTIONS or other method go without body or
+    // length; POST, PUT, PATCH and any method given a body take libcurl's POST path, which
+    // sends exactly the given bytes with their length (zero included). HEAD is libcurl's
+    // no-body request: as a custom method on the GET path it would wait for the body that
+    // a Content-Length announces.
+    const QString& method = t->hopMethod;
+    const bool head = method == u"HEAD";
+    const bool alwaysBody = method == u"POST" || method == u"PUT" || method == u"PATCH";
+    const bool sendsBody = !head && method != u"GET" && (alwaysBody || t->hopBody.has_value());
+    if (head) {
+        set(CURLOPT_NOBODY, 1L);
+    } else if (sendsBody) {
+        static const char empty[] = "";
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->hopBody ? t->hopBody->size() : 0));
+        set(CURLOPT_POSTFIELDS, t->hopBody ? t->hopBody->constData() : empty);
+    } else {
+        set(CURLOPT_HTTPGET, 1L);
+    }
+    const QByteArray custom = method.toLatin1();
+    // libcurl copies it; null goes back to what the POST or GET path sends.
+    set(CURLOPT_CUSTOMREQUEST, method != u"GET" && method != u"POST" && !head
+                                   ? custom.constData()
+                                   : static_cast<char*>(nullptr));
+    bool listOk = true;
+    curl_slist* list = headerList(*_curl, t->hopHeaders, sendsBody, &listOk);
+    if (!listOk) rc = CURLE_OUT_OF_MEMORY;
+    set(CURLOPT_HTTPHEADER, list);
+    // The list of the hop before is no longer read once the new one is set.
+    _curl->slistFreeAll(std::exchange(t->headers, list));
+    if (rc != CURLE_OK) return QString::fromUtf8(_curl->easyStrerror(rc));
+    return {};
+}
+
+// The hop that just ended was a redirect to follow: the next one goes to its target with
+// the method, body and credentials the rules allow.
+void CurlDriver::_follow(CurlTransfer* t) {
+    auto fail = [&](const QString& text) { _finish(t, Result{false, text, 0, {}, {}, {}}); };
+    if (t->redirectsFollowed >= t->request.maxRedirects) {
+        return fail(QStringLiteral("Maximum (%1) redirects followed").arg(t->request.maxRedirects));
+    }
+    long status = 0;
+    _curl->easyGetinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+    QByteArray next;
+    if (!resolveLocation(*_curl, t->hopUrl, t->location, &next)) {
+        return fail(QStringLiteral("The redirect's Location cannot be followed: ") +
+                    QString::fromUtf8(t->location.left(200)));
+    }
+    ++t->redirectsFollowed;
+
+    // As browsers and curl do: a 301 or 302 turns a POST into a GET, a 303 turns anything
+    // but a GET or HEAD into one, unless the user keeps the method; a 307 or 308 always keeps it.
+    const OutgoingRequest& r = t->request;
+    const bool toGet = !r.keepMethodOnRedirect &&
+                       (((status == 301 || status == 302) && t->hopMethod == u"POST") ||
+                        (status == 303 && t->hopMethod != u"GET" && t->hopMethod != u"HEAD"));
+    if (toGet) {
+        t->hopMethod = QStringLiteral("GET");
+        t->hopBody.reset();
+    }
+    t->hopUrl = next;
+    t->hopHeaders = r.headers;
+    const QByteArray origin = originOf(*_curl, next);
+    if (!r.sendAuthAfterRedirect && origin != t->firstOrigin) {
+        // Another origin, https → http among them: what proves who the user is stays behind.
+        const qsizetype before = t->hopHeaders.size();
+        t->hopHeaders.removeIf([&](const QPair<QByteArray, QByteArray>& h) {
+            return r.credentialHeaders.contains(h.first.toLower());
+        });
+        bool withheld = t->hopHeaders.size() != before;
+        if (r.credentialQuery) {
+            const QByteArray stripped = withoutQueryPair(t->hopUrl, *r.credentialQuery);
+            withheld = withheld || stripped != t->hopUrl;
+            t->hopUrl = stripped;
+        }
+        if (withheld && t->details->authWithheldFrom.isEmpty())
+            t->details->authWithheldFrom = origin.isEmpty() ? next : origin;
+    }
+    t->following = false;
+    t->location.clear();
+    t->dropped = 0;
+    t->cutShort = false;
+    t->sized = false;
+    t->expected = -1;
+    t->received.clear();
+    t->seen = Utf8Validator();
+    t->redirectMicros = t->clock.nsecsElapsed() / 1000;
+
+    _curl->multiRemoveHandle(_multi, t->easy);
+    if (const QString error = _applyHop(t); !error.isEmpty()) return fail(error);
+    if (const CURLMcode mrc = _curl->multiAddHandle(_multi, t->easy); mrc != CURLM_OK) {
+        return fail(QString::fromUtf8(_curl->multiStrerror(mrc)));
+    }
 }
 
 void CurlDriver::abort(HttpClient& client) {
@@ -436,6 +638,10 @@ void CurlDriver::_processMessages() {
         auto* t = reinterpret_cast<CurlTransfer*>(priv);
         if (!t || !_transfers.contains(t)) continue;
 
+        if (t->following && (code == CURLE_OK || (code == CURLE_WRITE_ERROR && t->cutShort))) {
+            _follow(t);
+            continue;
+        }
         Result result;
         if (code == CURLE_OK) {
             long status = 0;
@@ -466,7 +672,10 @@ void CurlDriver::_processMessages() {
             long version = 0;
             _curl->easyGetinfo(easy, CURLINFO_HTTP_VERSION, &version);
             d.httpVersion = httpVersionText(version);
-            d.timing = timingOf(*_curl, easy, t->beforeFinalHop);
+            long connects = 0;
+            _curl->easyGetinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
+            d.reusedConnection = connects == 0;
+            d.timing = timingOf(*_curl, easy, t->redirectMicros, d.reusedConnection);
             result.details = std::move(t->details);
         } else if (t->outOfMemory) {
             result.error = QStringLiteral("The response body is too large to hold in memory");

@@ -40,7 +40,8 @@
 #include <functional>
 #include <memory>
 
-typedef void CURLM;  // as libcurl declares it
+typedef void CURLM;   // as libcurl declares it
+typedef void CURLSH;  // as libcurl declares it
 struct CurlApi;
 class HttpClient;
 class QSocketNotifier;
@@ -99,10 +100,14 @@ private:
     void _onSocket(int fd, int flags);
     void _processMessages();
     void _finish(CurlTransfer* transfer, Result result);
+    // Sets what the transfer's current hop sends; the failure's text, or empty.
+    QString _applyHop(CurlTransfer* transfer);
+    void _follow(CurlTransfer* transfer);
     void _detach(CurlTransfer* transfer);
 
     const CurlApi* _curl = nullptr;  // null when libcurl could not be loaded
     CURLM* _multi = nullptr;
+    CURLSH* _share = nullptr;  // connections, DNS and TLS sessions of every transfer
     QTimer _timer;
     QHash<int, SocketWatch> _sockets;
     QSet<CurlTransfer*> _transfers;

@@ -96,6 +96,9 @@ bool CurlLibrary::open(const QByteArray& fileName, CurlApi* api, QString* error)
     need("curl_url_set", &table.urlSet);
     need("curl_url_get", &table.urlGet);
     need("curl_url_strerror", &table.urlStrerror);
+    need("curl_share_init", &table.shareInit);
+    need("curl_share_cleanup", &table.shareCleanup);
+    need("curl_share_setopt", &table.shareSetopt);
     if (missing) {
         *error = QStringLiteral("Could not load %1: %2")
                      .arg(QString::fromLocal8Bit(fileName), QString::fromLocal8Bit(dlerror()));

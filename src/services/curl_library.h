@@ -40,6 +40,9 @@ struct CurlApi {
     decltype(&::curl_url_set) urlSet = nullptr;
     decltype(&::curl_url_get) urlGet = nullptr;
     decltype(&::curl_url_strerror) urlStrerror = nullptr;
+    decltype(&::curl_share_init) shareInit = nullptr;
+    decltype(&::curl_share_cleanup) shareCleanup = nullptr;
+    decltype(&::curl_share_setopt) shareSetopt = nullptr;
 };
 
 class CurlLibrary final {

@@ -1,6 +1,7 @@
 #include "services/environment_store.h"
 
 #include "models/json_read_error.h"
+#include "models/secret_sealer.h"
 #include "services/preferences_store.h"
 
 #include <nlohmann/json.hpp>
@@ -32,7 +33,8 @@ EnvironmentStore::Loaded EnvironmentStore::load() {
                             : QStringLiteral("a copy was kept in ") + copy));
         return loaded;
     }
-    if (loaded.set.hasLockedValues())
+    // While the key is still on its way, locked values are opened when it comes.
+    if (!_sealer.keyPending() && loaded.set.hasLockedValues())
         loaded.warnings.append(
             QStringLiteral("Secret variables could not be unlocked; they are kept unchanged"));
     return loaded;

@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QHash>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -242,11 +243,21 @@ ResponseModel failure(const QString& text, qint64 elapsedMs) {
 
 }  // namespace
 
-OutgoingRequest HttpService::buildRequest(const RequestModel& edited) {
+OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
+                                          const ExchangeDefaults& defaults) {
     // Rows switched off in the editors stay in the record but never reach the wire.
     const RequestModel request = edited.withoutDisabledRows();
     OutgoingRequest out;
     out.method = request.method;
+    const RequestOptions& options = request.options;
+    out.httpVersion = options.httpVersion.value_or(defaults.httpVersion);
+    out.followRedirects = options.followRedirects.value_or(defaults.followRedirects);
+    out.maxRedirects = std::clamp(options.maxRedirects.value_or(defaults.maxRedirects), 0,
+                                  ExchangeDefaults::kMaxRedirectsLimit);
+    out.keepMethodOnRedirect = options.keepMethodOnRedirect.value_or(defaults.keepMethodOnRedirect);
+    out.sendAuthAfterRedirect = options.sendAuthAfterRedirect;
+    out.verifyTls = options.verifyTls;
+    out.newConnection = options.newConnection;
     const CurlApi* curl = CurlLibrary::api();
     if (!curl) {
         out.error = CurlLibrary::loadError();
@@ -258,6 +269,8 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited) {
         request.authType == u"API Key" && request.apiKeyName && !request.apiKeyName->isEmpty();
     const bool apiKeyInQuery = apiKey && request.apiKeyIn == u"query";
     if (apiKeyInQuery) {
+        out.credentialQuery = {request.apiKeyName->toUtf8(),
+                               request.apiKeyValue.value_or(QString()).toUtf8()};
         RequestModel withKey = request;
         withKey.params.set(*request.apiKeyName, request.apiKeyValue.value_or(QString()));
         if (!buildUrl(*curl, withKey, &out.url, &out.error)) return out;
@@ -266,6 +279,8 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited) {
     }
 
     OrderedMap headers = request.headers;
+    out.credentialHeaders = {QByteArrayLiteral("authorization"), QByteArrayLiteral("cookie"),
+                             QByteArrayLiteral("proxy-authorization")};
     if (request.authType == u"Basic Auth" && request.authUsername && request.authPassword) {
         const QByteArray credentials =
             (*request.authUsername + u':' + *request.authPassword).toUtf8();
@@ -275,6 +290,7 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited) {
         headers.set(u"authorization"_s, u"Bearer "_s + *request.authToken);
     } else if (apiKey && !apiKeyInQuery) {
         headers.set(*request.apiKeyName, request.apiKeyValue.value_or(QString()));
+        out.credentialHeaders.append(request.apiKeyName->toLatin1().toLower());
     }
     if (!request.bodyContentType.isEmpty() &&
         indexOfHeader(mergeByName(headers), u"content-type") < 0) {
@@ -362,8 +378,9 @@ void report(Exchange& exchange, const HttpClient* client, ResponseModel response
 
 // On the network thread: the exchange from the built request to the decoded response.
 void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client, bool closedAtSend,
-         bool wantsProgress, int timeoutSeconds, QElapsedTimer stopwatch,
-         const std::shared_ptr<Exchange>& exchange, const std::shared_ptr<ThreadMailbox>& caller) {
+         bool wantsProgress, int timeoutSeconds, const ExchangeDefaults& defaults,
+         QElapsedTimer stopwatch, const std::shared_ptr<Exchange>& exchange,
+         const std::shared_ptr<ThreadMailbox>& caller) {
     auto reply = [exchange, client, caller](ResponseModel response, bool fromTransfer) {
         caller->post([exchange, client, response = std::move(response), fromTransfer]() mutable {
             report(*exchange, client.get(), std::move(response), fromTransfer);
@@ -371,7 +388,7 @@ void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
     };
     OutgoingRequest out;
     try {
-        out = HttpService::buildRequest(request);
+        out = HttpService::buildRequest(request, defaults);
     } catch (const std::exception& e) {
         return reply(
             failure(u"Exception: "_s + QString::fromLocal8Bit(e.what()), stopwatch.elapsed()),
@@ -452,9 +469,9 @@ void HttpService::sendRequest(const RequestModel& request,
     const bool closedAtSend = !client || client->isClosed();
     const bool wantsProgress = bool(exchange->progress);
     NetworkThread::post([request, client, closedAtSend, wantsProgress,
-                         timeoutSeconds = _timeoutSeconds, stopwatch, exchange,
-                         caller = ThreadMailbox::forCurrentThread()] {
-        run(request, client, closedAtSend, wantsProgress, timeoutSeconds, stopwatch, exchange,
-            caller);
+                         timeoutSeconds = _timeoutSeconds, defaults = _defaults, stopwatch,
+                         exchange, caller = ThreadMailbox::forCurrentThread()] {
+        run(request, client, closedAtSend, wantsProgress, timeoutSeconds, defaults, stopwatch,
+            exchange, caller);
     });
 }

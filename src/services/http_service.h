@@ -45,6 +45,20 @@ struct OutgoingRequest {
     std::optional<QByteArray> body;  // UTF-8; absent for GET and for no body
     QString error;
     int timeoutSeconds = 0;  // the whole exchange's limit; 0 for none
+
+    // How it travels: the request's options over the defaults.
+    QString httpVersion = QStringLiteral("auto");
+    bool followRedirects = true;
+    int maxRedirects = 5;
+    bool keepMethodOnRedirect = false;
+    bool sendAuthAfterRedirect = false;
+    bool verifyTls = true;
+    bool newConnection = false;
+    // Headers that carry credentials (those the program adds from the auth settings, and
+    // the user's own Authorization and Cookie), lower-case: left out after a redirect to
+    // another origin. And an API key sent in the query, name and value, as sent.
+    QList<QByteArray> credentialHeaders;
+    std::optional<QPair<QByteArray, QByteArray>> credentialQuery;
 };
 
 // Turns a RequestModel into one HTTP exchange and always yields a ResponseModel.
@@ -57,7 +71,8 @@ public:
 
     // URL completion, query merge, authorization and content-type headers, method check
     // and body encoding. Pure; tested without a network.
-    [[nodiscard]] static OutgoingRequest buildRequest(const RequestModel& request);
+    [[nodiscard]] static OutgoingRequest buildRequest(const RequestModel& request,
+                                                      const ExchangeDefaults& defaults = {});
 
     // Decodes a body by the response's Content-Type charset. Returns false when the bytes
     // are not valid in the chosen encoding (and then sets `*error` when given). The result
@@ -83,6 +98,11 @@ public:
     void setTimeoutSeconds(int seconds) { _timeoutSeconds = qMax(0, seconds); }
     [[nodiscard]] int timeoutSeconds() const { return _timeoutSeconds; }
 
+    // What a request's options fall back on, for each later exchange.
+    void setExchangeDefaults(const ExchangeDefaults& defaults) { _defaults = defaults; }
+    [[nodiscard]] const ExchangeDefaults& exchangeDefaults() const { return _defaults; }
+
 private:
     int _timeoutSeconds = 0;
+    ExchangeDefaults _defaults;
 };

@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 #endif
 
 namespace {
@@ -58,8 +59,23 @@ QString PasswordProtector::keySource() const {
 
 PasswordProtector::~PasswordProtector() {
 #ifndef Q_OS_WIN
+    std::shared_ptr<Fetch> fetch;
+    {
+        std::lock_guard lock(_mutex);
+        fetch = _fetch;
+    }
+    // A keyring still asking (a prompt the user left standing) answers no one.
+    if (fetch) {
+        std::lock_guard lock(fetch->mutex);
+        fetch->owner = nullptr;
+    }
     sodium_memzero(_key.data(), _key.size());
 #endif
+}
+
+void PasswordProtector::setKeyListener(KeyListener listener) const {
+    std::lock_guard lock(_mutex);
+    _listener = std::move(listener);
 }
 
 bool PasswordProtector::isProtected(const QString& stored) {
@@ -86,6 +102,14 @@ constexpr char16_t kScheme[] = u"dpapi1:";
 
 bool PasswordProtector::_ensureKeyLocked(bool) const {
     return true;
+}
+
+bool PasswordProtector::keyPending() const {
+    return false;
+}
+
+bool PasswordProtector::hasSessionBus() {
+    return false;
 }
 
 QString PasswordProtector::_sealLocked(const QString& clearPassword) const {
@@ -185,61 +209,156 @@ bool keyFromText(std::array<unsigned char, 32>& key, QByteArray text) {
 
 }  // namespace
 
-// The keyring's part of finding the key; false when there is no keyring to use (the file
-// is then the place), or when the keyring holds nothing for this folder and nothing may be
-// created. Caller holds the mutex.
-bool PasswordProtector::_keyFromKeyringLocked(bool create) const {
-    const QString folder = QDir(_keyDirectory).absolutePath();
+namespace {
+
+// The keyring's part of finding the key, on the keyring's thread (it may wait for a
+// prompt): nothing of the protector is touched here.
+PasswordProtector::KeyringAnswer askKeyring(const QString& folder, const QString& path,
+                                            bool create) {
+    using Outcome = PasswordProtector::KeyringAnswer::Outcome;
+    PasswordProtector::KeyringAnswer answer;
     const Keyring::Lookup found = Keyring::lookup(folder);
-    if (found.outcome == Keyring::Outcome::unavailable) return false;
-    const QString path = keyFilePath();
+    if (found.outcome == Keyring::Outcome::unavailable) {
+        answer.outcome = Outcome::refused;
+        answer.error = found.error;
+        return answer;
+    }
     if (found.outcome == Keyring::Outcome::found) {
         // Text that is not a key is left in the keyring untouched; the file is tried.
-        if (!keyFromText(_key, found.secret)) return false;
+        if (!keyFromText(answer.key, found.secret)) return answer;
         // A file with the same key is what an interrupted move left behind.
         std::array<unsigned char, 32> fromFile{};
-        if (readKey(fromFile, path) == KeyFile::loaded && fromFile == _key) QFile::remove(path);
+        if (readKey(fromFile, path) == KeyFile::loaded && fromFile == answer.key)
+            QFile::remove(path);
         sodium_memzero(fromFile.data(), fromFile.size());
-        _keySource = QStringLiteral("keyring");
-        return true;
+        answer.outcome = Outcome::key;
+        return answer;
     }
     // Nothing in the keyring: a key in the file moves there (the file goes only once the
     // keyring gives the same key back), or a new key is made there.
-    const KeyFile inFile = readKey(_key, path);
-    if (inFile == KeyFile::unusable) return false;
+    const KeyFile inFile = readKey(answer.key, path);
+    if (inFile == KeyFile::unusable) return answer;
     if (inFile == KeyFile::missing) {
-        if (!create) return false;
-        randombytes_buf(_key.data(), _key.size());
+        if (!create) {
+            answer.outcome = Outcome::absent;
+            return answer;
+        }
+        randombytes_buf(answer.key.data(), answer.key.size());
     }
-    QString error;
-    if (!Keyring::store(folder, keyText(_key), &error)) {
-        qWarning("The keyring did not take the sealing key (%s); it stays in a file",
-                 qUtf8Printable(error));
-        return false;
+    if (!Keyring::store(folder, keyText(answer.key), &answer.error)) {
+        if (answer.error.isEmpty()) answer.error = QStringLiteral("the keyring declined");
+        answer.outcome = Outcome::refused;
+        sodium_memzero(answer.key.data(), answer.key.size());
+        return answer;
     }
     const Keyring::Lookup check = Keyring::lookup(folder);
     std::array<unsigned char, 32> back{};
-    const bool same =
-        check.outcome == Keyring::Outcome::found && keyFromText(back, check.secret) && back == _key;
+    const bool same = check.outcome == Keyring::Outcome::found && keyFromText(back, check.secret) &&
+                      back == answer.key;
     sodium_memzero(back.data(), back.size());
-    if (!same) return false;
+    if (!same) {
+        sodium_memzero(answer.key.data(), answer.key.size());
+        return answer;
+    }
     if (inFile == KeyFile::loaded) QFile::remove(path);
-    _keySource = QStringLiteral("keyring");
-    return true;
+    answer.outcome = Outcome::key;
+    return answer;
 }
 
-// Loads the key, creating it when there is none and `create` is set. Caller holds the
-// mutex. A key file that cannot be read is left alone: replacing it would make every
-// sealed password unreadable for good.
+// A Secret Service that is simply not there is no failure to tell the user about: the
+// file has always served then.
+bool serviceMissing(const QString& error) {
+    return error.contains(QStringLiteral("org.freedesktop.secrets")) ||
+           error.contains(QStringLiteral("libsecret"));
+}
+
+}  // namespace
+
+bool PasswordProtector::hasSessionBus() {
+    if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) return true;
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (runtime.isEmpty()) return false;
+    const QFileInfo bus(runtime + QStringLiteral("/bus"));
+    return bus.exists() && !bus.isDir() && !bus.isFile();
+}
+
+bool PasswordProtector::_asksKeyringLocked() const {
+    return _keyPlace == KeyPlace::keyringOrFile && !_keyringDone && hasSessionBus();
+}
+
+bool PasswordProtector::keyPending() const {
+    std::lock_guard lock(_mutex);
+    return _fetch != nullptr;
+}
+
+void PasswordProtector::_startFetchLocked(bool create) const {
+    _fetchCreates = _fetchCreates || create;
+    if (_fetch) return;
+    auto fetch = std::make_shared<Fetch>();
+    fetch->owner = this;
+    _fetch = fetch;
+    std::thread([fetch, folder = QDir(_keyDirectory).absolutePath(), path = keyFilePath(),
+                 create = _fetchCreates] {
+        KeyringAnswer answer = askKeyring(folder, path, create);
+        std::lock_guard lock(fetch->mutex);
+        if (fetch->owner) fetch->owner->_fetchDone(answer);
+        sodium_memzero(answer.key.data(), answer.key.size());
+    }).detach();
+}
+
+void PasswordProtector::_fetchDone(KeyringAnswer answer) const {
+    using Outcome = KeyringAnswer::Outcome;
+    QString notice;
+    {
+        std::lock_guard lock(_mutex);
+        _fetch.reset();
+        switch (answer.outcome) {
+            case Outcome::key:
+                _key = answer.key;
+                _loaded = true;
+                _keySource = QStringLiteral("keyring");
+                break;
+            case Outcome::absent:
+                // No key anywhere, and nothing asked for one to be made. A seal that came
+                // meanwhile asks again, to make it.
+                if (_fetchCreates) {
+                    _startFetchLocked(true);
+                    return;
+                }
+                _knownMissing = true;
+                break;
+            case Outcome::refused:
+                if (!serviceMissing(answer.error)) {
+                    notice = QStringLiteral(
+                                 "The keyring could not be used (%1); passwords are sealed with "
+                                 "the key file %2 instead")
+                                 .arg(answer.error, keyFilePath());
+                    qWarning("%s", qUtf8Printable(notice));
+                }
+                [[fallthrough]];
+            case Outcome::useFile:
+                // Not asked again this run: a second prompt for what was just refused helps no
+                // one.
+                _keyringDone = true;
+                static_cast<void>(_ensureKeyLocked(_fetchCreates));
+                break;
+        }
+        _fetchCreates = false;
+        // Under the lock: setKeyListener({}) then waits for the call, so a listener is
+        // never called once its owner has cleared it; and whoever sees keyPending() turn
+        // false finds the news already posted.
+        if (_listener) _listener(notice);
+    }
+}
+
+// Loads the key from the file, creating it when there is none and `create` is set. Caller
+// holds the mutex. A key file that cannot be read is left alone: replacing it would make
+// every sealed password unreadable for good.
 bool PasswordProtector::_ensureKeyLocked(bool create) const {
     if (_loaded) return true;
-    // Opening many sealed values without any key asks the keyring and the disk once.
+    // Opening many sealed values without any key asks the disk once.
     if (!create && _knownMissing) return false;
     if (sodium_init() < 0) return false;
-    if (_keyPlace == KeyPlace::keyringOrFile && _keyFromKeyringLocked(create)) {
-        _loaded = true;
-        return true;
-    }
     const QString path = keyFilePath();
     KeyFile found = readKey(_key, path);
     // When creating fails because another instance was quicker, its key is read here.
@@ -253,7 +372,13 @@ bool PasswordProtector::_ensureKeyLocked(bool create) const {
 
 QString PasswordProtector::_sealLocked(const QString& clearPassword) const {
     // Without a key nothing may be written in clear: the password is dropped from the
-    // stored form rather than leaked (it stays in memory for this run).
+    // stored form rather than leaked (it stays in memory for this run). While the keyring
+    // is asked, the store goes on without it and is made again once the key is there.
+    if (!_loaded && _asksKeyringLocked()) {
+        if (sodium_init() < 0) return schemePrefix(kScheme);
+        _startFetchLocked(true);
+        return schemePrefix(kScheme);
+    }
     if (!_ensureKeyLocked(true)) return schemePrefix(kScheme);
     QByteArray plain = clearPassword.toUtf8();
     QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + plain.size(),
@@ -274,6 +399,11 @@ std::optional<QString> PasswordProtector::open(const QString& stored) const {
                                                            crypto_secretbox_MACBYTES))
         return std::nullopt;
     std::lock_guard lock(_mutex);
+    if (!_loaded && _asksKeyringLocked()) {
+        // Locked until the keyring answers; the holder opens it again then.
+        if (!_knownMissing && sodium_init() >= 0) _startFetchLocked(false);
+        return std::nullopt;
+    }
     if (!_ensureKeyLocked(false)) return std::nullopt;
     const auto* nonce = reinterpret_cast<const unsigned char*>(sealed->constData());
     const qsizetype cipherLen = sealed->size() - crypto_secretbox_NONCEBYTES;

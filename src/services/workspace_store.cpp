@@ -122,7 +122,17 @@ WorkspaceStore::Loaded WorkspaceStore::load() {
                                         : QStringLiteral("a copy was kept in ") + copy));
         }
     }
-    if (hasLockedPasswords(loaded.savedItems, loaded.history))
+    // A key fetched in the background may have come while the rest was read: what it
+    // opens is opened now. While it is still on its way, the holder opens them when it
+    // comes, and nothing is said yet.
+    if (!_sealer.keyPending() && hasLockedPasswords(loaded.savedItems, loaded.history)) {
+        const auto open = [this](const RequestModel& r) {
+            return r.hasLockedSecrets() ? r.withSecretsOpened(_sealer) : r;
+        };
+        loaded.savedItems = saved_tree::mapRequests(loaded.savedItems, open);
+        for (HistoryItem& entry : loaded.history) entry.request = open(entry.request);
+    }
+    if (!_sealer.keyPending() && hasLockedPasswords(loaded.savedItems, loaded.history))
         loaded.warnings.append(
             QStringLiteral("Saved passwords could not be unlocked; they are kept unchanged"));
 #ifdef __GLIBC__

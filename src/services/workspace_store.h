@@ -3,6 +3,7 @@
 #include "models/history_item.h"
 #include "models/request_tab.h"
 #include "models/sidebar_item.h"
+#include "services/workspace_keys.h"
 
 #include <QList>
 #include <QString>
@@ -25,10 +26,10 @@ class SecretSealer;
 // every store it started (the application root owns all three).
 class WorkspaceStore final {
 public:
-    static inline const QString kSavedKey = QStringLiteral("saved_requests");
-    static inline const QString kHistoryKey = QStringLiteral("request_history");
+    static inline const QString kSavedKey = workspace_keys::kSaved;
+    static inline const QString kHistoryKey = workspace_keys::kHistory;
     static inline const QString kSampleFolderId = QStringLiteral("sample_collection");
-    static inline const QString kOpenTabsKey = QStringLiteral("open_tabs");
+    static inline const QString kOpenTabsKey = workspace_keys::kOpenTabs;
 
     // One open tab as stored: its request, its link, and what it was opened from when
     // that differs from the request (the unsaved marker comes back with it).

@@ -8,6 +8,7 @@
 #include "services/http_client.h"
 #include "services/http_service.h"
 #include "support/loopback_server.h"
+#include "support/test_data.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -176,7 +177,7 @@ private Q_SLOTS:
 
     // Every command of the corpus, on the wire both ways.
     void corpus() {
-        const QList<Entry> entries = readCorpus(QFINDTESTDATA("../support/curl_corpus.txt"));
+        const QList<Entry> entries = readCorpus(support::testData(u"curl_corpus.txt"_s));
         QVERIFY(entries.size() >= 60);
         int onWire = 0, sameAs = 0, announced = 0;
         for (const Entry& e : entries) {

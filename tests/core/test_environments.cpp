@@ -1,14 +1,15 @@
 #include "models/variable_resolver.h"
+#include "providers/environment_provider.h"
 #include "providers/request_provider.h"
 #include "services/environment_store.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
+#include "support/workspace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -45,19 +46,11 @@ class TestEnvironments : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<PasswordProtector> sealer;
-    std::unique_ptr<PreferencesStore> prefs;
+    std::optional<support::Workspace> ws;
     std::unique_ptr<LoopbackServer> server;
 
-    std::unique_ptr<RequestProvider> make() {
-        return std::make_unique<RequestProvider>(*prefs, *sealer);
-    }
-    QByteArray stored(const QString& key) {
-        prefs->waitForWrites();
-        QFile f(prefs->textPath(key));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    std::unique_ptr<RequestProvider> make() { return ws->make(); }
+    QByteArray stored(const QString& key) { return ws->stored(key); }
     // Sends the active tab and returns what the server received.
     RecordedRequest sendAndReceive(RequestProvider& p) {
         const qsizetype before = server->requests().size();
@@ -69,17 +62,13 @@ private:
 
 private Q_SLOTS:
     void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        sealer = std::make_unique<PasswordProtector>(dir->path() + u"/data"_s);
-        prefs = std::make_unique<PreferencesStore>(dir->path() + u"/config"_s);
+        ws.emplace(support::Workspace::Start::later);
         server = std::make_unique<LoopbackServer>();
         server->setDefaultHandler([](const RecordedRequest&) { return Reply::text(200, "ok"); });
     }
     void cleanup() {
         server.reset();
-        prefs.reset();
-        sealer.reset();
-        dir.reset();
+        ws.reset();
     }
 
     void resolverTable_data() {
@@ -250,7 +239,7 @@ private Q_SLOTS:
             p->addToHistory(p->request(), 200);
             p->waitForStores();
         }
-        const QDir config(dir->path() + u"/config"_s);
+        const QDir config(ws->prefs->directory());
         const QStringList files = config.entryList(QDir::Files);
         QVERIFY(files.contains(u"environments.json"_s));
         for (const QString& name : files) {
@@ -285,8 +274,8 @@ private Q_SLOTS:
             p->waitForStores();
         }
         const QByteArray sealed = stored(EnvironmentStore::kKey);
-        QVERIFY(QFile::remove(dir->path() + u"/data/secret.key"_s));
-        sealer = std::make_unique<PasswordProtector>(dir->path() + u"/data"_s);
+        QVERIFY(QFile::remove(ws->keyDirectory() + u"/secret.key"_s));
+        ws->sealer = std::make_unique<PasswordProtector>(ws->keyDirectory());
         {
             auto p = make();
             QVERIFY(p->takeLoadWarnings().join(u'\n').contains(u"could not be unlocked"_s));
@@ -298,7 +287,7 @@ private Q_SLOTS:
                         .contains(sealed.mid(sealed.indexOf("bwk-secret:"), 40)));
         }
 
-        QFile f(prefs->textPath(EnvironmentStore::kKey));
+        QFile f(ws->prefs->textPath(EnvironmentStore::kKey));
         QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(R"({"globals": [{"name": 3}]})");
         f.close();
@@ -322,14 +311,14 @@ private Q_SLOTS:
             R"({"name":null,"url":"u","method":"GET","headers":{},"params":{},"body":null,)"
             R"("bodyContentType":"application/json","authType":"Bearer Token",)"
             R"("authUsername":null,"authPassword":null})");
-        const RequestModel r = RequestModel::fromJson(old, *sealer);
+        const RequestModel r = RequestModel::fromJson(old, *ws->sealer);
         QVERIFY(!r.authToken && !r.apiKeyName && !r.apiKeyValue);
         QCOMPARE(r.apiKeyIn, u"header"_s);
-        QCOMPARE(r.toJson(*sealer).size(), std::size_t(10));
+        QCOMPARE(r.toJson(*ws->sealer).size(), std::size_t(10));
         const RequestModel keyed = r.copyWith({.apiKeyName = u"k"_s, .apiKeyIn = u"query"_s});
-        const auto j = keyed.toJson(*sealer);
+        const auto j = keyed.toJson(*ws->sealer);
         QCOMPARE(j.size(), std::size_t(14));
-        QCOMPARE(RequestModel::fromJson(j, *sealer), keyed);
+        QCOMPARE(RequestModel::fromJson(j, *ws->sealer), keyed);
     }
 };
 

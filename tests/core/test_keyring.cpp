@@ -24,6 +24,13 @@ private:
 
     [[nodiscard]] QString _folder(const QString& name) const { return _home.filePath(name); }
 
+    // The keyring is asked in the background: the first seal or open starts it, and what
+    // comes after the answer uses the key it gave.
+    [[nodiscard]] static bool _settle(const PasswordProtector& sealer) {
+        if (!QTest::qWaitFor([&] { return !sealer.keyPending(); }, 10000)) return false;
+        return true;
+    }
+
     [[nodiscard]] static bool _serviceRunning() {
         QProcess ask;
         ask.start(u"dbus-send"_s,
@@ -89,6 +96,9 @@ private Q_SLOTS:
         QString sealed;
         {
             PasswordProtector sealer(folder, PasswordProtector::KeyPlace::keyringOrFile);
+            // Until the keyring answers, the value is left out of what is stored.
+            QCOMPARE(sealer.seal(u"hunter2"_s), u"bwk-secret:v1:"_s);
+            QVERIFY(_settle(sealer));
             sealed = sealer.seal(u"hunter2"_s);
             QVERIFY(PasswordProtector::isProtected(sealed) && !sealed.endsWith(u':'));
             QCOMPARE(sealer.keySource(), u"keyring"_s);
@@ -96,6 +106,8 @@ private Q_SLOTS:
         }
         QCOMPARE(Keyring::lookup(QDir(folder).absolutePath()).outcome, Keyring::Outcome::found);
         PasswordProtector later(folder, PasswordProtector::KeyPlace::keyringOrFile);
+        QCOMPARE(later.open(sealed), std::nullopt);  // locked until the answer
+        QVERIFY(_settle(later));
         QCOMPARE(later.open(sealed), u"hunter2"_s);
         // A run that may only use files cannot open it: the key is nowhere on disk.
         QCOMPARE(PasswordProtector(folder).open(sealed), std::nullopt);
@@ -115,11 +127,15 @@ private Q_SLOTS:
             keyBytes = file.readAll();
         }
         PasswordProtector moved(folder, PasswordProtector::KeyPlace::keyringOrFile);
+        static_cast<void>(moved.open(sealed));
+        QVERIFY(_settle(moved));
         QCOMPARE(moved.open(sealed), u"from the file"_s);
         QCOMPARE(moved.keySource(), u"keyring"_s);
         QVERIFY(!QFile::exists(moved.keyFilePath()));
         QCOMPARE(Keyring::lookup(QDir(folder).absolutePath()).secret, keyBytes.toBase64());
         PasswordProtector later(folder, PasswordProtector::KeyPlace::keyringOrFile);
+        static_cast<void>(later.open(sealed));
+        QVERIFY(_settle(later));
         QCOMPARE(later.open(sealed), u"from the file"_s);
         QCOMPARE(later.open(later.seal(u"new"_s)), u"new"_s);
     }
@@ -129,6 +145,8 @@ private Q_SLOTS:
         const QString folder = _folder(u"spoilt"_s);
         QVERIFY(Keyring::store(QDir(folder).absolutePath(), "not a key"));
         PasswordProtector sealer(folder, PasswordProtector::KeyPlace::keyringOrFile);
+        static_cast<void>(sealer.seal(u"pw"_s));
+        QVERIFY(_settle(sealer));
         const QString sealed = sealer.seal(u"pw"_s);
         QCOMPARE(sealer.keySource(), u"file"_s);
         QVERIFY(QFile::exists(sealer.keyFilePath()));

@@ -3,6 +3,7 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "services/workspace_store.h"
+#include "support/workspace.h"
 #include "text/fuzzy_match.h"
 
 #include <QCoreApplication>
@@ -10,7 +11,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
 
@@ -55,35 +55,17 @@ class TestOpenTabs final : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<PasswordProtector> sealer;
-    std::unique_ptr<PreferencesStore> prefs;
+    std::optional<support::Workspace> ws;
 
-    std::unique_ptr<RequestProvider> make() {
-        return std::make_unique<RequestProvider>(*prefs, *sealer);
-    }
+    std::unique_ptr<RequestProvider> make() { return ws->make(); }
     std::unique_ptr<RequestProvider> restart(std::unique_ptr<RequestProvider>& p) {
-        p.reset();
-        prefs->waitForWrites();
-        return make();
+        return ws->restart(p);
     }
-    QByteArray stored(const QString& key) {
-        prefs->waitForWrites();
-        QFile f(prefs->textPath(key));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    QByteArray stored(const QString& key) { return ws->stored(key); }
 
 private Q_SLOTS:
-    void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        sealer = std::make_unique<PasswordProtector>(dir->path() + u"/data"_s);
-        prefs = std::make_unique<PreferencesStore>(dir->path() + u"/config"_s);
-    }
-    void cleanup() {
-        prefs.reset();
-        sealer.reset();
-        dir.reset();
-    }
+    void init() { ws.emplace(support::Workspace::Start::later); }
+    void cleanup() { ws.reset(); }
 
     // What marks a tab unsaved and what clears the mark.
     void marker_data() {
@@ -208,8 +190,8 @@ private Q_SLOTS:
     // next store replaces the file.
     void unreadableTabsAreKeptAsideAndReported() {
         {
-            QVERIFY(QDir().mkpath(prefs->directory()));
-            QFile f(prefs->textPath(WorkspaceStore::kOpenTabsKey));
+            QVERIFY(QDir().mkpath(ws->prefs->directory()));
+            QFile f(ws->prefs->textPath(WorkspaceStore::kOpenTabsKey));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("{\"tabs\": [ not json");
         }
@@ -246,7 +228,7 @@ private Q_SLOTS:
     void aKillLosesAtMostASecond() {
         QProcess child;
         child.setProgram(QCoreApplication::applicationFilePath());
-        child.setArguments({u"--edit-until-killed"_s, dir->path()});
+        child.setArguments({u"--edit-until-killed"_s, ws->dir.path()});
         child.start();
         QVERIFY(child.waitForStarted());
         QTest::qWait(2500);

@@ -114,6 +114,9 @@ private Q_SLOTS:
     void noKeyringMeansTheFile() {
         qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
         PasswordProtector sealer(_keyDir, PasswordProtector::KeyPlace::keyringOrFile);
+        // The keyring is asked in the background; the value waits for its answer.
+        static_cast<void>(sealer.seal(u"pw"_s));
+        QTRY_VERIFY(!sealer.keyPending());
         const QString sealed = sealer.seal(u"pw"_s);
         QCOMPARE(sealer.keySource(), u"file"_s);
         QVERIFY(QFile::exists(sealer.keyFilePath()));

@@ -5,14 +5,13 @@
 #include "interchange/postman_import.h"
 #include "models/saved_tree.h"
 #include "providers/request_provider.h"
-#include "services/password_protector.h"
-#include "services/preferences_store.h"
+#include "support/test_data.h"
+#include "support/workspace.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -22,7 +21,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QByteArray fixture(const QString& name) {
-    QFile f(QFINDTESTDATA(u"../support/postman/"_s + name));
+    QFile f(support::testData(u"postman/"_s + name));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
@@ -328,10 +327,8 @@ private Q_SLOTS:
 
     // The import is one store of one new folder at the end; nothing else changes.
     void providerAddsOneFolderInOneStore() {
-        QTemporaryDir dir;
-        PasswordProtector sealer(dir.path() + u"/data"_s);
-        PreferencesStore prefs(dir.path() + u"/config"_s);
-        RequestProvider provider(prefs, sealer);
+        support::Workspace ws;
+        RequestProvider& provider = ws.p();
         const QList<SidebarItem> before = provider.savedItems();
         const PostmanImport imported = postman_import::parse(fixture(u"v21_everything.json"_s));
         QVERIFY(imported.folder);
@@ -342,9 +339,8 @@ private Q_SLOTS:
         QCOMPARE(provider.savedItems().mid(0, before.size()), before);
         QCOMPARE(provider.savedItems().last().name, u"Shop API"_s);
         QVERIFY(!saved_tree::usesAnyId(before, {provider.savedItems().last().id}));
-        provider.waitForStores();
-        RequestProvider restarted(prefs, sealer);
-        QCOMPARE(restarted.savedItems(), provider.savedItems());
+        const QList<SidebarItem> after = provider.savedItems();
+        QCOMPARE(ws.restart().savedItems(), after);
     }
 };
 

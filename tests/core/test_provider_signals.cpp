@@ -4,9 +4,9 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
+#include "support/workspace.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -75,14 +75,12 @@ class TestProviderSignals final : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> _dir;
-    std::unique_ptr<PasswordProtector> _sealer;
-    std::unique_ptr<PreferencesStore> _prefs;
+    std::optional<support::Workspace> _ws;
 
     // Two tabs (the second active, linked to the saved entry "r1" inside folder "f"),
     // a folder "f" with "r1", an empty folder "g".
     std::unique_ptr<RequestProvider> _workspace() {
-        auto p = std::make_unique<RequestProvider>(*_prefs, *_sealer);
+        auto p = _ws->make();
         p->addFolder(u"F"_s);
         const QString f = p->savedItems().last().id;
         p->addFolder(u"G"_s);
@@ -106,16 +104,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() {
-        _dir = std::make_unique<QTemporaryDir>();
-        _sealer = std::make_unique<PasswordProtector>(_dir->filePath(u"keys"_s));
-        _prefs = std::make_unique<PreferencesStore>(_dir->filePath(u"config"_s));
-    }
-    void cleanup() {
-        _prefs.reset();
-        _sealer.reset();
-        _dir.reset();
-    }
+    void init() { _ws.emplace(support::Workspace::Start::later); }
+    void cleanup() { _ws.reset(); }
 
     void eachOperation_data() {
         QTest::addColumn<Step>("step");

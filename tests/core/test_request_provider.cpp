@@ -3,10 +3,10 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
+#include "support/workspace.h"
 
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -23,28 +23,14 @@ class TestRequestProvider : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<PasswordProtector> sealer;
-    std::unique_ptr<PreferencesStore> prefs;
+    std::optional<support::Workspace> ws;
 
-    std::unique_ptr<RequestProvider> make() {
-        return std::make_unique<RequestProvider>(*prefs, *sealer);
-    }
+    std::unique_ptr<RequestProvider> make() { return ws->make(); }
     std::unique_ptr<RequestProvider> restart(std::unique_ptr<RequestProvider>& p) {
-        p->waitForStores();
-        p.reset();
-        return make();
+        return ws->restart(p);
     }
-    QByteArray stored(const QString& key) {
-        prefs->waitForWrites();
-        QFile f(prefs->textPath(key));
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
-    void writeStored(const QString& key, const QByteArray& text) {
-        QFile f(prefs->textPath(key));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
+    QByteArray stored(const QString& key) { return ws->stored(key); }
+    void writeStored(const QString& key, const QByteArray& text) { ws->writeStored(key, text); }
     static QStringList topNames(const RequestProvider& p) {
         QStringList out;
         for (const auto& i : p.savedItems()) out << i.name;
@@ -68,16 +54,8 @@ private:
     }
 
 private Q_SLOTS:
-    void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        sealer = std::make_unique<PasswordProtector>(dir->path() + u"/data"_s);
-        prefs = std::make_unique<PreferencesStore>(dir->path() + u"/config"_s);
-    }
-    void cleanup() {
-        prefs.reset();
-        sealer.reset();
-        dir.reset();
-    }
+    void init() { ws.emplace(support::Workspace::Start::later); }
+    void cleanup() { ws.reset(); }
 
     void startsWithOneDefaultTab() {
         auto p = make();
@@ -147,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(r.bodyContentType, u""_s);
         QCOMPARE(r.authUsername, std::optional(u"u"_s));
         QCOMPARE(r.authPassword, std::optional(u"p"_s));
-        QVERIFY(!QFile::exists(prefs->textPath(RequestProvider::kHistoryKey)));
+        QVERIFY(!QFile::exists(ws->prefs->textPath(RequestProvider::kHistoryKey)));
     }
 
     void loadSampleUnlinksAndClears() {
@@ -199,7 +177,7 @@ private Q_SLOTS:
         QVERIFY(text.startsWith("[{\"id\":\"sample_collection\",\"name\":\""));
         const auto reparsed = nlohmann::ordered_json::parse(text.toStdString());
         QCOMPARE(QByteArray::fromStdString(reparsed.dump()), text);  // compact form
-        QVERIFY(!QFile::exists(prefs->textPath(RequestProvider::kHistoryKey)));
+        QVERIFY(!QFile::exists(ws->prefs->textPath(RequestProvider::kHistoryKey)));
     }
 
     void seedingRule_data() {
@@ -228,7 +206,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, storedTree);
         QFETCH(int, expectedTopLevel);
         QFETCH(bool, freshIds);
-        QVERIFY(QDir().mkpath(prefs->directory()));
+        QVERIFY(QDir().mkpath(ws->prefs->directory()));
         writeStored(RequestProvider::kSavedKey, storedTree);
         auto p = make();
         QCOMPARE(p->savedItems().size(), expectedTopLevel);
@@ -255,7 +233,7 @@ private Q_SLOTS:
     void unreadableStoredDataIsKeptAsideAndReported() {
         QFETCH(QString, key);
         QFETCH(QByteArray, text);
-        QVERIFY(QDir().mkpath(prefs->directory()));
+        QVERIFY(QDir().mkpath(ws->prefs->directory()));
         writeStored(key, text);
         auto p = make();
         const QStringList warnings = p->takeLoadWarnings();
@@ -263,9 +241,9 @@ private Q_SLOTS:
         QVERIFY(warnings.first().contains(u"could not be read"_s));
         QVERIFY(p->takeLoadWarnings().isEmpty());
         const QStringList copies =
-            QDir(prefs->directory()).entryList({key + u".unreadable-*"_s}, QDir::Files);
+            QDir(ws->prefs->directory()).entryList({key + u".unreadable-*"_s}, QDir::Files);
         QCOMPARE(copies.size(), 1);
-        QFile copy(prefs->directory() + u'/' + copies.first());
+        QFile copy(ws->prefs->directory() + u'/' + copies.first());
         QVERIFY(copy.open(QIODevice::ReadOnly));
         QCOMPARE(copy.readAll(), text);
         QVERIFY(warnings.first().contains(copies.first()));
@@ -322,7 +300,7 @@ private Q_SLOTS:
                     "\"responseStatus\":200}";
         }
         text += ']';
-        QVERIFY(QDir().mkpath(prefs->directory()));
+        QVERIFY(QDir().mkpath(ws->prefs->directory()));
         writeStored(RequestProvider::kHistoryKey, text);
         auto p = make();
         QCOMPARE(p->history().size(), 52);
@@ -568,7 +546,7 @@ private Q_SLOTS:
         p->sendRequest();
         QCOMPARE(spy.count(), 1);  // loading shown before the first wait
         QVERIFY(p->isLoading());
-        QCOMPARE(p->activeClients().size(), 1);
+        QVERIFY(p->isSending(a));
         p->updateUrl(server.url("/edited-meanwhile"));
         p->addNewTab();
         const QString b = p->activeTabId();
@@ -579,7 +557,8 @@ private Q_SLOTS:
         QCOMPARE(p->tabs().at(0).response->statusCode, 200);
         QCOMPARE(p->tabs().at(0).response->body, QByteArray(R"({"ok":true})"));
         QCOMPARE(p->history().first().request.url, server.url("/slow"));
-        QVERIFY(p->activeClients().isEmpty());
+        QVERIFY(!p->isSending(a));
+        QVERIFY(!p->isSending(b));
 
         p->updateUrl(server.url("/boom"));
         p->sendRequest();
@@ -587,7 +566,6 @@ private Q_SLOTS:
         QCOMPARE(p->response()->statusCode, 500);
         QVERIFY(!p->error());
         QCOMPARE(p->history().first().responseStatus, std::optional(500));
-        Q_UNUSED(a);
     }
 
     void closingTheTabLetsTheExchangeFinish() {
@@ -603,9 +581,10 @@ private Q_SLOTS:
         const QString a = p->activeTabId();
         p->addNewTab();
         p->closeTab(a);
-        QCOMPARE(p->activeClients().size(), 1);
+        QVERIFY(p->isSending(a));
+        QVERIFY(!p->isSending(p->activeTabId()));
         QTRY_COMPARE(p->history().size(), 1);
-        QVERIFY(p->activeClients().isEmpty());
+        QVERIFY(!p->isSending(a));
         QCOMPARE(p->tabs().size(), 1);
         QVERIFY(!p->tabs().first().response);
     }
@@ -631,7 +610,7 @@ private Q_SLOTS:
         QCOMPARE(spy.count(), 1);
         QVERIFY(!p->isLoading());
         QCOMPARE(p->error(), std::optional(u"Request cancelled by user"_s));
-        QVERIFY(p->activeClients().isEmpty());
+        QVERIFY(!p->isSending(p->activeTabId()));
         // The closed exchange reports back: status 0 recorded, the message stays.
         QTRY_COMPARE(p->history().size(), 1);
         QCOMPARE(p->history().first().responseStatus, std::optional(0));
@@ -645,16 +624,16 @@ private Q_SLOTS:
         p->updateUrl(server.url("/slow"));
         p->sendRequest();
         QVERIFY(!p->error());
-        QCOMPARE(p->activeClients().size(), 1);
+        QVERIFY(p->isSending(p->activeTabId()));
         QTRY_COMPARE(p->history().size(), 2);  // the cancelled one
         QVERIFY(p->isLoading());
-        QCOMPARE(p->activeClients().size(), 1);
+        QVERIFY(p->isSending(p->activeTabId()));
         QVERIFY(!p->response());
         QTRY_COMPARE(p->history().size(), 3);
         QVERIFY(!p->isLoading());
         QCOMPARE(p->response()->statusCode, 201);
         QVERIFY(!p->error());
-        QVERIFY(p->activeClients().isEmpty());
+        QVERIFY(!p->isSending(p->activeTabId()));
 
         spy.clear();
         p->cancelRequest();  // nothing running
@@ -679,7 +658,8 @@ private Q_SLOTS:
         p->addNewTab();
         p->updateUrl(server.url("/b"));
         p->sendRequest();
-        QCOMPARE(p->activeClients().size(), 2);
+        QVERIFY(p->isSending(p->tabs().at(0).id));
+        QVERIFY(p->isSending(p->tabs().at(1).id));
         QTRY_COMPARE(p->history().size(), 2);
         QCOMPARE(p->history().at(0).request.url, server.url("/a"));
         QCOMPARE(p->history().at(1).request.url, server.url("/b"));
@@ -701,7 +681,8 @@ private Q_SLOTS:
         p->updateUrl(server.url("/slow"));
         p->sendRequest();
         p->cancelRequest();
-        QCOMPARE(p->activeClients().size(), 1);
+        QVERIFY(p->isSending(p->tabs().at(0).id));
+        QVERIFY(!p->isSending(p->tabs().at(1).id));
         QTRY_VERIFY(!p->tabs().at(0).isLoading);
         QCOMPARE(p->tabs().at(0).response->statusCode, 200);
         QCOMPARE(p->tabs().at(1).error, std::optional(u"Request cancelled by user"_s));

@@ -138,7 +138,7 @@ private:
 
     void cancel(const QString& tabId) {
         _provider->setActiveTab(tabId);
-        if (!_provider->activeClients().contains(tabId)) {
+        if (!_provider->isSending(tabId)) {
             _provider->cancelRequest();  // nothing running: must change nothing
             return;
         }
@@ -197,9 +197,13 @@ private:
             fault(u"history holds "_s + QString::number(_provider->history().size()) +
                   u" entries, expected "_s + QString::number(expected));
         _f.historyEntries += int(_provider->history().size());
-        if (!_provider->activeClients().isEmpty())
-            fault(QString::number(_provider->activeClients().size()) +
-                  u" clients left registered"_s);
+        // Every tab that ever sent, closed ones included.
+        qsizetype stillSending = 0;
+        QSet<QString> senders;
+        for (const Send& s : std::as_const(_sends)) senders.insert(s.tabId);
+        for (const QString& tabId : std::as_const(senders))
+            stillSending += _provider->isSending(tabId);
+        if (stillSending != 0) fault(QString::number(stillSending) + u" clients left registered"_s);
 
         // What a restart would find.
         _provider->waitForStores();

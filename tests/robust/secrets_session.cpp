@@ -9,6 +9,7 @@
 // Every phase ends through File > Exit. Lines on stdout say what was done and repeat
 // every message box the program showed, so the harness sees every message it printed
 // or showed. See secrets_test.cpp for the checks.
+#include "providers/environment_provider.h"
 #include "providers/request_provider.h"
 #include "screens/my_app.h"
 #include "screens/screen_stack.h"

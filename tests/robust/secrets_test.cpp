@@ -7,6 +7,7 @@
 //   secrets_test --session <path to secrets_session>
 //
 // Prints its figures; exits 1 on any finding.
+#include "providers/environment_provider.h"
 #include "providers/request_provider.h"
 #include "secrets_fixture.h"
 #include "services/password_protector.h"

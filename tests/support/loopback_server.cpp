@@ -2,6 +2,7 @@
 
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QSslServer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -236,7 +237,20 @@ struct LoopbackServer::Connection {
     bool tricklePending = false;  // the next piece waits for its timer
 };
 
-LoopbackServer::LoopbackServer(QObject* parent) : QObject(parent), _server(new QTcpServer(this)) {
+LoopbackServer::LoopbackServer(QObject* parent) : LoopbackServer(nullptr, parent) {}
+
+LoopbackServer::LoopbackServer(const QSslConfiguration* tls, QObject* parent) : QObject(parent) {
+    if (tls) {
+        auto* server = new QSslServer(this);
+        server->setSslConfiguration(*tls);
+        // A client that gives up on the handshake (a certificate it does not trust) is
+        // simply gone; the server goes on listening.
+        server->setHandshakeTimeout(5000);
+        _server = server;
+        _scheme = QStringLiteral("https");
+    } else {
+        _server = new QTcpServer(this);
+    }
     // Qt's default backlog of 50 makes a burst of 100 connections (curl --parallel in the
     // many-tabs bench) wait for SYN retries: the peer would be slowed by the server.
     _server->setListenBacklogSize(128);
@@ -245,6 +259,7 @@ LoopbackServer::LoopbackServer(QObject* parent) : QObject(parent), _server(new Q
                qPrintable(_server->errorString()));
     }
     connect(_server, &QTcpServer::newConnection, this, &LoopbackServer::_accept);
+    connect(_server, &QTcpServer::pendingConnectionAvailable, this, &LoopbackServer::_accept);
 }
 
 LoopbackServer::~LoopbackServer() {
@@ -269,7 +284,8 @@ quint16 LoopbackServer::port() const {
 }
 
 QString LoopbackServer::url(const QByteArray& pathAndQuery) const {
-    return QStringLiteral("http://127.0.0.1:%1").arg(port()) + QString::fromLatin1(pathAndQuery);
+    return QStringLiteral("%1://127.0.0.1:%2").arg(_scheme).arg(port()) +
+           QString::fromLatin1(pathAndQuery);
 }
 
 RecordedRequest LoopbackServer::lastRequest() const {

@@ -26,6 +26,7 @@
 #include <functional>
 #include <optional>
 
+class QSslConfiguration;
 class QTcpServer;
 class QTcpSocket;
 
@@ -96,6 +97,9 @@ public:
 
     // Listens at once on 127.0.0.1 and a free port; aborts the test run if it cannot.
     explicit LoopbackServer(QObject* parent = nullptr);
+    // The same over TLS, with `tls`'s certificate and key (and its demands of the client's
+    // certificate); url() then says "https".
+    explicit LoopbackServer(const QSslConfiguration* tls, QObject* parent = nullptr);
     ~LoopbackServer() override;
 
     // Answers requests whose path (query ignored) equals `path`; a path ending in "*"
@@ -106,7 +110,7 @@ public:
     void setDefaultHandler(Handler handler);
 
     [[nodiscard]] quint16 port() const;
-    // "http://127.0.0.1:<port>" followed by `pathAndQuery`.
+    // "http://127.0.0.1:<port>" (or https) followed by `pathAndQuery`.
     [[nodiscard]] QString url(const QByteArray& pathAndQuery = "/") const;
 
     [[nodiscard]] const QList<RecordedRequest>& requests() const { return _requests; }
@@ -136,6 +140,7 @@ private:
     [[nodiscard]] Handler _handlerFor(const QByteArray& path) const;
 
     QTcpServer* _server = nullptr;
+    QString _scheme = QStringLiteral("http");
     QHash<QByteArray, Handler> _routes;
     Handler _defaultHandler;
     QList<RecordedRequest> _requests;

@@ -9,9 +9,9 @@
 #include <QVBoxLayout>
 
 struct PanelWindow {
-    EditorWorkspace ws;
+    support::Workspace ws;
     QWidget window;
-    RequestPanel* panel = new RequestPanel(ws.p());
+    RequestPanel* panel = new RequestPanel(ws.p(), ws.p().environments());
     ResponseViewer* viewer = new ResponseViewer(ws.p());
 
     explicit PanelWindow(QSize size = QSize(1000, 600)) {

@@ -10,7 +10,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Auth {
-    EditorWorkspace ws;
+    support::Workspace ws;
     AuthEditor editor{ws.p()};
 
     Auth() { QVERIFY(showView(editor, QSize(600, 400))); }

@@ -3,6 +3,7 @@
 #include "widgets/editor/request_tab_bar.h"
 #include "widgets/editor/request_tabs.h"
 
+#include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QComboBox>
 #include <QLineEdit>
@@ -31,7 +32,7 @@ class TestEditorAccessibility : public QObject {
 
 private Q_SLOTS:
     void everyControlIsNamed() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         ws.p().updateAuthType(u"Basic Auth"_s);
         ws.p().updateParams(OrderedMap{{u"a"_s, u"1"_s}});
         ws.p().updateHeaders(OrderedMap{{u"h"_s, u"v"_s}});
@@ -40,31 +41,33 @@ private Q_SLOTS:
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
         layout->addWidget(new RequestTabBar(ws.p()));
-        layout->addWidget(new RequestPanel(ws.p()));
+        layout->addWidget(new RequestPanel(ws.p(), ws.p().environments()));
         auto* tabs = new RequestTabs(ws.p());
         layout->addWidget(tabs, 1);
         QVERIFY(showView(window, QSize(1000, 700)));
         ws.p().setActiveTab(ws.p().tabs().first().id);
 
-        for (const QString& page : {u"Params"_s, u"Authorization"_s, u"Headers"_s, u"Body"_s}) {
+        for (const QString& page :
+             {u"Params"_s, u"Authorization"_s, u"Headers"_s, u"Body"_s, u"Settings"_s}) {
             QTest::mouseClick(tabs->findChild<QAbstractButton*>(page + u"Tab"_s), Qt::LeftButton);
             const QStringList unnamed = unnamedControls(window);
             QVERIFY2(unnamed.isEmpty(), qPrintable(page + u": "_s + unnamed.join(u", "_s)));
         }
         // Every single-line field (URL, keys, values, credentials) takes text of any length.
         for (QLineEdit* field : window.findChildren<QLineEdit*>())
-            QVERIFY2(field->maxLength() == std::numeric_limits<int>::max(),
-                     qPrintable(field->accessibleName()));
+            if (!qobject_cast<QAbstractSpinBox*>(field->parent()))  // a number, not text
+                QVERIFY2(field->maxLength() == std::numeric_limits<int>::max(),
+                         qPrintable(field->accessibleName()));
     }
 
     // What a screen reader hears: drop-downs by their names with the choice as value, the
     // editor tabs as page tabs whose action shows their page.
     void announcedAsTheyAre() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         ws.p().updateAuthType(u"Basic Auth"_s);
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
-        layout->addWidget(new RequestPanel(ws.p()));
+        layout->addWidget(new RequestPanel(ws.p(), ws.p().environments()));
         auto* tabs = new RequestTabs(ws.p());
         layout->addWidget(tabs, 1);
         QVERIFY(showView(window, QSize(1000, 700)));

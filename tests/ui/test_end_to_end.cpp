@@ -100,9 +100,10 @@ private Q_SLOTS:
     void restartKeepsTreeHistoryThemeAndTabs();
 
 private:
-    // Builds the root and its window the way the program starts, then waits out the splash
-    // until the main layout has replaced it.
-    void _start();
+    // Builds the root and its window the way the program starts, then waits until the main
+    // layout has replaced the splash: its own four seconds, or a key press that skips them.
+    enum class Splash { waitOut, skipWithKey };
+    void _start(Splash splash = Splash::waitOut);
 
     [[nodiscard]] HomeScreen* _home() const {
         return qobject_cast<HomeScreen*>(_app->window().top());
@@ -168,14 +169,16 @@ void TestEndToEnd::cleanupTestCase() {
     _app.reset();
 }
 
-void TestEndToEnd::_start() {
+void TestEndToEnd::_start(Splash wait) {
     _app = std::make_unique<MyApp>(_prefsDir.path(), _keyDir.path());
     window_configuration::applySplash(_app->window());
     QVERIFY(QTest::qWaitForWindowExposed(&_app->window()));
     QPointer<SplashScreen> splash = qobject_cast<SplashScreen*>(_app->window().top());
     QVERIFY(splash);
     QVERIFY(!_app->hasRequestProvider());
-    // The splash's own four seconds, then the fade; the splash is gone when it ends.
+    // The splash's own four seconds (or the key), then the fade; the splash is gone when it
+    // ends.
+    if (wait == Splash::skipWithKey) QTest::keyClick(splash.data(), Qt::Key_Space);
     QTRY_VERIFY_WITH_TIMEOUT(splash.isNull(), 15000);
     QVERIFY(_home());
     QCOMPARE(_app->window().size(), window_configuration::kMainSize);
@@ -490,7 +493,7 @@ void TestEndToEnd::restartKeepsTreeHistoryThemeAndTabs() {
     QVERIFY(tabCount > 1);
 
     _app.reset();
-    _start();
+    _start(Splash::skipWithKey);
     if (QTest::currentTestFailed()) return;
 
     const RequestProvider& provider = _app->requestProvider();

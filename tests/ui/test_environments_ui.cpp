@@ -1,6 +1,7 @@
 #include "editor_fixture.h"
 #include "look/palette.h"
 #include "panel_window.h"
+#include "providers/environment_provider.h"
 #include "support/loopback_server.h"
 #include "widgets/common/flat_combo_box.h"
 #include "widgets/common/secret_field.h"
@@ -150,7 +151,7 @@ private Q_SLOTS:
 
     // The body is tinted block by block, and again when the variables in force change.
     void bodyTinted() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         RequestTabs tabs(ws.p());
         QVERIFY(showView(tabs));
         ws.p().updateMethod(u"POST"_s);

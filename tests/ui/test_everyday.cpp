@@ -14,9 +14,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCompleter>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QStringListModel>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -217,6 +219,71 @@ private Q_SLOTS:
         QTRY_VERIFY(!bar->isVisible());
         QVERIFY(w.p().isLoading());
         w.p().cancelRequest();
+    }
+
+    // Return in the URL field sends, once, and so does the keypad's Enter; Ctrl+Return
+    // still sends too. While a completion list is open, Return picks the completion and
+    // sends nothing. During a long wait, Return sends the corrected URL in its place.
+    void returnInTheUrlSends() {
+        LoopbackServer server;
+        server.setDefaultHandler([](const RecordedRequest&) { return Reply::text(200, "ok"); });
+        server.route("/slow", [](const RecordedRequest&) {
+            Reply r = Reply::text(200, "slow");
+            r.neverFinish = true;
+            return r;
+        });
+        // Closed after its answer, so that the only connection that can stay open is one
+        // the program failed to give up.
+        server.route("/fixed", [](const RecordedRequest&) {
+            Reply r = Reply::text(200, "ok");
+            r.close = true;
+            return r;
+        });
+        Window w(_dir->path());
+        w.p().updateUrl(server.url("/one"));
+        w.url()->setFocus();
+        const auto sendWith = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, int total) {
+            Window::press(QKeySequence(QKeyCombination(modifiers, key)));
+            QTRY_VERIFY(w.p().response().has_value());
+            QVERIFY(server.waitForRequests(total));
+            QTest::qWait(50);
+            QCOMPARE(server.requests().size(), total);
+        };
+        sendWith(Qt::Key_Return, {}, 1);
+        QCOMPARE(server.lastRequest().path(), "/one");
+        sendWith(Qt::Key_Enter, Qt::KeypadModifier, 2);
+        sendWith(Qt::Key_Return, Qt::ControlModifier, 3);
+
+        auto* completer =
+            new QCompleter(new QStringListModel({server.url("/completed")}, w.url()), w.url());
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+        w.url()->setCompleter(completer);
+        w.url()->clear();
+        QTest::keyClicks(w.url(), u"http://127"_s);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        completer->popup()->setCurrentIndex(completer->completionModel()->index(0, 0));
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QTRY_COMPARE(w.url()->text(), server.url("/completed"));
+        QTest::qWait(100);
+        QVERIFY(!w.p().isLoading());
+        QCOMPARE(server.requests().size(), 3);
+        // With the list closed, Return sends the completed URL.
+        QTest::keyClick(w.url(), Qt::Key_Return);
+        QVERIFY(server.waitForRequests(4));
+        QCOMPARE(server.lastRequest().path(), "/completed");
+
+        w.url()->setCompleter(nullptr);
+        QTRY_VERIFY(!w.p().isLoading());
+        w.url()->setText(server.url("/slow"));
+        QTest::keyClick(w.url(), Qt::Key_Return);
+        QVERIFY(server.waitForRequests(5));
+        QVERIFY(w.p().isLoading());
+        w.url()->setText(server.url("/fixed"));
+        QTest::keyClick(w.url(), Qt::Key_Return);
+        QTRY_VERIFY(w.p().response().has_value());
+        QCOMPARE(server.lastRequest().path(), "/fixed");
+        QCOMPARE(w.p().response()->bodyText(), u"ok"_s);
+        QTRY_COMPARE(server.openConnectionCount(), 0);  // the slow one was given up
     }
 
     // Keys that text fields need stay theirs: Delete and F2 in the URL edit text, not

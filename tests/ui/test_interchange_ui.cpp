@@ -3,6 +3,8 @@
 // cURL dialog; Copy as cURL with and without secrets; a collection file imported with
 // its report, a damaged one changing nothing.
 #include "editor_fixture.h"
+#include "providers/environment_provider.h"
+#include "support/test_data.h"
 #include "widgets/editor/request_panel.h"
 #include "widgets/editor/url_field.h"
 #include "widgets/interchange/curl_import_dialog.h"
@@ -27,9 +29,9 @@ const QString kCommand =
     "--compressed -F f=@x.png"_s;
 
 struct Window {
-    EditorWorkspace ws;
+    support::Workspace ws;
     QWidget window;
-    RequestPanel* panel = new RequestPanel(ws.p(), &window);
+    RequestPanel* panel = new RequestPanel(ws.p(), ws.p().environments(), &window);
     Window() {
         window.resize(1000, 400);
         panel->resize(1000, 120);
@@ -215,7 +217,7 @@ private Q_SLOTS:
         const QList<SidebarItem> before = t.ws.p().savedItems();
         std::optional<PostmanImport> result;
         interchange_actions::importCollectionFile(
-            t.ws.p(), QFINDTESTDATA("../support/postman/v21_everything.json"), &t.window,
+            t.ws.p(), support::testData(u"postman/v21_everything.json"_s), &t.window,
             [&](const PostmanImport& r) { result = r; });
         QTRY_VERIFY(result.has_value());
         QCOMPARE(t.ws.p().savedItems().size(), before.size() + 1);
@@ -235,7 +237,7 @@ private Q_SLOTS:
         Window t;
         std::optional<PostmanImport> imported;
         interchange_actions::importCollectionFile(
-            t.ws.p(), QFINDTESTDATA("../support/postman/v21_everything.json"), nullptr,
+            t.ws.p(), support::testData(u"postman/v21_everything.json"_s), nullptr,
             [&](const PostmanImport& r) { imported = r; });
         QTRY_VERIFY(imported.has_value());
         const SidebarItem folder = t.ws.p().savedItems().last();

@@ -42,7 +42,7 @@ Kind kindNamed(const QString& name) {
 }
 
 struct Editor {
-    EditorWorkspace ws;
+    support::Workspace ws;
     Kind kind;
     std::unique_ptr<QWidget> view;
 

@@ -144,7 +144,7 @@ private Q_SLOTS:
         QFETCH(bool, dark);
         QApplication::setPalette(theme::palette(dark));
         qApp->setStyleSheet(theme::styleSheet(dark));
-        EditorWorkspace ws;
+        support::Workspace ws;
         RequestModel basic;
         basic.url = u"x"_s;
         basic.authType = u"Basic Auth"_s;
@@ -227,10 +227,10 @@ private Q_SLOTS:
             qApp->setStyleSheet(theme::styleSheet(dark));
         };
         apply(false);
-        EditorWorkspace ws;
+        support::Workspace ws;
         ws.p().updateUrl(QString());
         QWidget window;
-        (new QVBoxLayout(&window))->addWidget(new RequestPanel(ws.p()));
+        (new QVBoxLayout(&window))->addWidget(new RequestPanel(ws.p(), ws.p().environments()));
         QVERIFY(showView(window, QSize(1000, 120)));
         auto* url = window.findChild<QLineEdit*>(u"urlField"_s);
         QVERIFY(url);

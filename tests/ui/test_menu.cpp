@@ -2,6 +2,7 @@
 #include "providers/theme_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
+#include "support/workspace.h"
 #include "widgets/shell/about_dialog.h"
 #include "widgets/shell/app_menu_bar.h"
 
@@ -12,7 +13,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -52,14 +52,12 @@ class TestMenu final : public QObject {
 
 private Q_SLOTS:
     void init() {
-        QVERIFY(_dir.emplace().isValid());
-        _sealer = std::make_unique<PasswordProtector>(_dir->path() + u"/keys"_s);
-        _prefs = std::make_unique<PreferencesStore>(_dir->path());
-        _themes = std::make_unique<ThemeProvider>(*_prefs);
-        _requests = std::make_unique<RequestProvider>(*_prefs, *_sealer);
+        _ws.emplace(support::Workspace::Start::later);
+        _themes = std::make_unique<ThemeProvider>(*_ws->prefs);
+        _requests = &_ws->start();
         _window = std::make_unique<QWidget>();
         auto* layout = new QVBoxLayout(_window.get());
-        _bar = new AppMenuBar(*_requests, *_themes, _window.get());
+        _bar = new AppMenuBar(*_requests, _requests->environments(), *_themes, _window.get());
         layout->addWidget(_bar);
         layout->addStretch();
         _opened.clear();
@@ -75,11 +73,10 @@ private Q_SLOTS:
             if (qobject_cast<AboutDialog*>(w)) delete w;
         }
         _window.reset();
-        _requests->waitForStores();
-        _requests.reset();
+        _requests = nullptr;
+        _ws->stop();
         _themes.reset();
-        _prefs.reset();
-        _dir.reset();
+        _ws.reset();
     }
 
     void menusHoldTheirItems() {
@@ -107,12 +104,12 @@ private Q_SLOTS:
                          u"GET: Crypto Prices (CoinGecko)||on"_s,
                          u"GET: Weather Forecast (Open-Meteo)||on"_s,
                          u"GET: IP Geolocation (ip-api)||on"_s}));
-        QCOMPARE(
-            describe(_menu(u"Settings")),
-            (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
-                         u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
-                         u"---"_s, u"Environments…|environments|on"_s, u"Request Timeout||on"_s}));
-        QCOMPARE(describe(_menu(u"Settings")->actions().constLast()->menu()),
+        QCOMPARE(describe(_menu(u"Settings")),
+                 (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
+                              u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
+                              u"---"_s, u"Environments…|environments|on"_s,
+                              u"Request Timeout||on"_s, u"Connection…|connection|on"_s}));
+        QCOMPARE(describe(_timeoutMenu()),
                  (QStringList{u"None|timeout_0|on"_s, u"30 s|timeout_30|on"_s,
                               u"1 min|timeout_60|on"_s, u"5 min|timeout_300|on"_s}));
         QCOMPARE(
@@ -202,19 +199,19 @@ private Q_SLOTS:
         QCOMPARE(_themes->themeMode(), ThemeMode::dark);  // at once, not after the list closed
         QCOMPARE(changed.count(), 1);
         QCOMPARE(_bar->markedThemeItem()->text(), u"Dark Theme"_s);
-        _prefs->waitForWrites();
+        _ws->prefs->waitForWrites();
         QCOMPARE(_storedTheme(), QByteArray("2"));
 
         // Again: notified and stored again.
-        QVERIFY(QFile::remove(_prefs->intPath(u"theme_mode"_s)));
+        QVERIFY(QFile::remove(_ws->prefs->intPath(u"theme_mode"_s)));
         _item(u"Settings", u"Dark Theme")->trigger();
         QCOMPARE(changed.count(), 2);
-        _prefs->waitForWrites();
+        _ws->prefs->waitForWrites();
         QCOMPARE(_storedTheme(), QByteArray("2"));
 
         _item(u"Settings", u"System Default")->trigger();
         QCOMPARE(_bar->markedThemeItem()->text(), u"System Default"_s);
-        _prefs->waitForWrites();
+        _ws->prefs->waitForWrites();
         QCOMPARE(_storedTheme(), QByteArray("0"));
 
         // A change from elsewhere moves the mark too.
@@ -223,7 +220,7 @@ private Q_SLOTS:
     }
 
     void requestTimeoutItemsSetAndStoreTheLimit() {
-        QMenu* limits = _menu(u"Settings")->actions().constLast()->menu();
+        QMenu* limits = _timeoutMenu();
         const auto checked = [limits] {
             QStringList labels;
             for (const QAction* a : limits->actions())
@@ -235,17 +232,17 @@ private Q_SLOTS:
 
         limits->actions().at(1)->trigger();
         QCOMPARE(_requests->requestTimeout(), 30);
-        QCOMPARE(_requests->httpService().timeoutSeconds(), 30);
         QCOMPARE(checked(), QStringList{u"30 s"_s});
         _requests->waitForStores();
-        _prefs->waitForWrites();
-        QCOMPARE(_prefs->readInt(RequestProvider::kRequestTimeoutKey), std::optional<qint64>(30));
+        _ws->prefs->waitForWrites();
+        QCOMPARE(_ws->prefs->readInt(RequestProvider::kRequestTimeoutKey),
+                 std::optional<qint64>(30));
 
         // Read back at the next start; a value this program never writes is no limit.
-        QCOMPARE(RequestProvider(*_prefs, *_sealer).requestTimeout(), 30);
-        _prefs->writeInt(RequestProvider::kRequestTimeoutKey, -5);
-        _prefs->waitForWrites();
-        QCOMPARE(RequestProvider(*_prefs, *_sealer).requestTimeout(), 0);
+        QCOMPARE(RequestProvider(*_ws->prefs, *_ws->sealer).requestTimeout(), 30);
+        _ws->prefs->writeInt(RequestProvider::kRequestTimeoutKey, -5);
+        _ws->prefs->waitForWrites();
+        QCOMPARE(RequestProvider(*_ws->prefs, *_ws->sealer).requestTimeout(), 0);
 
         // A change from elsewhere moves the check.
         _requests->setRequestTimeout(300);
@@ -366,6 +363,13 @@ private:
         qFatal("no menu %s", qPrintable(title.toString()));
         return nullptr;
     }
+    // Settings → "Request Timeout", wherever later items put it.
+    QMenu* _timeoutMenu() const {
+        for (QAction* a : _menu(u"Settings")->actions())
+            if (a->menu() && a->text() == u"Request Timeout") return a->menu();
+        qFatal("no Request Timeout menu");
+        return nullptr;
+    }
     QAction* _item(QStringView menu, QStringView label) const {
         for (QAction* a : _menu(menu)->actions()) {
             if (a->text() == label) return a;
@@ -389,15 +393,13 @@ private:
         QTRY_VERIFY(!menu->isVisible());
     }
     QByteArray _storedTheme() const {
-        QFile f(_prefs->intPath(u"theme_mode"_s));
+        QFile f(_ws->prefs->intPath(u"theme_mode"_s));
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    std::optional<QTemporaryDir> _dir;
-    std::unique_ptr<PasswordProtector> _sealer;
-    std::unique_ptr<PreferencesStore> _prefs;
+    std::optional<support::Workspace> _ws;
     std::unique_ptr<ThemeProvider> _themes;
-    std::unique_ptr<RequestProvider> _requests;
+    RequestProvider* _requests = nullptr;  // the workspace's
     std::unique_ptr<QWidget> _window;
     QPointer<AppMenuBar> _bar;
     QList<QUrl> _opened;

@@ -20,8 +20,8 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Panel {
-    EditorWorkspace ws;
-    RequestPanel panel{ws.p()};
+    support::Workspace ws;
+    RequestPanel panel{ws.p(), ws.p().environments()};
 
     Panel() { QVERIFY(showView(panel, QSize(1000, 120))); }
     QLineEdit* url() { return panel.findChild<QLineEdit*>(u"urlField"_s); }
@@ -76,11 +76,6 @@ private Q_SLOTS:
         QCOMPARE(seen, (QStringList{u"http://x1/ab"_s, u"http://x12/ab"_s, u"http://x123/ab"_s}));
         QCOMPARE(changes.count(), 3);
         QCOMPARE(t.url()->cursorPosition(), 11);
-
-        // Enter starts nothing.
-        QTest::keyClick(t.url(), Qt::Key_Return);
-        QCOMPARE(changes.count(), 3);
-        QVERIFY(!t.ws.p().isLoading());
     }
 
     // Long text is taken whole: a pasted 51,231-character URL used to go out as 32,745

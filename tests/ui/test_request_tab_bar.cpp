@@ -76,7 +76,7 @@ private Q_SLOTS:
         QFETCH(std::optional<QString>, name);
         QFETCH(QString, url);
         QFETCH(QString, label);
-        EditorWorkspace ws;
+        support::Workspace ws;
         ws.p().loadSample(named(name, url));
         RequestTabBar bar(ws.p());
         QVERIFY(showView(bar));
@@ -106,7 +106,7 @@ private Q_SLOTS:
 
     // The label follows the URL of an unnamed request as it changes.
     void labelFollowsUrl() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         RequestTabBar bar(ws.p());
         QVERIFY(showView(bar));
         ws.p().updateUrl(u"abc"_s);
@@ -116,7 +116,7 @@ private Q_SLOTS:
     }
 
     void clickActivatesAndMarksEntry() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         const QString first = ws.p().activeTabId();
         ws.addTab(named(u"Second"_s, u"x"_s, u"DELETE"_s));
         ws.addTab(named(u"Third"_s, u"y"_s, u"PATCH"_s));
@@ -149,7 +149,7 @@ private Q_SLOTS:
     void entryColoursFollowTheActiveTabAndOutlastAThemeChange() {
         QApplication::setPalette(theme::palette(false));
         qApp->setStyleSheet(theme::styleSheet(false));
-        EditorWorkspace ws;
+        support::Workspace ws;
         const QString first = ws.p().activeTabId();
         const QString second = ws.addTab(named(u"Second"_s, u"x"_s, u"DELETE"_s));
         RequestTabBar bar(ws.p());
@@ -191,7 +191,7 @@ private Q_SLOTS:
             reply.delayMs = 600;
             return reply;
         });
-        EditorWorkspace ws;
+        support::Workspace ws;
         const QString first = ws.p().activeTabId();
         ws.p().updateMethod(u"GET"_s);
         ws.p().updateUrl(server.url("/slow"));
@@ -218,7 +218,7 @@ private Q_SLOTS:
     }
 
     void closeButtons() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         RequestTabBar bar(ws.p());
         QVERIFY(showView(bar));
 
@@ -253,7 +253,7 @@ private Q_SLOTS:
 
     // A tab's context menu copies that tab's request (not the active one's) as cURL.
     void contextMenuCopiesThatTabAsCurl() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         const QString first = ws.p().activeTabId();
         ws.p().updateUrl(u"https://first.example/a"_s);
         ws.addTab(named(u"Second"_s, u"https://second.example/b"_s, u"DELETE"_s));
@@ -279,7 +279,7 @@ private Q_SLOTS:
 
     // Many tabs overflow the strip; the newly active one is scrolled into view.
     void scrollsSideways() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         for (int i = 0; i < 12; ++i) ws.addTab(named(u"Tab %1"_s.arg(i), u"u"_s));
         RequestTabBar bar(ws.p());
         QVERIFY(showView(bar, QSize(500, RequestTabBar::kHeight + 1)));
@@ -296,7 +296,7 @@ private Q_SLOTS:
     // Hundreds of tabs keep a few dozen entry widgets; whichever part of the strip is in
     // view shows the right tabs at the right places, and a click there reaches its own tab.
     void manyTabsShareFewEntries() {
-        EditorWorkspace ws;
+        support::Workspace ws;
         for (int i = 1; i < 300; ++i) ws.addTab(named(u"Tab %1"_s.arg(i), u"u"_s));
         RequestTabBar bar(ws.p());
         const int width = 800;

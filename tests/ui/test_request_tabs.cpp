@@ -16,7 +16,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 struct Tabs {
-    EditorWorkspace ws;
+    support::Workspace ws;
     RequestTabs tabs{ws.p()};
 
     Tabs() { QVERIFY(showView(tabs)); }

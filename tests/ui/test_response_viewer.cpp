@@ -3,6 +3,7 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
+#include "support/workspace.h"
 #include "text/pretty_json.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/response/binary_body_view.h"
@@ -14,6 +15,7 @@
 #include "widgets/response/response_timing_view.h"
 #include "widgets/response/response_viewer.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -28,10 +30,10 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -43,10 +45,8 @@ class TestResponseViewer : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<PasswordProtector> sealer;
-    std::unique_ptr<PreferencesStore> prefs;
-    std::unique_ptr<RequestProvider> provider;
+    std::optional<support::Workspace> ws;
+    RequestProvider* provider = nullptr;  // the workspace's
     std::unique_ptr<LoopbackServer> server;
     std::unique_ptr<ResponseViewer> viewer;
 
@@ -69,6 +69,18 @@ private:
         return shown.join(u'+');
     }
     static QColor textColor(const QLabel* l) { return l->palette().color(QPalette::WindowText); }
+    // WCAG's contrast ratio of two opaque colours.
+    static double contrast(const QColor& a, const QColor& b) {
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](double v) {
+                return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                   0.0722 * channel(c.blueF());
+        };
+        const double la = luminance(a) + 0.05, lb = luminance(b) + 0.05;
+        return std::max(la, lb) / std::min(la, lb);
+    }
     // Whether the label, as drawn, has pixels of exactly this colour (the cores of its
     // glyphs): what the user sees, not what a function returns.
     static bool drawnIn(QLabel* l, QRgb colour) {
@@ -89,10 +101,7 @@ private:
 
 private Q_SLOTS:
     void init() {
-        dir = std::make_unique<QTemporaryDir>();
-        sealer = std::make_unique<PasswordProtector>(dir->path());
-        prefs = std::make_unique<PreferencesStore>(dir->path());
-        provider = std::make_unique<RequestProvider>(*prefs, *sealer);
+        provider = &ws.emplace().p();
         provider->updateMethod(u"GET"_s);
         server = std::make_unique<LoopbackServer>();
         viewer = std::make_unique<ResponseViewer>(*provider);
@@ -102,12 +111,9 @@ private Q_SLOTS:
     }
     void cleanup() {
         viewer.reset();
-        provider->waitForStores();
-        provider.reset();
+        provider = nullptr;
+        ws.reset();
         server.reset();
-        prefs.reset();
-        sealer.reset();
-        dir.reset();
     }
 
     void freshTabShowsThePrompt() {
@@ -337,7 +343,7 @@ private Q_SLOTS:
                       [](const RecordedRequest&) { return Reply::json(200, "{\"a\":[1,2]}"); });
         send(server->url("/min"));
         QVERIFY(answered());
-        auto* toggle = part<QToolButton>(u"responsePrettyToggle"_s);
+        auto* toggle = part<QAbstractButton>(u"responsePrettyToggle"_s);
         auto* pretty = part<PrettyJsonView>(u"responsePretty"_s);
         QVERIFY(toggle->isVisible());
         QVERIFY(toggle->isChecked());
@@ -366,6 +372,100 @@ private Q_SLOTS:
         QVERIFY(answered());
         QVERIFY(!toggle->isChecked());
         QCOMPARE(body()->visibleRows(), QStringList{u"{\"a\":[1,2]}"_s});
+    }
+
+    // The Pretty toggle's two states differ at a glance, in both themes: on is filled
+    // (its ink against its fill at least 4.5:1, the fill against the bar 3:1), off is
+    // an outline on the bar itself. Assistive technology hears the state as checked.
+    void prettyToggleStatesDifferAtAGlance_data() {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void prettyToggleStatesDifferAtAGlance() {
+        QFETCH(bool, dark);
+        QApplication::setPalette(theme::palette(dark));
+        qApp->setStyleSheet(theme::styleSheet(dark));
+        server->setDefaultHandler(
+            [](const RecordedRequest&) { return Reply::json(200, "{\"a\": 1}"); });
+        send(server->url("/"));
+        QVERIFY(answered());
+        auto* toggle = part<QAbstractButton>(u"responsePrettyToggle"_s);
+        QVERIFY(toggle->isVisible() && !toggle->isChecked());
+        QCOMPARE(toggle->accessibleName(), u"Pretty"_s);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(toggle);
+        QVERIFY(face->state().checkable);
+        QVERIFY(!face->state().checked);
+        // The colour most of the chip's inside is painted in.
+        const auto ground = [toggle] {
+            const QImage shot = toggle->grab().toImage();
+            QHash<QRgb, int> counts;
+            for (int y = shot.height() / 4; y < shot.height() * 3 / 4; ++y)
+                for (int x = 2; x < shot.width() - 2; ++x) ++counts[shot.pixel(x, y) | 0xFF000000];
+            QRgb most = 0;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                if (it.value() > counts.value(most)) most = it.key();
+            return QColor::fromRgb(most);
+        };
+        const QColor bar = toggle->parentWidget()->palette().color(QPalette::Window);
+        const QColor offGround = ground();
+        QVERIFY2(contrast(offGround, bar) < 1.2, qPrintable(offGround.name()));
+        toggle->click();
+        QVERIFY(face->state().checked);
+        const QColor onGround = ground();
+        QVERIFY2(contrast(onGround, bar) >= 3.0,
+                 qPrintable(onGround.name() + u" on "_s + bar.name()));
+        QVERIFY(contrast(toggle->palette().color(QPalette::HighlightedText), onGround) >= 4.5);
+        qApp->setStyleSheet(QString());
+        QApplication::setPalette(theme::palette(false));
+    }
+
+    // What was found belongs to the tab whose body it was found in: another tab's answer
+    // shows no count and no marks from it, and Next marks nothing there; back in the
+    // first tab the search is as it was.
+    void findBelongsToItsTab() {
+        QByteArray many = "[";
+        for (int i = 0; i < 200; ++i) many += "\"needle\",";
+        many += "0]";
+        server->route("/many", [&](const RecordedRequest&) { return Reply::json(200, many); });
+        server->route("/small", [](const RecordedRequest&) {
+            return Reply::json(200, "{\"small\": \"body without the word\"}");
+        });
+        send(server->url("/many"));
+        QVERIFY(answered());
+        const QString first = provider->activeTabId();
+        viewer->openFind();
+        auto* bar = part<FindBar>(u"responseFindBar"_s);
+        QSignalSpy done(bar, &FindBar::finished);
+        bar->setQuery({.text = u"needle"_s});
+        QTRY_COMPARE(bar->countText(), u"1 of 200"_s);
+
+        provider->addNewTab();
+        QVERIFY(bar->isHidden());
+        send(server->url("/small"));
+        QVERIFY(answered());
+        QCOMPARE(face(), u"response"_s);
+        QVERIFY(bar->isHidden());
+        QCOMPARE(bar->hitCount(), 0);
+        bar->findNext();
+        QVERIFY(body()->selectedBytes().isEmpty());
+        QVERIFY(!body()->hasHits());
+        // Opened here, it starts empty and searches this body only.
+        viewer->openFind();
+        QCOMPARE(bar->query().text, QString());
+        bar->setQuery({.text = u"small"_s});
+        QTRY_COMPARE(bar->countText(), u"1 of 1"_s);
+
+        provider->setActiveTab(first);
+        QVERIFY(!bar->isHidden());
+        QCOMPARE(bar->query().text, u"needle"_s);
+        QTRY_COMPARE(bar->countText(), u"1 of 200"_s);
+        QVERIFY(body()->hasHits());
+        // A new answer in the same tab is searched again for what the bar holds.
+        send(server->url("/small"));
+        QVERIFY(answered());
+        QTRY_COMPARE(bar->countText(), u"No results"_s);
+        QVERIFY(!body()->hasHits());
     }
 
     // Ctrl+F while the response has focus, or the search button, opens the find bar.
@@ -448,7 +548,7 @@ private Q_SLOTS:
 
         // Saved as sent, under the name the URL suggests.
         QCOMPARE(viewer->proposedFileName(), u"thing"_s);
-        const QString path = dir->filePath(u"saved.bin"_s);
+        const QString path = ws->dir.filePath(u"saved.bin"_s);
         QString error;
         QVERIFY2(viewer->saveBodyTo(path, &error), qPrintable(error));
         QFile saved(path);

@@ -199,14 +199,14 @@ void TestSidebar::createFolderDialog() {
     QCOMPARE(dialog->field()->text(), QString());
     QVERIFY(!dialog->field()->hasFocus());
 
-    // Empty: nothing happens and the dialog stays. Enter never confirms.
+    // Empty: nothing happens and the dialog stays, from the button and from Return.
     QTest::mouseClick(button(dialog, u"Create"_s), Qt::LeftButton);
-    QTest::keyClicks(dialog->field(), u"  Team folder"_s);
     QTest::keyClick(dialog->field(), Qt::Key_Return);
     QVERIFY(dialog->isVisible());
     QCOMPARE(panel.rows(), rowsBefore);
 
-    QTest::mouseClick(button(dialog, u"Create"_s), Qt::LeftButton);
+    QTest::keyClicks(dialog->field(), u"  Team folder"_s);
+    QTest::keyClick(dialog->field(), Qt::Key_Return);
     QTRY_VERIFY(dialog.isNull());
     const SidebarItem created = p.savedItems().last();
     QCOMPARE(created.name, u"  Team folder"_s);  // exactly as typed
@@ -299,12 +299,12 @@ void TestSidebar::renameDialog() {
     QTest::keyClick(dialog->field(), Qt::Key_Backspace);
     QTest::mouseClick(button(dialog, u"Rename"_s), Qt::LeftButton);
     QVERIFY(dialog->isVisible());
-    QTest::keyClicks(dialog->field(), u"  first "_s);
     QTest::keyClick(dialog->field(), Qt::Key_Enter);
     QVERIFY(dialog->isVisible());
     QCOMPARE(panel.indexOf(u"a1"_s).data().toString(), u"a1"_s);
 
-    QTest::mouseClick(button(dialog, u"Rename"_s), Qt::LeftButton);
+    QTest::keyClicks(dialog->field(), u"  first "_s);
+    QTest::keyClick(dialog->field(), Qt::Key_Enter);  // the keypad's Enter confirms too
     QTRY_VERIFY(dialog.isNull());
     QCOMPARE(panel.rows().at(1), u"    first "_s);  // two blanks of depth, then the name as typed
     QCOMPARE(p.request().name, std::optional(u"  first "_s));

@@ -8,6 +8,7 @@
 #include "providers/request_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
+#include "support/workspace.h"
 #include "widgets/sidebar/saved_tree_model.h"
 #include "widgets/sidebar/saved_tree_view.h"
 #include "widgets/sidebar/sidebar.h"
@@ -16,7 +17,6 @@
 #include <QDropEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -76,32 +76,15 @@ QByteArray encode(const QList<Item>& items, const SecretSealer& sealer) {
     return QByteArray::fromStdString(array.dump());
 }
 
-struct Workspace {
-    QTemporaryDir dir;
-    PasswordProtector sealer{dir.path()};
-    std::unique_ptr<PreferencesStore> prefs;
-    std::unique_ptr<RequestProvider> provider;
-
+// A workspace whose stored tree and history are given before it starts.
+struct Workspace : support::Workspace {
     explicit Workspace(const std::optional<QList<SidebarItem>>& tree = standardTree(),
-                       const std::optional<QList<HistoryItem>>& history = std::nullopt) {
-        prefs = std::make_unique<PreferencesStore>(dir.path());
-        if (tree) {
-            const QByteArray text = encode(*tree, sealer);
-            prefs->writeText(QString(RequestProvider::kSavedKey), [text] { return text; });
-        }
-        if (history) {
-            const QByteArray text = encode(*history, sealer);
-            prefs->writeText(QString(RequestProvider::kHistoryKey), [text] { return text; });
-        }
-        prefs->waitForWrites();
-        provider = std::make_unique<RequestProvider>(*prefs, sealer);
+                       const std::optional<QList<HistoryItem>>& history = std::nullopt)
+        : support::Workspace(Start::later) {
+        if (tree) writeStored(RequestProvider::kSavedKey, encode(*tree, *sealer));
+        if (history) writeStored(RequestProvider::kHistoryKey, encode(*history, *sealer));
+        start();
     }
-    ~Workspace() {
-        provider->waitForStores();
-        provider.reset();
-    }
-    Workspace(const Workspace&) = delete;
-    Workspace& operator=(const Workspace&) = delete;
 };
 
 // The panel, shown in a window of its own.

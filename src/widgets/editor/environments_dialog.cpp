@@ -94,10 +94,7 @@ EnvironmentsDialog::EnvironmentsDialog(EnvironmentProvider& environments, QWidge
     addButton->setObjectName(u"addEnvironmentButton"_s);
     _renameButton->setObjectName(u"renameEnvironmentButton"_s);
     _removeButton->setObjectName(u"removeEnvironmentButton"_s);
-    for (QPushButton* b : {addButton, _renameButton, _removeButton}) {
-        b->setAutoDefault(false);
-        listButtons->addWidget(b);
-    }
+    for (QPushButton* b : {addButton, _renameButton, _removeButton}) listButtons->addWidget(b);
     left->addLayout(listButtons);
     columns->addLayout(left);
 
@@ -118,7 +115,6 @@ EnvironmentsDialog::EnvironmentsDialog(EnvironmentProvider& environments, QWidge
     addVariable->setObjectName(u"addVariableButton"_s);
     auto* removeVariable = new QPushButton(u"Remove Variable"_s, this);
     removeVariable->setObjectName(u"removeVariableButton"_s);
-    for (QPushButton* b : {addVariable, removeVariable}) b->setAutoDefault(false);
     _showSecrets->setObjectName(u"showSecretsBox"_s);
     tableButtons->addWidget(addVariable);
     tableButtons->addWidget(removeVariable);
@@ -135,6 +131,9 @@ EnvironmentsDialog::EnvironmentsDialog(EnvironmentProvider& environments, QWidge
     columns->addLayout(right, 1);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    // Return closes the dialog, unless it finishes editing a cell or presses the
+    // button that has the focus.
+    buttons->button(QDialogButtonBox::Close)->setDefault(true);
     outer->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

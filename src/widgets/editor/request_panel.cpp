@@ -143,9 +143,11 @@ private:
 
 }  // namespace
 
-RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
+RequestPanel::RequestPanel(RequestProvider& provider, EnvironmentProvider& environments,
+                           QWidget* parent)
     : QWidget(parent),
       _provider(provider),
+      _environments(environments),
       _methodFrame(new QFrame(this)),
       _methodSelector(new FlatComboBox(_methodFrame)),
       _urlField(new UrlField(this)),
@@ -195,9 +197,15 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     top->addWidget(_urlField, 1);
     connect(_urlField, &QLineEdit::textChanged, this, &RequestPanel::_onUrlChanged);
     connect(_urlField, &UrlField::commandPasted, this, &RequestPanel::_onCommandPasted);
+    // Return sends, as in every peer; while an exchange runs it is ended first, so that a
+    // URL corrected during a long wait goes out at once (the button and Ctrl+Return still
+    // cancel only).
+    connect(_urlField, &UrlField::sendRequested, this, [this] {
+        if (_provider.isLoading()) _provider.cancelRequest();
+        _provider.sendRequest();
+    });
     connect(_urlField, &UrlField::copyAsCurlRequested, this, [this] {
-        interchange_actions::copyRequestAsCurl(_provider.request(), this,
-                                               &_provider.environments());
+        interchange_actions::copyRequestAsCurl(_provider.request(), this, &_environments);
     });
 
     _sendButton->setObjectName(u"sendButton"_s);
@@ -227,8 +235,8 @@ RequestPanel::RequestPanel(RequestProvider& provider, QWidget* parent)
     top->addWidget(_saveButton);
     connect(_saveButton, &QPushButton::clicked, this, &RequestPanel::_onSavePressed);
     top->addSpacing(8);
-    top->addWidget(new EnvironmentSelector(_provider.environments(), this));
-    VariableTint::attach(_urlField, _provider.environments());
+    top->addWidget(new EnvironmentSelector(_environments, this));
+    VariableTint::attach(_urlField, _environments);
 
     // Quick samples.
     auto* samplesArea = new SideScrollArea(this);
@@ -405,7 +413,6 @@ void RequestPanel::_openSaveDialog() {
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     auto* cancel = new QPushButton(u"Cancel"_s, dialog);
-    cancel->setAutoDefault(false);
     cancel->setFlat(true);
     cancel->setAccessibleName(u"Cancel"_s);
     auto* save = new QPushButton(u"Save"_s, dialog);

@@ -8,6 +8,7 @@
 
 #include <optional>
 
+class EnvironmentProvider;
 class FlatComboBox;
 class QAbstractButton;
 class QFrame;
@@ -19,6 +20,7 @@ class UrlField;
 
 // The strip under the tab bar: method, URL, Send/Cancel and Save on one line, the quick
 // samples below. Everything shown comes from RequestProvider; every action is one call.
+// Return in the URL field sends.
 //
 // The URL field holds its own text (so the caret and selection survive redraws). It is
 // written back on every change whose text differs from the stored URL, and reloaded when
@@ -29,8 +31,10 @@ class RequestPanel final : public QWidget {
     Q_DISABLE_COPY_MOVE(RequestPanel)
 
 public:
-    // The provider is borrowed and must outlive the view.
-    explicit RequestPanel(RequestProvider& provider, QWidget* parent = nullptr);
+    // Both are borrowed and must outlive the view; the panel's environment selector
+    // changes `environments`.
+    RequestPanel(RequestProvider& provider, EnvironmentProvider& environments,
+                 QWidget* parent = nullptr);
     ~RequestPanel() override;
 
     // How long the "Request Saved" notice stays up.
@@ -67,6 +71,7 @@ private:
     [[nodiscard]] static QColor _getMethodColor(const QString& method);
 
     RequestProvider& _provider;
+    EnvironmentProvider& _environments;
     const QStringList _methods = http_method::offered();
     std::optional<QString> _lastTabId;
 

@@ -7,6 +7,7 @@
 #include "providers/request_provider.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/side_scroll_area.h"
+#include "widgets/common/text_color.h"
 #include "widgets/interchange/interchange_actions.h"
 
 #include <QAbstractButton>
@@ -96,6 +97,16 @@ public:
         _dot->hide();
         layout->addWidget(_dot);
 
+        // While the request accepts any certificate.
+        _unverified = new QLabel(u"TLS"_s, this);
+        _unverified->setObjectName(u"tabTlsNotVerified"_s);
+        _unverified->setFont(look::uiFont(9, QFont::Bold));
+        setTextColor(_unverified, QColor::fromRgba(look::kAlertRed));
+        _unverified->setToolTip(u"TLS not verified"_s);
+        _unverified->setAccessibleName(u"TLS not verified"_s);
+        _unverified->hide();
+        layout->addWidget(_unverified);
+
         _close = new QToolButton(this);
         _close->setObjectName(u"tabClose"_s);
         static const QIcon closeIcon =
@@ -115,12 +126,14 @@ public:
     [[nodiscard]] const QString& tabId() const { return _tabId; }
 
     void display(const QString& tabId, const QString& method, const QString& label,
-                 const QString& wholeText, bool active, bool modified, bool busy) {
+                 const QString& wholeText, bool active, bool modified, bool busy, bool unverified) {
         _showBusy(busy);
         if (_shown && _tabId == tabId && _method->text() == method && _fullLabel == label &&
-            _wholeText == wholeText && _active == active && _dot->isVisibleTo(this) == modified)
+            _wholeText == wholeText && _active == active && _dot->isVisibleTo(this) == modified &&
+            _unverified->isVisibleTo(this) == unverified)
             return;
         _dot->setVisible(modified);
+        _unverified->setVisible(unverified);
         _wholeText = wholeText;
         _shown = true;
         _tabId = tabId;
@@ -138,7 +151,8 @@ public:
 
         setAccessibleName(label);
         setAccessibleDescription(method + (active ? u" request, active tab"_s : u" request"_s) +
-                                 (modified ? u", unsaved changes"_s : QString()));
+                                 (modified ? u", unsaved changes"_s : QString()) +
+                                 (unverified ? u", TLS not verified"_s : QString()));
         _close->setAccessibleDescription(label);
         if (_active != active) {
             _active = active;
@@ -216,6 +230,7 @@ private:
     QLabel* _method;
     QLabel* _label;
     QWidget* _dot;
+    QLabel* _unverified;
     QToolButton* _close;
     BusySpinner* _busy = nullptr;
     QString _tabId;
@@ -272,7 +287,7 @@ RequestTabBar::RequestTabBar(RequestProvider& provider, QWidget* parent)
                 // The entry shows the method, the name or URL, whether it is changed and
                 // whether a send runs; an answer or a header changes nothing on it.
                 if (fields & (TabFields(TabField::name) | TabField::url | TabField::method |
-                              TabField::modified | TabField::loading))
+                              TabField::modified | TabField::loading | TabField::options))
                     _displayTab(id);
             });
     _onTabListChanged();
@@ -421,7 +436,7 @@ void RequestTabBar::_display(Entry* entry, qsizetype index) {
                                                   : request.url;
     const bool active = tab.id == _provider.activeTabId();
     entry->display(tab.id, request.method, labelFor(request), whole, active, tab.modified,
-                   tab.isLoading && !active);
+                   tab.isLoading && !active, !request.options.verifyTls);
 }
 
 void RequestTabBar::_displayTab(const QString& id) {

@@ -9,6 +9,7 @@
 #include "widgets/editor/auth_editor.h"
 #include "widgets/editor/exact_plain_text.h"
 #include "widgets/editor/params_editor.h"
+#include "widgets/editor/request_settings_editor.h"
 #include "widgets/editor/variable_highlighter.h"
 
 #include <QAbstractButton>
@@ -129,7 +130,8 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
       _pages(new QStackedWidget(this)),
       _paramsEditor(new ParamsEditor(provider)),
       _authEditor(new AuthEditor(provider)),
-      _headersEditor(new HeadersEditor(provider)) {
+      _headersEditor(new HeadersEditor(provider)),
+      _settingsEditor(new RequestSettingsEditor(provider)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -144,8 +146,9 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     auto* stripLayout = new QHBoxLayout(strip);
     stripLayout->setContentsMargins(4, 0, 4, 1);
     stripLayout->setSpacing(0);
-    const QString titles[] = {u"Params"_s, u"Authorization"_s, u"Headers"_s, u"Body"_s};
-    for (int page = paramsPage; page <= bodyPage; ++page) {
+    const QString titles[] = {u"Params"_s, u"Authorization"_s, u"Headers"_s, u"Body"_s,
+                              u"Settings"_s};
+    for (int page = paramsPage; page <= settingsPage; ++page) {
         auto* button = new EditorTabButton(titles[page], strip);
         button->setObjectName(titles[page] + u"Tab"_s);
         _tabController->addButton(button, page);
@@ -166,6 +169,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     _pages->addWidget(_authEditor);
     _pages->addWidget(_headersEditor);
     _pages->addWidget(_buildBodyPane());
+    _pages->addWidget(_settingsEditor);
     _pages->setCurrentIndex(paramsPage);
     column->addWidget(_pages, 1);
     connect(_tabController, &QButtonGroup::idClicked, this, &RequestTabs::_select);
@@ -239,6 +243,7 @@ void RequestTabs::_select(int page) {
     if (page == paramsPage) _paramsEditor->reload();
     if (page == authorizationPage) _authEditor->reload();
     if (page == headersPage) _headersEditor->reload();
+    if (page == settingsPage) _settingsEditor->reload();
     _pages->setCurrentIndex(page);
 }
 

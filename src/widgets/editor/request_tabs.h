@@ -18,6 +18,7 @@ class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
 class RequestProvider;
+class RequestSettingsEditor;
 
 // The "Headers" page: the active request's headers as key/value rows. Header names are
 // kept exactly as typed; neither their case nor their characters are checked here.
@@ -37,9 +38,10 @@ protected:
     void _writeMap(const OrderedMap& map, const QStringList& disabled) override;
 };
 
-// The editor tabs under the request panel: "Params", "Authorization", "Headers" and
-// "Body", with the page of the selected one below. The selection belongs to this view, not
-// to a request tab. The body pane (content type and body text) lives here.
+// The editor tabs under the request panel: "Params", "Authorization", "Headers", "Body" and
+// "Settings" (how the request travels), with the page of the selected one below. The selection
+// belongs to this view, not to a request tab. The body pane (content type and body text) lives
+// here.
 //
 // The body field holds its own text: it is reloaded under `_isUpdating` when another
 // request tab becomes active or the stored body differs from it, and every edit by the
@@ -49,7 +51,13 @@ class RequestTabs final : public QWidget {
     Q_DISABLE_COPY_MOVE(RequestTabs)
 
 public:
-    enum Page { paramsPage = 0, authorizationPage = 1, headersPage = 2, bodyPage = 3 };
+    enum Page {
+        paramsPage = 0,
+        authorizationPage = 1,
+        headersPage = 2,
+        bodyPage = 3,
+        settingsPage = 4
+    };
 
     // The provider is borrowed and must outlive the view.
     explicit RequestTabs(RequestProvider& provider, QWidget* parent = nullptr);
@@ -70,6 +78,7 @@ private:
     ParamsEditor* _paramsEditor;
     AuthEditor* _authEditor;
     HeadersEditor* _headersEditor;
+    RequestSettingsEditor* _settingsEditor;
     FlatComboBox* _contentTypeSelector = nullptr;
     QPlainTextEdit* _bodyField = nullptr;
     std::unique_ptr<ExactPlainText> _bodyText;  // reads and fills _bodyField exactly

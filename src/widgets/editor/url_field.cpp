@@ -2,8 +2,10 @@
 
 #include "interchange/curl_import.h"
 
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCompleter>
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -41,6 +43,15 @@ void UrlField::keyPressEvent(QKeyEvent* event) {
         _paste(QClipboard::Clipboard);
         event->accept();
         return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !(event->modifiers() & Qt::ControlModifier)) {
+        const QCompleter* list = completer();
+        if (!list || !list->popup()->isVisible()) {
+            event->accept();
+            Q_EMIT sendRequested();
+            return;
+        }
     }
     QLineEdit::keyPressEvent(event);
 }

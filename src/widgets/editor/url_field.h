@@ -22,6 +22,9 @@ public:
 Q_SIGNALS:
     void commandPasted(const QString& text);
     void copyAsCurlRequested();
+    // Return or Enter (without Ctrl, which is the window's own shortcut) while no
+    // completion list is open.
+    void sendRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

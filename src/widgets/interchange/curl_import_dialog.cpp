@@ -5,6 +5,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -38,11 +39,10 @@ CurlImportDialog::CurlImportDialog(RequestProvider& provider, QWidget* parent)
     _error->hide();
 
     auto* cancel = new QPushButton(u"Cancel"_s, this);
-    cancel->setAutoDefault(false);
     auto* import = new QPushButton(u"Import"_s, this);
     _importButton = import;
     import->setObjectName(u"curlImportButton"_s);
-    import->setAutoDefault(false);
+    import->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(import, &QPushButton::clicked, this, &CurlImportDialog::_import);
 
@@ -57,7 +57,20 @@ CurlImportDialog::CurlImportDialog(RequestProvider& provider, QWidget* parent)
     layout->addWidget(_command, 1);
     layout->addWidget(_error);
     layout->addLayout(buttons);
+    _command->installEventFilter(this);
     _command->setFocus();
+}
+
+bool CurlImportDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _command && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & Qt::ShiftModifier)) {
+            _import();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void CurlImportDialog::_import() {

@@ -50,6 +50,7 @@ ImportNotice::ImportNotice(QWidget* window, const QString& title, const QStringL
     auto* heading = new QLabel(title, this);
     heading->setObjectName(u"importNoticeTitle"_s);
     heading->setFont(look::uiFont(14, QFont::DemiBold));
+    heading->setWordWrap(true);
     auto* close = new QPushButton(u"×"_s, this);
     close->setObjectName(u"importNoticeClose"_s);
     close->setAccessibleName(u"Close notice"_s);

@@ -5,6 +5,7 @@
 #include "interchange/har_export.h"
 #include "interchange/postman_export.h"
 #include "models/saved_tree.h"
+#include "providers/environment_provider.h"
 #include "providers/request_provider.h"
 #include "services/atomic_file.h"
 #include "widgets/interchange/curl_import_dialog.h"

@@ -114,7 +114,22 @@ void FindBar::close() {
 void FindBar::bodyChanged() {
     const QByteArray& body = _view.body();
     if (body.constData() == _searchedData && body.size() == _searchedSize) return;
-    if (isVisible()) _restart();
+    // Open, though perhaps not on screen yet: the new body is searched before it is shown,
+    // so no mark found in the old one is ever drawn over it.
+    if (!isHidden()) _restart();
+}
+
+void FindBar::restore(const BodySearch::Query& query) {
+    {
+        const QSignalBlocker b1(_field), b2(_matchCase), b3(_wholeWord), b4(_regex);
+        _field->setText(query.text);
+        _matchCase->setChecked(query.matchCase);
+        _wholeWord->setChecked(query.wholeWord);
+        _regex->setChecked(query.regex);
+    }
+    _searchedData = nullptr;
+    _searchedSize = -1;
+    show();
 }
 
 void FindBar::_restart() {

@@ -16,7 +16,8 @@ class QToolButton;
 // Find in the response body: a field, next and previous, match case, whole word, regular
 // expression, and the count of all hits. The search runs on a thread (BodySearch); each
 // keystroke or option replaces the running search, the first hit is selected and shown as
-// soon as it is found, and every hit on screen is marked in the body view.
+// soon as it is found, and every hit on screen is marked in the body view. What the bar
+// holds is of one body at a time: its owner keeps it for each tab (see restore).
 class FindBar final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(FindBar)
@@ -32,6 +33,9 @@ public:
     void close();
     // The view shows another body: search it again if the bar is open.
     void bodyChanged();
+    // Shows the bar holding `query` without taking the focus, to search the body the view
+    // is given next (bodyChanged): the bar coming back with the tab it was open in.
+    void restore(const BodySearch::Query& query);
 
     void findNext();
     void findPrevious();

@@ -93,6 +93,7 @@ public:
     // Byte ranges to mark as found, sorted by start, not overlapping; `current` is drawn
     // brighter. Shared with the search that fills it: only read here.
     void setHits(std::shared_ptr<const BodySearch::HitList> hits, qint64 current);
+    [[nodiscard]] bool hasHits() const { return _hits && !_hits->empty(); }
     // Scrolls so that byte `byte` is on screen (a third down the view when it was not).
     void revealByte(qint64 byte);
     // The row byte `byte` is drawn on, once the index reaches it; -1 before.

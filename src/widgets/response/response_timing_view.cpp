@@ -113,4 +113,9 @@ void ResponseTimingView::setDetails(std::shared_ptr<const ResponseDetails> detai
     _grid->addWidget(text(u"Remote address"_s), row, 0);
     _grid->addWidget(text(QString::fromLatin1(_details->remoteAddress), u"timingAddress"_s), row, 1,
                      1, 2);
+    ++row;
+    _grid->addWidget(text(u"Connection"_s), row, 0);
+    _grid->addWidget(text(_details->reusedConnection ? u"reused connection"_s : u"new connection"_s,
+                          u"timingConnection"_s),
+                     row, 1, 1, 2);
 }

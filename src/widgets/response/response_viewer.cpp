@@ -8,6 +8,7 @@
 #include "text/pretty_json.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/text_color.h"
+#include "widgets/common/toggle_chip.h"
 #include "widgets/response/binary_body_view.h"
 #include "widgets/response/find_bar.h"
 #include "widgets/response/json_body_view.h"
@@ -99,8 +100,15 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
     connect(&_provider, &RequestProvider::activeTabChanged, this, &ResponseViewer::_redraw);
     connect(&_provider, &RequestProvider::tabChanged, this,
             [this](const QString& id, TabFields fields) {
-                if (fields & tab_fields::kExchange && id == _provider.activeTabId()) _redraw();
+                if (id != _provider.activeTabId()) return;
+                if (fields & tab_fields::kExchange) {
+                    _redraw();
+                } else if (fields & TabField::options) {
+                    _unverifiedLabel->setVisible(!_provider.request().options.verifyTls);
+                }
             });
+    connect(&_provider, &RequestProvider::tabClosed, this,
+            [this](const QString& id) { _findQueries.remove(id); });
     connect(&_provider, &RequestProvider::sendProgressed, this, [this](const QString& id) {
         if (id == _provider.activeTabId() && _elapsedTick->isActive()) _showProgress();
     });
@@ -108,8 +116,7 @@ ResponseViewer::ResponseViewer(RequestProvider& provider, QWidget* parent)
 }
 
 void ResponseViewer::_showProgress() {
-    const std::optional<SendRegistry::Progress> progress =
-        _provider.sendProgress(_provider.activeTabId());
+    const std::optional<SendProgress> progress = _provider.sendProgress(_provider.activeTabId());
     if (!progress) {
         _elapsedLabel->clear();
         return;
@@ -175,6 +182,15 @@ QWidget* ResponseViewer::_buildResponsePage() {
     setTextColor(_unresolvedLabel, QColor::fromRgba(look::kAlertRed));
     _unresolvedLabel->hide();
     row->addWidget(_unresolvedLabel);
+    _authWithheldLabel = bandLabel(u"authWithheld"_s);
+    setTextColor(_authWithheldLabel, QColor::fromRgba(look::kAlertRed));
+    _authWithheldLabel->hide();
+    row->addWidget(_authWithheldLabel);
+    _unverifiedLabel = bandLabel(u"tlsNotVerified"_s);
+    setTextColor(_unverifiedLabel, QColor::fromRgba(look::kAlertRed));
+    _unverifiedLabel->setText(u"TLS not verified"_s);
+    _unverifiedLabel->hide();
+    row->addWidget(_unverifiedLabel);
     row->addStretch(1);
     column->addWidget(band);
 
@@ -219,13 +235,10 @@ QWidget* ResponseViewer::_buildResponsePage() {
     auto* cornerRow = new QHBoxLayout(corner);
     cornerRow->setContentsMargins(0, 0, 4, 0);
     cornerRow->setSpacing(4);
-    _prettyButton = new QToolButton(corner);
+    _prettyButton = new ToggleChip(u"Pretty"_s, corner);
     _prettyButton->setObjectName(u"responsePrettyToggle"_s);
-    _prettyButton->setText(u"Pretty"_s);
-    _prettyButton->setCheckable(true);
     _prettyButton->setToolTip(u"Show JSON indented; off shows the body as received"_s);
-    _prettyButton->setAutoRaise(true);
-    connect(_prettyButton, &QToolButton::toggled, this, &ResponseViewer::_showBodyForm);
+    connect(_prettyButton, &QAbstractButton::toggled, this, &ResponseViewer::_showBodyForm);
     cornerRow->addWidget(_prettyButton);
     auto* findButton = new QToolButton(corner);
     findButton->setObjectName(u"responseFind"_s);
@@ -243,7 +256,28 @@ QWidget* ResponseViewer::_buildResponsePage() {
     return page;
 }
 
+void ResponseViewer::_followTabWithFind() {
+    const QString& id = _provider.activeTabId();
+    if (id == _findTabId) return;
+    if (_find) {
+        if (_find->isHidden())
+            _findQueries.remove(_findTabId);
+        else
+            _findQueries.insert(_findTabId, _find->query());
+        const auto kept = _findQueries.constFind(id);
+        if (kept == _findQueries.cend()) {
+            _find->close();
+            _find->setQuery({});
+        } else {
+            _find->restore(*kept);
+            _findQueries.erase(kept);
+        }
+    }
+    _findTabId = id;
+}
+
 void ResponseViewer::_redraw() {
+    _followTabWithFind();
     const std::optional<ResponseModel>& response = _provider.response();
     QWidget* page = _responsePage;
     if (_provider.isLoading()) {
@@ -265,6 +299,7 @@ void ResponseViewer::_redraw() {
         if (_binary) _binary->setBody({}, {});
         if (_headers) _headers->setDetails(nullptr);
         if (_timing) _timing->setDetails(nullptr);
+        if (_find) _find->bodyChanged();
         _pages->setCurrentWidget(page);
         return;
     }
@@ -278,6 +313,12 @@ void ResponseViewer::_redraw() {
     if (!unresolved.isEmpty())
         _unresolvedLabel->setText(u"Unresolved variables: "_s + unresolved.join(u", "_s));
     const ResponseDetails* details = response->details.get();
+    const QByteArray withheld = details ? details->authWithheldFrom : QByteArray();
+    _authWithheldLabel->setVisible(!withheld.isEmpty());
+    if (!withheld.isEmpty())
+        _authWithheldLabel->setText(u"Auth not sent after redirect to "_s +
+                                    QString::fromUtf8(withheld));
+    _unverifiedLabel->setVisible(!_provider.request().options.verifyTls);
     bool asBytes = false;
     if (details) {
         // A picture wins over text: an SVG is XML, but it is shown drawn when Qt reads it.

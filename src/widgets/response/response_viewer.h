@@ -1,12 +1,15 @@
 #pragma once
 
+#include "text/body_search.h"
+
+#include <QHash>
 #include <QWidget>
 
 class BinaryBodyView;
 class BusySpinner;
 class FindBar;
 class PrettyJsonView;
-class QToolButton;
+class ToggleChip;
 class JsonBodyView;
 class QLabel;
 class QStackedLayout;
@@ -55,6 +58,7 @@ private:
     void _syncDetailTabs();
     void _showBodyForm();
     void _ensureBinaryView();
+    void _followTabWithFind();
     [[nodiscard]] QWidget* _buildResponsePage();
 
     RequestProvider& _provider;
@@ -70,13 +74,19 @@ private:
     QLabel* _timeLabel;
     QLabel* _sizeLabel;
     QLabel* _unresolvedLabel;  // "Unresolved variables: a, b" after the three texts
+    QLabel* _authWithheldLabel = nullptr;
+    QLabel* _unverifiedLabel = nullptr;
     QTabWidget* _tabs;
     QWidget* _bodyPage;
     QStackedWidget* _bodyStack;
     JsonBodyView* _body;
     FindBar* _find = nullptr;  // made when first opened
+    // The find bar shows the search of one tab's response: `_findTabId`'s. Each other tab
+    // whose bar was open keeps its query here until it is shown again or closed.
+    QString _findTabId;
+    QHash<QString, BodySearch::Query> _findQueries;
     PrettyJsonView* _pretty;
-    QToolButton* _prettyButton;
+    ToggleChip* _prettyButton;
     bool _prettyByDefault = true;
     BinaryBodyView* _binary = nullptr;  // each of these three made when first shown
     QWidget* _headersPage;

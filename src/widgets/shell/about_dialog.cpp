@@ -123,12 +123,11 @@ AboutDialog::AboutDialog(website::UrlOpener openUrl, QWidget* parent)
     visit->setProperty("variant", QStringLiteral("outlined"));
     visit->setIcon(look::icon(look::Icon::openInNew,
                               theme::textButtonColor(look::isDark(palette())), kVisitIconSize));
-    visit->setAutoDefault(false);
     connect(visit, &QPushButton::clicked, this, [this] { _openUrl(website::address()); });
     buttons->addWidget(visit);
     auto* close = new QPushButton(QStringLiteral("Close"), this);
     close->setProperty("variant", QStringLiteral("filled"));
-    close->setAutoDefault(false);
+    close->setDefault(true);
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(close);
     layout->addSpacing(6);

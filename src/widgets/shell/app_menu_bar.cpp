@@ -7,6 +7,7 @@
 #include "providers/theme_provider.h"
 #include "widgets/editor/environments_dialog.h"
 #include "widgets/interchange/interchange_actions.h"
+#include "widgets/settings/connection_dialog.h"
 #include "widgets/shell/about_dialog.h"
 #include "widgets/shell/shortcuts_dialog.h"
 
@@ -85,10 +86,11 @@ QAction* addItem(QMenu* menu, const QString& label, const QString& identifier = 
 
 }  // namespace
 
-AppMenuBar::AppMenuBar(RequestProvider& requestProvider, ThemeProvider& themeProvider,
-                       QWidget* parent)
+AppMenuBar::AppMenuBar(RequestProvider& requestProvider, EnvironmentProvider& environments,
+                       ThemeProvider& themeProvider, QWidget* parent)
     : QMenuBar(parent),
       _requestProvider(requestProvider),
+      _environments(environments),
       _themeProvider(themeProvider),
       _openUrl(website::systemOpener()),
       _exit([this](int code) {
@@ -205,7 +207,7 @@ void AppMenuBar::_buildEditMenu() {
             &QAction::triggered, this, [this] {
                 _later([this] {
                     interchange_actions::copyRequestAsCurl(_requestProvider.request(), window(),
-                                                           &_requestProvider.environments());
+                                                           &_environments);
                 });
             });
     QAction* findItem = addItem(edit, QStringLiteral("Find in Response"), QStringLiteral("find"));
@@ -273,11 +275,9 @@ void AppMenuBar::_buildSettingsMenu() {
     }
 
     settings->addSeparator();
-    connect(
-        addItem(settings, QStringLiteral("Environments…"), QStringLiteral("environments")),
-        &QAction::triggered, this, [this] {
-            _later([this] { EnvironmentsDialog::open(_requestProvider.environments(), window()); });
-        });
+    connect(addItem(settings, QStringLiteral("Environments…"), QStringLiteral("environments")),
+            &QAction::triggered, this,
+            [this] { _later([this] { EnvironmentsDialog::open(_environments, window()); }); });
 
     // How long a send may run before it ends as an error; the one in force is checked.
     QMenu* timeouts = settings->addMenu(QStringLiteral("Request Timeout"));
@@ -302,6 +302,10 @@ void AppMenuBar::_buildSettingsMenu() {
     };
     markTimeout(_requestProvider.requestTimeout());
     connect(&_requestProvider, &RequestProvider::requestTimeoutChanged, timeouts, markTimeout);
+
+    connect(addItem(settings, QStringLiteral("Connection…"), QStringLiteral("connection")),
+            &QAction::triggered, this,
+            [this] { _later([this] { ConnectionDialog::open(_requestProvider, window()); }); });
 }
 
 void AppMenuBar::_buildHelpMenu() {

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class EnvironmentProvider;
 class QAction;
 class QMenu;
 class RequestProvider;
@@ -28,8 +29,9 @@ class AppMenuBar final : public QMenuBar {
 public:
     using ExitHandler = std::function<void(int code)>;
 
-    AppMenuBar(RequestProvider& requestProvider, ThemeProvider& themeProvider,
-               QWidget* parent = nullptr);
+    // All three are borrowed and must outlive the bar.
+    AppMenuBar(RequestProvider& requestProvider, EnvironmentProvider& environments,
+               ThemeProvider& themeProvider, QWidget* parent = nullptr);
 
     // Both default to the real thing (the system's URL opener; process exit after the
     // last store is on disk). Tests put recorders in their place.
@@ -60,6 +62,7 @@ private:
     void _showRichAboutDialog();
 
     RequestProvider& _requestProvider;
+    EnvironmentProvider& _environments;
     ThemeProvider& _themeProvider;
     website::UrlOpener _openUrl;
     ExitHandler _exit;

@@ -20,10 +20,9 @@ ClearHistoryDialog::ClearHistoryDialog(QWidget* parent) : QDialog(parent) {
 
     auto* cancel = new QPushButton(u"Cancel"_s, this);
     cancel->setFlat(true);
-    cancel->setAutoDefault(false);
     auto* clear = new QPushButton(u"Clear"_s, this);
     clear->setFlat(true);
-    clear->setAutoDefault(false);
+    clear->setDefault(true);
     // A style sheet of its own, so the red wins over any application-wide button colour.
     clear->setStyleSheet(u"color: %1;"_s.arg(look::css(QColor::fromRgba(look::kAlertRed))));
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -22,10 +22,9 @@ SidebarTextDialog::SidebarTextDialog(const Options& options, QWidget* parent)
 
     auto* cancel = new QPushButton(u"Cancel"_s, this);
     cancel->setFlat(true);
-    cancel->setAutoDefault(false);
     auto* confirm = new QPushButton(options.confirmLabel, this);
     confirm->setProperty("variant", u"filled"_s);
-    confirm->setAutoDefault(false);
+    confirm->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(confirm, &QPushButton::clicked, this, &SidebarTextDialog::_confirm);
 

@@ -7,8 +7,8 @@ class QLineEdit;
 // A small modal dialog with one single-line field, a flat "Cancel" and a raised confirm
 // button (the rename and the create-folder dialogs of the side panel). Confirming with an
 // empty field does nothing and leaves the dialog open; otherwise `confirmed` carries the
-// text exactly as typed and the dialog closes. Enter does not confirm: no button is a
-// default button. The dialog deletes itself when closed.
+// text exactly as typed and the dialog closes. Return confirms (the confirm button is the
+// default button) and Escape cancels. The dialog deletes itself when closed.
 class SidebarTextDialog final : public QDialog {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(SidebarTextDialog)

@@ -1,0 +1,184 @@
+// The request's "Settings" page, Settings → "Connection…", and what the tab entry, the
+// response band and the Timing tab say about how an exchange travelled: real widgets on a
+// real workspace, driven with clicks and keys, against loopback servers.
+#include "editor_fixture.h"
+#include "services/preferences_store.h"
+#include "support/loopback_server.h"
+#include "widgets/editor/request_tab_bar.h"
+#include "widgets/editor/request_tabs.h"
+#include "widgets/response/response_viewer.h"
+#include "widgets/settings/connection_dialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+class TestConnectionSettings final : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void settingsPageWritesOnlyWhatChanged();
+    void tlsSwitchShowsOnTheTabAndTheBand();
+    void connectionDialogStoresTheDefaults();
+    void bandAndTimingTellHowItTravelled();
+};
+
+void TestConnectionSettings::settingsPageWritesOnlyWhatChanged() {
+    support::Workspace ws;
+    RequestTabs tabs(ws.p());
+    QVERIFY(showView(tabs));
+    QTest::mouseClick(tabs.findChild<QAbstractButton*>(u"SettingsTab"_s), Qt::LeftButton);
+    auto* follow = tabs.findChild<QCheckBox*>(u"followRedirects"_s);
+    auto* hops = tabs.findChild<QSpinBox*>(u"maxRedirects"_s);
+    auto* keep = tabs.findChild<QCheckBox*>(u"keepMethod"_s);
+    QVERIFY(follow && hops && keep && follow->isVisible());
+    // The defaults in force, none of them the request's own.
+    QVERIFY(follow->isChecked());
+    QCOMPARE(hops->value(), 5);
+    QVERIFY(!keep->isChecked());
+
+    hops->setFocus();
+    QTest::keyClick(hops, Qt::Key_Up);
+    QTest::keyClick(hops, Qt::Key_Up);
+    QCOMPARE(ws.p().request().options, RequestOptions{.maxRedirects = 7});
+    QTest::mouseClick(keep, Qt::LeftButton, {}, QPoint(8, keep->height() / 2));
+    QCOMPARE(ws.p().request().options,
+             (RequestOptions{.maxRedirects = 7, .keepMethodOnRedirect = true}));
+    // Off greys out what only matters while redirects are followed.
+    QTest::mouseClick(follow, Qt::LeftButton, {}, QPoint(8, follow->height() / 2));
+    QVERIFY(!hops->isEnabled());
+    QCOMPARE(ws.p().request().options.followRedirects, false);
+
+    auto* useDefaults = tabs.findChild<QPushButton*>(u"useDefaults"_s);
+    QVERIFY(useDefaults->isEnabled());
+    QTest::mouseClick(useDefaults, Qt::LeftButton);
+    QCOMPARE(ws.p().request().options, RequestOptions{});
+    QCOMPARE(hops->value(), 5);
+    QVERIFY(follow->isChecked());
+
+    // Another tab shows its own options; switching writes nothing back.
+    RequestModel other;
+    other.url = u"http://x/"_s;
+    other.options.httpVersion = u"1.0"_s;
+    const QString first = ws.p().activeTabId();
+    ws.addTab(other);
+    auto* version = tabs.findChild<QComboBox*>(u"httpVersion"_s);
+    QCOMPARE(version->currentText(), u"HTTP/1.0"_s);
+    ws.p().setActiveTab(first);
+    QCOMPARE(version->currentText(), u"Automatic"_s);
+    QCOMPARE(ws.p().request().options, RequestOptions{});
+}
+
+void TestConnectionSettings::tlsSwitchShowsOnTheTabAndTheBand() {
+    support::Workspace ws;
+    LoopbackServer server;
+    server.route("/", [](const RecordedRequest&) { return Reply::text(200, "ok"); });
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new RequestTabBar(ws.p());
+    auto* tabs = new RequestTabs(ws.p());
+    auto* viewer = new ResponseViewer(ws.p());
+    layout->addWidget(bar);
+    layout->addWidget(tabs);
+    layout->addWidget(viewer, 1);
+    QVERIFY(showView(window, QSize(1000, 800)));
+    ws.p().updateUrl(server.url("/"));
+    ws.p().sendRequest();
+    QVERIFY(QTest::qWaitFor([&] { return !ws.p().isLoading(); }, 20000));
+
+    auto* marker = bar->findChild<QLabel*>(u"tabTlsNotVerified"_s);
+    auto* band = viewer->findChild<QLabel*>(u"tlsNotVerified"_s);
+    QVERIFY(marker && band);
+    QVERIFY(!marker->isVisible());
+    QVERIFY(!band->isVisible());
+
+    QTest::mouseClick(tabs->findChild<QAbstractButton*>(u"SettingsTab"_s), Qt::LeftButton);
+    auto* verify = tabs->findChild<QCheckBox*>(u"verifyTls"_s);
+    QVERIFY(verify->isChecked());
+    verify->setFocus();
+    QTest::keyClick(verify, Qt::Key_Space);
+    QCOMPARE(ws.p().request().options.verifyTls, false);
+    QVERIFY(marker->isVisible());
+    QCOMPARE(marker->accessibleName(), u"TLS not verified"_s);
+    QVERIFY(band->isVisible());
+    QCOMPARE(band->text(), u"TLS not verified"_s);
+    QTest::keyClick(verify, Qt::Key_Space);
+    QVERIFY(!marker->isVisible());
+    QVERIFY(!band->isVisible());
+}
+
+void TestConnectionSettings::connectionDialogStoresTheDefaults() {
+    support::Workspace ws;
+    {
+        ConnectionDialog dialog(ws.p());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* version = dialog.findChild<QComboBox*>(u"defaultHttpVersion"_s);
+        auto* hops = dialog.findChild<QSpinBox*>(u"defaultMaxRedirects"_s);
+        auto* keep = dialog.findChild<QCheckBox*>(u"defaultKeepMethod"_s);
+        QCOMPARE(hops->value(), 5);
+        version->setCurrentIndex(version->findData(u"1.1"_s));
+        hops->setValue(9);
+        keep->setChecked(true);
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    }
+    const ExchangeDefaults stored{.httpVersion = u"1.1"_s,
+                                  .followRedirects = true,
+                                  .maxRedirects = 9,
+                                  .keepMethodOnRedirect = true};
+    QCOMPARE(ws.p().exchangeDefaults(), stored);
+    ws.p().waitForStores();
+    ws.prefs->waitForWrites();
+    QFile hops(ws.prefs->intPath(RequestProvider::kMaxRedirectsKey));
+    QVERIFY(hops.open(QIODevice::ReadOnly));
+    QCOMPARE(hops.readAll().trimmed(), "9");
+    // An unchanged setting is not written: its file stays absent.
+    QVERIFY(!QFile::exists(ws.prefs->intPath(RequestProvider::kFollowRedirectsKey)));
+    // The next start reads them back.
+    QCOMPARE(ws.restart().exchangeDefaults(), stored);
+}
+
+void TestConnectionSettings::bandAndTimingTellHowItTravelled() {
+    support::Workspace ws;
+    LoopbackServer server, other;
+    other.route("/landing", [](const RecordedRequest&) { return Reply::text(200, "landed"); });
+    server.route("/go", [&other](const RecordedRequest&) {
+        return Reply::redirect(other.url("/landing").toUtf8());
+    });
+    ResponseViewer viewer(ws.p());
+    QVERIFY(showView(viewer, QSize(900, 500)));
+    ws.p().updateUrl(server.url("/go"));
+    ws.p().updateAuthType(u"Bearer Token"_s);
+    ws.p().updateAuthToken(u"tok"_s);
+    ws.p().sendRequest();
+    QVERIFY(QTest::qWaitFor([&] { return !ws.p().isLoading(); }, 20000));
+    auto* withheld = viewer.findChild<QLabel*>(u"authWithheld"_s);
+    QVERIFY(withheld->isVisible());
+    QCOMPARE(withheld->text(),
+             u"Auth not sent after redirect to http://127.0.0.1:%1"_s.arg(other.port()));
+    QVERIFY(!other.lastRequest().header("authorization"));
+
+    auto* tabs = viewer.findChild<QTabWidget*>(u"responseTabs"_s);
+    tabs->setCurrentIndex(2);  // Timing
+    auto* connection = viewer.findChild<QLabel*>(u"timingConnection"_s);
+    QVERIFY(connection);
+    // A new connection to the second server; the next send to it reuses that one.
+    QCOMPARE(connection->text(), u"new connection"_s);
+    ws.p().updateUrl(other.url("/landing"));
+    ws.p().sendRequest();
+    QVERIFY(QTest::qWaitFor([&] { return !ws.p().isLoading(); }, 20000));
+    QTRY_COMPARE(viewer.findChild<QLabel*>(u"timingConnection"_s)->text(), u"reused connection"_s);
+    QVERIFY(!viewer.findChild<QLabel*>(u"authWithheld"_s)->isVisible());
+}
+
+QTEST_MAIN(TestConnectionSettings)
+#include "test_connection_settings.moc"
