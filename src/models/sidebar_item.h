@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <QFlags>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,6 +12,16 @@
 #include <optional>
 
 enum class SidebarItemType { request, folder };
+
+// The parts of one saved entry that an operation can change in place. Change signals
+// carry a set of these, so a view redraws only the row concerned.
+enum class SidebarItemField : quint32 {
+    name = 1u << 0,
+    expanded = 1u << 1,  // a folder's fold state
+    request = 1u << 2,   // a request entry's request (its method, URL, ...)
+};
+Q_DECLARE_FLAGS(SidebarItemFields, SidebarItemField)
+Q_DECLARE_OPERATORS_FOR_FLAGS(SidebarItemFields)
 
 // One node of the saved tree. Children live in an implicitly shared QList, so a change
 // deep in a large tree rebuilds only the path to it; untouched subtrees stay shared.

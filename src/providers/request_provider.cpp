@@ -28,6 +28,18 @@ RequestModel defaultRequest() {
     return samples::request(samples::Endpoint::postsItem);
 }
 
+// The id of the entry right after the first entry `id` among its siblings: where
+// saved_tree::duplicate puts the copy.
+std::optional<QString> entryAfter(const QList<SidebarItem>& items, const QString& id) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (items.at(i).id == id)
+            return i + 1 < items.size() ? std::optional(items.at(i + 1).id) : std::nullopt;
+        if (items.at(i).children)
+            if (std::optional<QString> found = entryAfter(*items.at(i).children, id)) return found;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& sealer,
@@ -88,8 +100,6 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
         QMetaObject::invokeMethod(this, &RequestProvider::_readStoreProblem, Qt::QueuedConnection);
     });
     _readStoreProblem();
-    Q_EMIT savedItemsChanged();
-    Q_EMIT historyChanged();
     _notify();
 }
 
@@ -251,7 +261,6 @@ void RequestProvider::_setActiveTabId(const QString& id) {
 void RequestProvider::_setSavedItems(QList<SidebarItem> items) {
     _savedItems = std::move(items);
     _store->storeSavedItems(_savedItems);
-    Q_EMIT savedItemsChanged();
 }
 
 // ---- tabs ------------------------------------------------------------------------------
@@ -489,16 +498,17 @@ void RequestProvider::addToHistory(const RequestModel& request, int statusCode) 
     const QString id = identifiers::newId();
     _history.prepend(HistoryItem{
         .id = id, .request = request, .timestamp = Timestamp::now(), .responseStatus = statusCode});
-    if (_history.size() > kHistoryLimit) _history.removeLast();
+    const bool dropped = _history.size() > kHistoryLimit;
+    if (dropped) _history.removeLast();
     _store->storeHistory(_history);
-    Q_EMIT historyChanged();
+    Q_EMIT historyPrepended(dropped);
     _notify();
 }
 
 void RequestProvider::clearHistory() {
     _history.clear();
     _store->storeHistory(_history);
-    Q_EMIT historyChanged();
+    Q_EMIT historyCleared();
     _notify();
 }
 
@@ -512,12 +522,14 @@ void RequestProvider::waitForStores() {
 void RequestProvider::saveRequest(QString name) {
     const QString id = identifiers::newId();
     const RequestModel request = activeTab().request.copyWith({.name = name});
-    _savedItems.append(
+    QList<SidebarItem> items = _savedItems;
+    items.append(
         SidebarItem{.id = id, .name = name, .type = SidebarItemType::request, .request = request});
     _updateActiveTab([&](const RequestTab& tab) {
         return tab.copyWith({.request = request, .savedItemId = id, .origin = request});
     });
-    _setSavedItems(_savedItems);
+    _setSavedItems(std::move(items));
+    Q_EMIT savedItemAdded(id);
     _notify();
 }
 
@@ -525,6 +537,7 @@ void RequestProvider::updateSavedRequest() {
     const std::optional<QString> linked = activeTab().savedItemId;
     if (!linked) return;
     _setSavedItems(saved_tree::replaceRequest(_savedItems, *linked, activeTab().request));
+    Q_EMIT savedItemChanged(*linked, SidebarItemField::request);
     _updateActiveTab([](const RequestTab& tab) { return tab.copyWith({.origin = tab.request}); });
 }
 
@@ -546,20 +559,24 @@ void RequestProvider::loadRequest(RequestModel request, std::optional<QString> i
 }
 
 void RequestProvider::addFolder(QString name) {
+    const QString id = identifiers::newId();
     QList<SidebarItem> items = _savedItems;
-    items.append(SidebarItem{.id = identifiers::newId(),
+    items.append(SidebarItem{.id = id,
                              .name = name,
                              .type = SidebarItemType::folder,
                              .children = QList<SidebarItem>(),
                              .isExpanded = true});
     _setSavedItems(std::move(items));
+    Q_EMIT savedItemAdded(id);
     _notify();
 }
 
 void RequestProvider::addImportedFolder(SidebarItem folder) {
+    const QString id = folder.id;
     QList<SidebarItem> items = _savedItems;
     items.append(std::move(folder));
     _setSavedItems(std::move(items));
+    Q_EMIT savedItemAdded(id);
     _notify();
 }
 
@@ -574,11 +591,14 @@ void RequestProvider::renameItem(QString id, QString newName) {
         if (const TabFields fields = differences(before, tab)) Q_EMIT tabChanged(tab.id, fields);
     }
     _setSavedItems(std::move(items));
+    Q_EMIT savedItemChanged(id, SidebarItemField::name);
     _notify();
 }
 
 void RequestProvider::duplicateItem(QString id) {
     _setSavedItems(saved_tree::duplicate(_savedItems, id));
+    if (const std::optional<QString> copy = entryAfter(_savedItems, id))
+        Q_EMIT savedItemAdded(*copy);
     _notify();
 }
 
@@ -599,6 +619,7 @@ void RequestProvider::deleteItem(QString id) {
         }
     }
     _setSavedItems(std::move(items));
+    Q_EMIT savedItemRemoved(id);
     _notify();
 }
 
@@ -606,10 +627,12 @@ void RequestProvider::moveItem(QString id, std::optional<QString> targetFolderId
     std::optional<QList<SidebarItem>> moved = saved_tree::move(_savedItems, id, targetFolderId);
     if (!moved) return;
     _setSavedItems(std::move(*moved));
+    Q_EMIT savedItemMoved(id);
     _notify();
 }
 
 void RequestProvider::toggleExpansion(QString id) {
     _setSavedItems(saved_tree::toggleExpansion(_savedItems, id));
+    Q_EMIT savedItemChanged(id, SidebarItemField::expanded);
     _notify();
 }

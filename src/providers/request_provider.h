@@ -31,7 +31,9 @@ class WorkspaceStore;
 //
 //   views ──call──► RequestProvider ──tabAdded / tabClosed / activeTabChanged
 //                        │                 tabChanged(id, fields)
-//                        │                 savedItemsChanged / historyChanged ──► views
+//                        │                 savedItemAdded / Removed / Moved(id),
+//                        │                 savedItemChanged(id, fields), savedItemsReplaced
+//                        │                 historyPrepended(droppedLast), historyCleared ──► views
 //                        │            └─── changed() once per operation (coarse)
 //                        ├─ saved_tree:: pure functions on the tree
 //                        ├─ SendRegistry: one HttpClient per running send, numbered
@@ -44,12 +46,14 @@ class WorkspaceStore;
 // tab's request, unless that tab is modified: then it opens in a new tab, so a click never
 // throws work away.
 //
-// Every operation that changes the state emits its precise signals and then `changed`
-// once, synchronously, after the change; an operation that changes nothing emits
-// nothing. A send emits `changed` twice: once when it starts (the tab is loading) and once
-// when its answer is written back (with the history entry), and `sendProgressed` in
-// between. Lasting changes start a store and return without waiting for it. The preferences store
-// and the sealer are borrowed: they must outlive this object.
+// Every operation emits its precise signals, synchronously, each followed by `changed`
+// once the step it describes is complete: most operations are one step and emit `changed`
+// once; saving a request (the tab's link, then the tree) emits it twice, and so does an
+// answer arriving (the tab, then the history) after the one its send emitted when it
+// began. A refused operation (an unknown tab, a refused move, a cancel with
+// nothing running) emits nothing; choosing the tab that is already active emits `changed`
+// alone. Lasting changes start a store and return without waiting for it. The
+// preferences store and the sealer are borrowed: they must outlive this object.
 class RequestProvider final : public QObject {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RequestProvider)
@@ -197,8 +201,23 @@ Q_SIGNALS:
     void activeTabChanged(const QString& tabId);
     // Parts of one tab changed; `fields` is never empty.
     void tabChanged(const QString& tabId, TabFields fields);
-    void savedItemsChanged();
-    void historyChanged();
+
+    // The saved tree, after the change. `id` names the entry concerned (with everything
+    // inside it): an entry added (a save, a new folder, a copy, an import), removed, or
+    // moved (its target folder unfolded too); or one changed in place (a rename, a fold,
+    // an updated request). Anything else, such as the whole tree put back by an undo, is
+    // `savedItemsReplaced`: views then read the tree afresh.
+    void savedItemAdded(const QString& id);
+    void savedItemRemoved(const QString& id);
+    void savedItemMoved(const QString& id);
+    void savedItemChanged(const QString& id, SidebarItemFields fields);
+    void savedItemsReplaced();
+
+    // The history, after the change: one entry put in front (`history().first()`), and
+    // the oldest one dropped when `droppedLast` (the list was at kHistoryLimit).
+    void historyPrepended(bool droppedLast);
+    // The history emptied (also when it was empty already).
+    void historyCleared();
     // Body bytes arrived for the tab's running send (at most ten times a second).
     void sendProgressed(const QString& tabId);
     void requestTimeoutChanged(int seconds);
@@ -217,6 +236,7 @@ private:
     void _updateActiveTab(const Transform& transform, TabFields known = {});
     void _updateTabById(const QString& id, const Transform& transform, TabFields known = {});
     void _setActiveTabId(const QString& id);
+    // Replaces and stores the tree; the caller emits what changed.
     void _setSavedItems(QList<SidebarItem> items);
     void _notify();
     void _appendTab(RequestTab tab);

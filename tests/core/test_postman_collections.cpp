@@ -332,9 +332,12 @@ private Q_SLOTS:
         const QList<SidebarItem> before = provider.savedItems();
         const PostmanImport imported = postman_import::parse(fixture(u"v21_everything.json"_s));
         QVERIFY(imported.folder);
-        QSignalSpy tree(&provider, &RequestProvider::savedItemsChanged);
+        QSignalSpy tree(&provider, &RequestProvider::savedItemAdded);
+        QSignalSpy replaced(&provider, &RequestProvider::savedItemsReplaced);
         provider.addImportedFolder(*imported.folder);
         QCOMPARE(tree.count(), 1);
+        QCOMPARE(tree.at(0).at(0).toString(), provider.savedItems().last().id);
+        QCOMPARE(replaced.count(), 0);
         QCOMPARE(provider.savedItems().size(), before.size() + 1);
         QCOMPARE(provider.savedItems().mid(0, before.size()), before);
         QCOMPARE(provider.savedItems().last().name, u"Shop API"_s);

@@ -1,5 +1,6 @@
 #include "models/request_tab.h"
 #include "models/sample_endpoints.h"
+#include "models/saved_tree.h"
 #include "providers/request_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
@@ -54,14 +55,41 @@ public:
         connect(&p, &RequestProvider::tabChanged, this, [this](const QString& id, TabFields f) {
             _log << u"tab@"_s + QString::number(_p.tabIndex(id)) + u':' + fieldNames(f);
         });
-        connect(&p, &RequestProvider::savedItemsChanged, this, [this] { _log << u"tree"_s; });
-        connect(&p, &RequestProvider::historyChanged, this, [this] { _log << u"history"_s; });
+        connect(&p, &RequestProvider::savedItemAdded, this,
+                [this](const QString& id) { _log << u"tree+"_s + nameOf(id); });
+        connect(&p, &RequestProvider::savedItemRemoved, this,
+                [this](const QString& id) { _log << u"tree-"_s + nameOf(id); });
+        connect(&p, &RequestProvider::savedItemMoved, this,
+                [this](const QString& id) { _log << u"tree>"_s + nameOf(id); });
+        connect(&p, &RequestProvider::savedItemChanged, this,
+                [this](const QString& id, SidebarItemFields f) {
+                    _log << u"tree@"_s + nameOf(id) + u':' + itemFieldNames(f);
+                });
+        connect(&p, &RequestProvider::savedItemsReplaced, this, [this] { _log << u"tree"_s; });
+        connect(&p, &RequestProvider::historyPrepended, this,
+                [this](bool dropped) { _log << (dropped ? u"history+-"_s : u"history+"_s); });
+        connect(&p, &RequestProvider::historyCleared, this, [this] { _log << u"history0"_s; });
         connect(&p, &RequestProvider::changed, this, [this] { _log << u"changed"_s; });
     }
     QString take() { return std::exchange(_log, {}).join(u' '); }
 
 private:
+    // The entry's name in the tree as it is now, or as it was when recording began.
+    QString nameOf(const QString& id) const {
+        const SidebarItem* item = saved_tree::find(_p.savedItems(), id);
+        if (!item) item = saved_tree::find(_before, id);
+        return item ? item->name : u"?"_s;
+    }
+    static QString itemFieldNames(SidebarItemFields f) {
+        QStringList out;
+        if (f & SidebarItemField::name) out << u"name"_s;
+        if (f & SidebarItemField::expanded) out << u"expanded"_s;
+        if (f & SidebarItemField::request) out << u"request"_s;
+        return out.join(u'+');
+    }
+
     RequestProvider& _p;
+    const QList<SidebarItem> _before = _p.savedItems();
     QStringList _log;
 };
 
@@ -183,10 +211,10 @@ private Q_SLOTS:
             "active@0 changed active@1 changed");
         row(
             "saveRequest", [](RequestProvider& p) { p.saveRequest(u"Again"_s); },
-            "tab@1:name+link changed tree changed");
+            "tab@1:name+link changed tree+Again changed");
         row(
             "updateSavedRequest", [](RequestProvider& p) { p.updateSavedRequest(); },
-            "tree changed");
+            "tree@R1:request changed");
         row(
             "updateSavedRequest unlinked",
             [](RequestProvider& p) {
@@ -195,37 +223,46 @@ private Q_SLOTS:
             },
             "active@0 changed");
         row(
-            "addFolder", [](RequestProvider& p) { p.addFolder(u"H"_s); }, "tree changed");
+            "addFolder", [](RequestProvider& p) { p.addFolder(u"H"_s); }, "tree+H changed");
         row(
             "renameItem linked",
             [](RequestProvider& p) { p.renameItem(idOf(p, u"R1"_s), u"R2"_s); },
-            "tab@1:name tree changed");
+            "tab@1:name tree@R2:name changed");
         row(
             "renameItem folder", [](RequestProvider& p) { p.renameItem(idOf(p, u"G"_s), u"H"_s); },
-            "tree changed");
+            "tree@H:name changed");
         row(
             "duplicateItem", [](RequestProvider& p) { p.duplicateItem(idOf(p, u"F"_s)); },
-            "tree changed");
+            "tree+F Copy changed");
         row(
             "deleteItem linked", [](RequestProvider& p) { p.deleteItem(idOf(p, u"R1"_s)); },
-            "tab@1:link tree changed");
+            "tab@1:link tree-R1 changed");
         row(
             "deleteItem folder", [](RequestProvider& p) { p.deleteItem(idOf(p, u"G"_s)); },
-            "tree changed");
+            "tree-G changed");
         row(
             "moveItem", [](RequestProvider& p) { p.moveItem(idOf(p, u"R1"_s), idOf(p, u"G"_s)); },
-            "tree changed");
+            "tree>R1 changed");
         row(
             "moveItem refused",
             [](RequestProvider& p) { p.moveItem(idOf(p, u"F"_s), idOf(p, u"R1"_s)); }, "");
         row(
             "toggleExpansion", [](RequestProvider& p) { p.toggleExpansion(idOf(p, u"F"_s)); },
-            "tree changed");
+            "tree@F:expanded changed");
+        row(
+            "addImportedFolder",
+            [](RequestProvider& p) {
+                p.addImportedFolder(SidebarItem{.id = u"imp"_s,
+                                                .name = u"Imported"_s,
+                                                .type = SidebarItemType::folder,
+                                                .children = QList<SidebarItem>()});
+            },
+            "tree+Imported changed");
         row(
             "addToHistory", [](RequestProvider& p) { p.addToHistory(RequestModel{}, 200); },
-            "history changed");
+            "history+ changed");
         row(
-            "clearHistory", [](RequestProvider& p) { p.clearHistory(); }, "history changed");
+            "clearHistory", [](RequestProvider& p) { p.clearHistory(); }, "history0 changed");
         row(
             "cancelRequest idle", [](RequestProvider& p) { p.cancelRequest(); }, "");
     }
@@ -252,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(log.take(), u"tab@1:loading changed"_s);
         p->setActiveTab(p->tabs().at(0).id);
         QVERIFY(QTest::qWaitFor([&] { return !p->tabs().at(1).isLoading; }, 20'000));
-        QCOMPARE(log.take(), u"active@0 changed tab@1:loading+response changed history changed"_s);
+        QCOMPARE(log.take(), u"active@0 changed tab@1:loading+response changed history+ changed"_s);
 
         p->setActiveTab(p->tabs().at(1).id);
         server.route("/slow", [](const RecordedRequest&) {
@@ -265,6 +302,22 @@ private Q_SLOTS:
         (void)log.take();
         p->cancelRequest();
         QCOMPARE(log.take(), u"tab@1:loading+error changed"_s);
+        p->waitForStores();
+    }
+
+    // The fiftieth entry and the next: the next one drops the oldest, in the same signal.
+    void historyAtItsLimit() {
+        auto p = _workspace();
+        Recorder log(*p);
+        for (int i = 1; i < RequestProvider::kHistoryLimit; ++i)
+            p->addToHistory(RequestModel{}, 200);
+        (void)log.take();
+        p->addToHistory(RequestModel{}, 200);
+        QCOMPARE(log.take(), u"history+ changed"_s);
+        p->addToHistory(RequestModel{.url = u"newest"_s}, 201);
+        QCOMPARE(log.take(), u"history+- changed"_s);
+        QCOMPARE(p->history().size(), RequestProvider::kHistoryLimit);
+        QCOMPARE(p->history().first().request.url, u"newest"_s);
         p->waitForStores();
     }
 

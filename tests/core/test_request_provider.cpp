@@ -278,14 +278,14 @@ private Q_SLOTS:
         QCOMPARE(q->history().first().request.url, u"50"_s);
         // Clearing stores an empty list and notifies, also when there is nothing to clear.
         QSignalSpy cleared(q.get(), &RequestProvider::changed);
-        QSignalSpy historyChanged(q.get(), &RequestProvider::historyChanged);
+        QSignalSpy historyCleared(q.get(), &RequestProvider::historyCleared);
         for (int round = 1; round <= 2; ++round) {
             q->clearHistory();
             QVERIFY(q->history().isEmpty());
             q->waitForStores();
             QCOMPARE(stored(RequestProvider::kHistoryKey), QByteArray("[]"));
             QCOMPARE(cleared.count(), round);
-            QCOMPARE(historyChanged.count(), round);
+            QCOMPARE(historyCleared.count(), round);
         }
         QVERIFY(restart(q)->history().isEmpty());
     }

@@ -9,6 +9,7 @@
 #include <QAbstractItemModelTester>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QToolTip>
 
 using namespace Qt::StringLiterals;
@@ -70,6 +71,7 @@ private Q_SLOTS:
     void statusColours_data();
     void statusColours();
     void emptyStateComesAndGoes();
+    void eachSendInsertsOneTileWithoutAReset();
     void clickLoadsTheRequestAndKeepsTheLink();
     void longUrlsShowTheirEndAndATooltip();
 };
@@ -124,6 +126,59 @@ void TestHistoryList::statusColours() {
     QCOMPARE(tile.data(HistoryListModel::MethodRole).toString(), u"PATCH"_s);
     QCOMPARE(tile.data(HistoryListModel::StatusTextRole).toString(), text);
     QCOMPARE(tile.data(HistoryListModel::StatusColorRole).value<QColor>(), colour);
+}
+
+void TestHistoryList::eachSendInsertsOneTileWithoutAReset() {
+    // The pane's clock is the real one here: new entries are stamped with it.
+    const QDateTime now = QDateTime::currentDateTime();
+    Pane pane({entry(u"old"_s, now.addDays(-1))}, now);
+    QAbstractItemModelTester tester(pane.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    QSignalSpy inserted(pane.model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(pane.model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy reset(pane.model(), &QAbstractItemModel::modelReset);
+    RequestProvider& p = *pane.provider;
+    const auto send = [&](const QString& name) {
+        p.addToHistory(RequestModel{.url = u"https://history.test/"_s + name}, 200);
+    };
+    const auto range = [](const QSignalSpy& spy, qsizetype i) {
+        return QPair(spy.at(i).at(1).toInt(), spy.at(i).at(2).toInt());
+    };
+
+    // A new day: its heading and the tile, in one insertion at the top.
+    send(u"first"_s);
+    fixture::endOfTurn();
+    QCOMPARE(pane.rows(), (QStringList{u"# Today"_s, u"first"_s, u"# Yesterday"_s, u"old"_s}));
+    QCOMPARE(inserted.count(), 1);
+    QCOMPARE(range(inserted, 0), QPair(0, 1));
+    // The same day: one tile under its heading.
+    send(u"second"_s);
+    fixture::endOfTurn();
+    QCOMPARE(pane.rows(),
+             (QStringList{u"# Today"_s, u"second"_s, u"first"_s, u"# Yesterday"_s, u"old"_s}));
+    QCOMPARE(inserted.count(), 2);
+    QCOMPARE(range(inserted, 1), QPair(1, 1));
+
+    // At the limit the oldest entry leaves, and its day's heading with it.
+    while (p.history().size() < RequestProvider::kHistoryLimit) send(u"more"_s);
+    fixture::endOfTurn();
+    QCOMPARE(removed.count(), 0);
+    send(u"newest"_s);
+    fixture::endOfTurn();
+    QCOMPARE(pane.rows().mid(0, 2), (QStringList{u"# Today"_s, u"newest"_s}));
+    QCOMPARE(pane.rows().size(), RequestProvider::kHistoryLimit + 1);
+    QVERIFY(!pane.rows().contains(u"# Yesterday"_s));
+    QCOMPARE(removed.count(), 1);
+    // Rows 50 and 51 were its heading and its tile, under the 49 of today and theirs.
+    QCOMPARE(range(removed, 0),
+             QPair(RequestProvider::kHistoryLimit, RequestProvider::kHistoryLimit + 1));
+    QCOMPARE(reset.count(), 0);
+
+    // Clearing starts again from nothing.
+    p.clearHistory();
+    fixture::endOfTurn();
+    QVERIFY(pane.showsEmptyState());
+    QCOMPARE(pane.model()->rowCount(), 0);
 }
 
 void TestHistoryList::emptyStateComesAndGoes() {

@@ -2,6 +2,8 @@
 // through real drag events on the view, over a real RequestProvider.
 #include "test_sidebar_fixture.h"
 
+#include "models/saved_tree.h"
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
@@ -9,11 +11,47 @@ using namespace Qt::StringLiterals;
 using fixture::endOfTurn;
 using fixture::Panel;
 
+namespace {
+
+using TreeStep = std::function<void(RequestProvider&)>;
+
+// What a model announced, one line per signal: "inserted 3-5", "removed 1-2",
+// "data 2-2", "reset".
+class ModelLog final : public QObject {
+public:
+    explicit ModelLog(QAbstractItemModel* model) {
+        const auto range = [this](const char* what) {
+            return [this, what](const QModelIndex&, int first, int last) {
+                _lines << u"%1 %2-%3"_s.arg(QLatin1StringView(what)).arg(first).arg(last);
+            };
+        };
+        connect(model, &QAbstractItemModel::rowsInserted, this, range("inserted"));
+        connect(model, &QAbstractItemModel::rowsRemoved, this, range("removed"));
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex& from, const QModelIndex& to) {
+                    _lines << u"data %1-%2"_s.arg(from.row()).arg(to.row());
+                });
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { _lines << u"reset"_s; });
+        connect(model, &QAbstractItemModel::rowsMoved, this, [this] { _lines << u"moved"_s; });
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { _lines << u"layout"_s; });
+    }
+    QString take() { return std::exchange(_lines, {}).join(u", "_s); }
+
+private:
+    QStringList _lines;
+};
+
+}  // namespace
+
+Q_DECLARE_METATYPE(TreeStep)
+
 class TestSavedTree final : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
     void modelKeepsItsContractThroughEveryOperation();
+    void eachOperationTouchesOnlyItsRows_data();
+    void eachOperationTouchesOnlyItsRows();
     void rowsFollowFoldsAtEveryDepth();
     void emptyTreeShowsOnlyTheDropZone();
     void highlightFollowsTheActiveTabAndHidesInCollapsedFolders();
@@ -51,6 +89,91 @@ void TestSavedTree::modelKeepsItsContractThroughEveryOperation() {
     endOfTurn();
     QCOMPARE(panel.rows(),
              (QStringList{u"Samples"_s, u"Samples Copy"_s, u"Delta"_s, u"saved"_s, u"[root]"_s}));
+}
+
+void TestSavedTree::eachOperationTouchesOnlyItsRows_data() {
+    QTest::addColumn<TreeStep>("step");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("announced");
+    // From: Alpha, a1, Beta (folded: b1, Gamma, c1), r1, Samples, [root]; r1 is open in
+    // the active tab.
+    const auto row = [](const char* name, TreeStep step, QStringList rows, const char* announced) {
+        QTest::newRow(name) << step << rows << QString::fromLatin1(announced);
+    };
+    row(
+        "rename", [](RequestProvider& p) { p.renameItem(u"r1"_s, u"r2"_s); },
+        {u"Alpha"_s, u"  a1"_s, u"  Beta"_s, u"r2"_s, u"Samples"_s, u"[root]"_s}, "data 3-3");
+    row(
+        "updated request",
+        [](RequestProvider& p) {
+            p.updateMethod(u"PUT"_s);
+            p.updateSavedRequest();
+        },
+        {u"Alpha"_s, u"  a1"_s, u"  Beta"_s, u"r1"_s, u"Samples"_s, u"[root]"_s}, "data 3-3");
+    row(
+        "unfold", [](RequestProvider& p) { p.toggleExpansion(u"beta"_s); },
+        {u"Alpha"_s, u"  a1"_s, u"  Beta"_s, u"    b1"_s, u"    Gamma"_s, u"      c1"_s, u"r1"_s,
+         u"Samples"_s, u"[root]"_s},
+        "inserted 3-5, data 2-2");
+    row(
+        "fold", [](RequestProvider& p) { p.toggleExpansion(u"alpha"_s); },
+        {u"Alpha"_s, u"r1"_s, u"Samples"_s, u"[root]"_s}, "removed 1-2, data 0-0");
+    row(
+        "add a folder", [](RequestProvider& p) { p.addFolder(u"Delta"_s); },
+        {u"Alpha"_s, u"  a1"_s, u"  Beta"_s, u"r1"_s, u"Samples"_s, u"Delta"_s, u"[root]"_s},
+        "inserted 5-5");
+    row(
+        "duplicate", [](RequestProvider& p) { p.duplicateItem(u"a1"_s); },
+        {u"Alpha"_s, u"  a1"_s, u"  a1 Copy"_s, u"  Beta"_s, u"r1"_s, u"Samples"_s, u"[root]"_s},
+        "inserted 2-2");
+    row(
+        "delete a folder", [](RequestProvider& p) { p.deleteItem(u"alpha"_s); },
+        {u"r1"_s, u"Samples"_s, u"[root]"_s}, "removed 0-2");
+    row(
+        "move to the root", [](RequestProvider& p) { p.moveItem(u"a1"_s); },
+        {u"Alpha"_s, u"  Beta"_s, u"r1"_s, u"Samples"_s, u"a1"_s, u"[root]"_s},
+        "removed 1-1, inserted 4-4");
+    row(
+        "move into a folded folder", [](RequestProvider& p) { p.moveItem(u"r1"_s, u"beta"_s); },
+        {u"Alpha"_s, u"  a1"_s, u"  Beta"_s, u"    b1"_s, u"    Gamma"_s, u"      c1"_s,
+         u"    r1"_s, u"Samples"_s, u"[root]"_s},
+        "removed 3-3, inserted 3-6, data 2-2");
+    row(
+        "two kinds in one turn",
+        [](RequestProvider& p) {
+            p.addFolder(u"Delta"_s);
+            p.deleteItem(u"a1"_s);
+        },
+        {u"Alpha"_s, u"  Beta"_s, u"r1"_s, u"Samples"_s, u"Delta"_s, u"[root]"_s}, "reset");
+}
+
+void TestSavedTree::eachOperationTouchesOnlyItsRows() {
+    QFETCH(TreeStep, step);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, announced);
+    Panel panel;
+    RequestProvider& p = *panel.provider;
+    const SidebarItem r1 = fixture::standardTree().at(1);
+    p.loadRequest(*r1.request, r1.id);
+    endOfTurn();
+    QAbstractItemModelTester tester(panel.model(),
+                                    QAbstractItemModelTester::FailureReportingMode::QtTest);
+    ModelLog log(panel.model());
+    step(p);
+    endOfTurn();
+    QCOMPARE(panel.rows(), rows);
+    QCOMPARE(log.take(), announced);
+    // What the rows say matches the tree after the change: each row's entry in its place.
+    for (const QString& name : rows) {
+        if (name == u"[root]"_s) continue;
+        const QModelIndex index = panel.indexOf(name.trimmed());
+        QVERIFY2(index.isValid(), qPrintable(name));
+        const SidebarItem* item =
+            saved_tree::find(p.savedItems(), index.data(SavedTreeModel::ItemIdRole).toString());
+        QVERIFY2(item && item->name == name.trimmed(), qPrintable(name));
+    }
+    // The highlight stays on the open entry, r1, wherever it went.
+    QCOMPARE(panel.activeRows(), QStringList{saved_tree::find(p.savedItems(), u"r1"_s)->name});
 }
 
 void TestSavedTree::rowsFollowFoldsAtEveryDepth() {

@@ -71,7 +71,14 @@ HistoryList::HistoryList(RequestProvider& provider, QWidget* parent)
     _midnight.setTimerType(Qt::PreciseTimer);
     connect(&_midnight, &QTimer::timeout, this, &HistoryList::_refresh);
     connect(_view, &HistoryListView::tileClicked, this, &HistoryList::_onTileClicked);
-    connect(&_provider, &RequestProvider::historyChanged, this, &HistoryList::_scheduleRefresh);
+    connect(&_provider, &RequestProvider::historyPrepended, this, [this] {
+        ++_pendingPrepends;
+        _scheduleRefresh();
+    });
+    connect(&_provider, &RequestProvider::historyCleared, this, [this] {
+        _pendingRegroup = true;
+        _scheduleRefresh();
+    });
     _refresh();
 }
 
@@ -148,42 +155,100 @@ HistoryList::Groups HistoryList::_groupByDate(const QList<HistoryItem>& history)
     return groups;
 }
 
+bool HistoryList::_matches(const HistoryItem& item) const {
+    if (_filter.isEmpty()) return true;
+    return item.request.method.contains(_filter, Qt::CaseInsensitive) ||
+           item.request.url.contains(_filter, Qt::CaseInsensitive) ||
+           (item.responseStatus &&
+            QString::number(*item.responseStatus).contains(_filter, Qt::CaseInsensitive));
+}
+
 void HistoryList::_refresh() {
     _refreshPending = false;
     const QDateTime now = _now();
     _wakeAtMidnight(now);
     const QList<HistoryItem>& history = _provider.history();
-    if (now.date() == _today) {
+    const qsizetype prepended = std::exchange(_pendingPrepends, 0);
+    const bool regroup = std::exchange(_pendingRegroup, false);
+    if (now.date() == _today && !regroup) {
         if (history.isSharedWith(_shownHistory)) return;
-    } else {
+        if (prepended > 0 && _prependRows(history, prepended)) {
+            _shownHistory = history;
+            _stack->setCurrentWidget(history.isEmpty() ? _emptyState
+                                                       : static_cast<QWidget*>(_view));
+            return;
+        }
+    } else if (now.date() != _today) {
         _today = now.date();
         _dayLabels.clear();
     }
     _shownHistory = history;
 
-    const auto matches = [this](const HistoryItem& item) {
-        if (_filter.isEmpty()) return true;
-        return item.request.method.contains(_filter, Qt::CaseInsensitive) ||
-               item.request.url.contains(_filter, Qt::CaseInsensitive) ||
-               (item.responseStatus &&
-                QString::number(*item.responseStatus).contains(_filter, Qt::CaseInsensitive));
-    };
     QList<HistoryListModel::Row> rows;
     for (const auto& [label, items] : _groupByDate(history)) {
         const qsizetype heading = rows.size();
         rows.append({.isHeading = true, .label = label, .item = {}});
         for (const HistoryItem& item : items)
-            if (matches(item)) rows.append({.isHeading = false, .label = {}, .item = item});
+            if (_matches(item)) rows.append({.isHeading = false, .label = {}, .item = item});
         if (rows.size() == heading + 1) rows.removeLast();  // a day with no match
     }
     _model->setRows(std::move(rows));
     _stack->setCurrentWidget(history.isEmpty() ? _emptyState : static_cast<QWidget*>(_view));
 }
 
+bool HistoryList::_prependRows(const QList<HistoryItem>& history, qsizetype count) {
+    // What is left of the rows shown must be the entries after the new ones, in order.
+    const qsizetype dropped = _shownHistory.size() + count - history.size();
+    if (count > history.size() || dropped < 0 || dropped > _shownHistory.size()) return false;
+    const qsizetype kept = _shownHistory.size() - dropped;
+    if (kept > 0 && (history.at(count).id != _shownHistory.first().id ||
+                     history.at(history.size() - 1).id != _shownHistory.at(kept - 1).id)) {
+        return false;
+    }
+    // The new entries go on top together: they must all be of one day, and that day must
+    // not already have a heading further down.
+    const QDate day = _localDate(history.first(), _entryDays);
+    for (qsizetype i = 1; i < count; ++i)
+        if (_localDate(history.at(i), _entryDays) != day) return false;
+    const QString label = _getDateLabel(day);
+    const QList<HistoryListModel::Row>& shown = _model->rows();
+    for (qsizetype row = 1; row < shown.size(); ++row)
+        if (shown.at(row).isHeading && shown.at(row).label == label) return false;
+
+    // The oldest entries leave from the bottom; a heading left with no tile goes too.
+    for (qsizetype i = _shownHistory.size() - 1; i >= kept; --i) {
+        const QString& id = _shownHistory.at(i).id;
+        _entryDays.remove(id);
+        const QList<HistoryListModel::Row>& rows = _model->rows();
+        qsizetype row = rows.size() - 1;
+        while (row >= 0 && (rows.at(row).isHeading || rows.at(row).item.id != id)) --row;
+        if (row < 0) continue;  // not shown under the filter
+        const bool last = row + 1 == rows.size() || rows.at(row + 1).isHeading;
+        const bool alone = last && row > 0 && rows.at(row - 1).isHeading;
+        _model->removeRowsAt(int(alone ? row - 1 : row), alone ? 2 : 1);
+    }
+
+    QList<HistoryListModel::Row> tiles;
+    for (qsizetype i = 0; i < count; ++i) {
+        const HistoryItem& item = history.at(i);
+        _entryDays.insert(item.id, {item.timestamp, day});
+        if (_matches(item)) tiles.append({.isHeading = false, .label = {}, .item = item});
+    }
+    if (tiles.isEmpty()) return true;
+    const QList<HistoryListModel::Row>& rows = _model->rows();
+    if (!rows.isEmpty() && rows.first().isHeading && rows.first().label == label) {
+        _model->insertRowsAt(1, std::move(tiles));
+    } else {
+        tiles.prepend({.isHeading = true, .label = label, .item = {}});
+        _model->insertRowsAt(0, std::move(tiles));
+    }
+    return true;
+}
+
 void HistoryList::setFilter(const QString& text) {
     if (text == _filter) return;
     _filter = text;
-    _shownHistory = {};  // regrouped through the filter at once
+    _pendingRegroup = true;  // regrouped through the filter at once
     _refresh();
 }
 

@@ -22,12 +22,16 @@ class RequestProvider;
 // state. A click on an entry loads its request into the active tab, without a saved-entry
 // id.
 //
-// It regroups only when the history changes (`historyChanged`, gathered into one pass at
-// the end of the event-loop turn, after the window's repaint) or the day turns: a timer
-// wakes it at the next local midnight (at the latest an hour on, so a suspended machine
-// catches up soon after it wakes), and a pass that finds another date drops the day
-// labels. Entries never change, so each entry's local date is worked out once and kept by
-// id; each day's label once a day. A pass reads the clock once.
+// It follows the history's signals, gathered into one pass at the end of the event-loop
+// turn, after the window's repaint. Entries put in front (`historyPrepended`) become tiles
+// inserted at the top, under the first heading when they are of its day and under a new
+// heading otherwise; the oldest entry dropped takes its tile (and its heading, when it was
+// the day's last) away. It regroups everything only when the history is cleared, the
+// filter changes, the day turns (a timer wakes it at the next local midnight, at the
+// latest an hour on, so a suspended machine catches up soon after it wakes; a pass that
+// finds another date drops the day labels), or new entries do not fit at the top (a clock
+// set back). Entries never change, so each entry's local date is worked out once and kept
+// by id; each day's label once a day. A pass reads the clock once.
 class HistoryList final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HistoryList)
@@ -60,6 +64,11 @@ private:
 
     void _scheduleRefresh();
     void _refresh();
+    // Puts the first `count` entries of `history` in front of the rows shown and drops the
+    // tiles of entries no longer in it; false, with nothing changed, when they do not fit
+    // at the top (the caller regroups).
+    [[nodiscard]] bool _prependRows(const QList<HistoryItem>& history, qsizetype count);
+    [[nodiscard]] bool _matches(const HistoryItem& item) const;
     void _wakeAtMidnight(const QDateTime& now);
     void _onTileClicked(int row);
     [[nodiscard]] Groups _groupByDate(const QList<HistoryItem>& history);
@@ -70,6 +79,8 @@ private:
     RequestProvider& _provider;
     std::function<QDateTime()> _now;
     bool _refreshPending = false;
+    qsizetype _pendingPrepends = 0;  // entries put in front since the last pass
+    bool _pendingRegroup = false;
     QTimer _midnight;
     // What the rows show: the provider's list (shared, so an unchanged history is
     // recognised without comparing) and the day it was grouped on.

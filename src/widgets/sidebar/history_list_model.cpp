@@ -13,6 +13,21 @@ void HistoryListModel::setRows(QList<Row> rows) {
     endResetModel();
 }
 
+void HistoryListModel::insertRowsAt(int row, QList<Row> rows) {
+    if (rows.isEmpty()) return;
+    beginInsertRows({}, row, row + int(rows.size()) - 1);
+    _rows.insert(row, rows.size(), Row{});
+    std::move(rows.begin(), rows.end(), _rows.begin() + row);
+    endInsertRows();
+}
+
+void HistoryListModel::removeRowsAt(int row, int count) {
+    if (count <= 0) return;
+    beginRemoveRows({}, row, row + count - 1);
+    _rows.remove(row, count);
+    endRemoveRows();
+}
+
 const HistoryItem* HistoryListModel::itemAt(int row) const {
     if (row < 0 || row >= _rows.size() || _rows.at(row).isHeading) return nullptr;
     return &_rows.at(row).item;

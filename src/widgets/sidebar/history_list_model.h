@@ -7,8 +7,9 @@
 #include <QList>
 
 // The rows of the history pane: a heading row for each day label, followed by one tile
-// row per entry of that day. The rows are handed in whole by HistoryList; handing in the
-// same rows again changes nothing, so a redraw does not disturb the view.
+// row per entry of that day. HistoryList hands in the rows whole when it regroups (handing
+// in the same rows again changes nothing, so a redraw does not disturb the view), and
+// inserts and removes single runs when entries come and go.
 class HistoryListModel final : public QAbstractListModel {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HistoryListModel)
@@ -32,6 +33,9 @@ public:
     explicit HistoryListModel(QObject* parent = nullptr);
 
     void setRows(QList<Row> rows);
+    void insertRowsAt(int row, QList<Row> rows);
+    void removeRowsAt(int row, int count);
+    [[nodiscard]] const QList<Row>& rows() const { return _rows; }
     // The entry shown on `row`, or nullptr for headings and rows out of range.
     [[nodiscard]] const HistoryItem* itemAt(int row) const;
 

@@ -14,8 +14,24 @@ SavedTreeModel::SavedTreeModel(RequestProvider& provider, QObject* parent)
     _activeItemId = _provider.activeItemId();
     _shownItems = _provider.savedItems();
     _buildRows(_rows);
-    connect(&_provider, &RequestProvider::savedItemsChanged, this,
-            &SavedTreeModel::_scheduleRefresh);
+    connect(&_provider, &RequestProvider::savedItemAdded, this, [this](const QString& id) {
+        _queue({Change::added, id});
+    });
+    connect(&_provider, &RequestProvider::savedItemRemoved, this, [this](const QString& id) {
+        _queue({Change::removed, id});
+    });
+    connect(&_provider, &RequestProvider::savedItemMoved, this, [this](const QString& id) {
+        _queue({Change::moved, id});
+    });
+    connect(
+        &_provider, &RequestProvider::savedItemChanged, this,
+        [this](const QString& id, SidebarItemFields fields) {
+            _queue({fields.testFlag(SidebarItemField::expanded) ? Change::folded : Change::changed,
+                    id});
+        });
+    connect(&_provider, &RequestProvider::savedItemsReplaced, this, [this] {
+        _queue({Change::replaced, {}});
+    });
     connect(&_provider, &RequestProvider::activeTabChanged, this,
             &SavedTreeModel::_scheduleRefresh);
     connect(&_provider, &RequestProvider::tabChanged, this, &SavedTreeModel::_onTabChanged);
@@ -25,6 +41,11 @@ void SavedTreeModel::_onTabChanged(const QString& tabId, TabFields fields) {
     // Another tab's link shows only once that tab is made active, which says so itself.
     if (fields.testFlag(TabField::savedItem) && tabId == _provider.activeTabId())
         _scheduleRefresh();
+}
+
+void SavedTreeModel::_queue(const Change& change) {
+    _pending.append(change);
+    _scheduleRefresh();
 }
 
 void SavedTreeModel::_scheduleRefresh() {
@@ -72,14 +93,8 @@ void SavedTreeModel::setFilter(const QString& text) {
     if (text == _filter) return;
     _filter = text;
     _refreshPending = false;
-    // Held until the end: the old rows point into it.
-    const QList<SidebarItem> previousItems = std::exchange(_shownItems, _provider.savedItems());
-    _activeItemId = _provider.activeItemId();
-    QList<Row> rows;
-    _buildRows(rows);
-    beginResetModel();
-    _rows = std::move(rows);
-    endResetModel();
+    _pending.clear();
+    _reset();
 }
 
 void SavedTreeModel::_buildTreeItem(const SidebarItem& item, int depth, QList<Row>& rows) {
@@ -101,15 +116,89 @@ bool SavedTreeModel::_looksSame(const Row& a, bool aActive, const Row& b, bool b
            a.expanded == b.expanded && _methodOf(*a.item) == _methodOf(*b.item);
 }
 
+bool SavedTreeModel::_sameEntry(const Row& a, const Row& b) {
+    return a.depth == b.depth && (a.item == b.item || a.item->id == b.item->id);
+}
+
+SavedTreeModel::Run SavedTreeModel::_runOf(const QList<Row>& rows, const QString& id) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i).item->id != id) continue;
+        qsizetype end = i + 1;
+        while (end < rows.size() && rows.at(end).depth > rows.at(i).depth) ++end;
+        return {i, end - i};
+    }
+    return {};
+}
+
+void SavedTreeModel::_reset() {
+    // Held until the end: the old rows point into it.
+    const QList<SidebarItem> previousItems = std::exchange(_shownItems, _provider.savedItems());
+    _activeItemId = _provider.activeItemId();
+    QList<Row> rows;
+    _buildRows(rows);
+    beginResetModel();
+    _rows = std::move(rows);
+    endResetModel();
+}
+
+bool SavedTreeModel::_apply(QList<Row> rows, Run removed, Run inserted,
+                            const std::optional<QString>& active) {
+    QList<Row> kept = _rows;
+    kept.remove(removed.first, removed.count);
+    if (kept.size() + inserted.count != rows.size()) return false;
+    // The rows on both sides of the runs must be the same entries, in the same order.
+    qsizetype firstChanged = -1;
+    qsizetype lastChanged = -1;
+    const auto isActive = [](const Row& row, const std::optional<QString>& activeId) {
+        return activeId && row.item->id == *activeId;
+    };
+    for (qsizetype k = 0; k < kept.size(); ++k) {
+        const qsizetype j = k < inserted.first ? k : k + inserted.count;
+        if (!_sameEntry(kept.at(k), rows.at(j))) return false;
+        if (!_looksSame(kept.at(k), isActive(kept.at(k), _activeItemId), rows.at(j),
+                        isActive(rows.at(j), active))) {
+            if (firstChanged < 0) firstChanged = j;
+            lastChanged = j;
+        }
+    }
+    if (removed.count > 0) {
+        beginRemoveRows({}, int(removed.first), int(removed.first + removed.count - 1));
+        _rows = std::move(kept);
+        endRemoveRows();
+    }
+    _activeItemId = active;
+    if (inserted.count > 0) {
+        beginInsertRows({}, int(inserted.first), int(inserted.first + inserted.count - 1));
+        _rows = std::move(rows);
+        endInsertRows();
+    } else {
+        _rows = std::move(rows);
+    }
+    if (firstChanged >= 0) Q_EMIT dataChanged(index(int(firstChanged)), index(int(lastChanged)));
+    return true;
+}
+
 void SavedTreeModel::_refresh() {
     _refreshPending = false;
+    const QList<Change> pending = std::exchange(_pending, {});
     const std::optional<QString> active = _provider.activeItemId();
-    if (_provider.savedItems().isSharedWith(_shownItems)) {
+    if (pending.isEmpty()) {
         // The same tree: at most the highlight moved (another tab, a link made or dropped).
         if (active == _activeItemId) return;
         const std::optional<QString> previous = std::exchange(_activeItemId, active);
         _emitRowChanged(previous, IsActiveRole);
         _emitRowChanged(active, IsActiveRole);
+        return;
+    }
+    // Changes gathered in one turn are applied as one when they are one kind of change
+    // to one entry (three folds of one folder are one fold or none); any other mix, and
+    // a tree replaced whole, start the rows afresh.
+    const Change change = pending.first();
+    const bool single = std::all_of(pending.cbegin(), pending.cend(), [&](const Change& c) {
+        return c.kind == change.kind && c.id == change.id;
+    });
+    if (!single || change.kind == Change::replaced) {
+        _reset();
         return;
     }
 
@@ -119,66 +208,54 @@ void SavedTreeModel::_refresh() {
     rows.reserve(_rows.size());
     _buildRows(rows);
 
-    // Rows are matched by entry and depth from both ends; what lies between is one run
-    // that was inserted or removed (a fold, an addition, a deletion) or anything else,
-    // which resets the model.
-    const auto sameEntry = [](const Row& a, const Row& b) {
-        return a.depth == b.depth && (a.item == b.item || a.item->id == b.item->id);
-    };
-    const qsizetype oldCount = _rows.size();
-    const qsizetype newCount = rows.size();
-    const qsizetype common = std::min(oldCount, newCount);
-    qsizetype prefix = 0;
-    while (prefix < common && sameEntry(_rows.at(prefix), rows.at(prefix))) ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < common - prefix &&
-           sameEntry(_rows.at(oldCount - 1 - suffix), rows.at(newCount - 1 - suffix))) {
-        ++suffix;
-    }
-    const qsizetype removed = oldCount - prefix - suffix;
-    const qsizetype inserted = newCount - prefix - suffix;
-
-    const auto isActive = [](const Row& row, const std::optional<QString>& activeId) {
-        return activeId && row.item->id == *activeId;
-    };
-    // Rows kept on both sides whose look changed, in new row numbers.
-    qsizetype firstChanged = -1;
-    qsizetype lastChanged = -1;
-    const auto compare = [&](qsizetype oldRow, qsizetype newRow) {
-        if (_looksSame(_rows.at(oldRow), isActive(_rows.at(oldRow), _activeItemId), rows.at(newRow),
-                       isActive(rows.at(newRow), active))) {
-            return;
+    // Where the rows go and come: a filter shows its matches whatever was folded, so under
+    // one only the rows' looks can change in place.
+    Run removed;
+    Run inserted;
+    if (_filter.isEmpty()) {
+        switch (change.kind) {
+            case Change::added:
+                inserted = _runOf(rows, change.id);
+                break;
+            case Change::removed:
+                removed = _runOf(_rows, change.id);
+                break;
+            case Change::folded: {
+                const Run before = _runOf(_rows, change.id);
+                const Run after = _runOf(rows, change.id);
+                if (before.count > 0 && after.count > 0 && before.first == after.first) {
+                    removed = {before.first + 1, before.count - 1};
+                    inserted = {after.first + 1, after.count - 1};
+                }
+                break;
+            }
+            case Change::moved: {
+                // Out of its place, then in at its new one; a folded target folder unfolds
+                // with it, so what comes in is one run found between what stayed.
+                removed = _runOf(_rows, change.id);
+                QList<Row> kept = _rows;
+                kept.remove(removed.first, removed.count);
+                const qsizetype common = std::min(kept.size(), rows.size());
+                qsizetype prefix = 0;
+                while (prefix < common && _sameEntry(kept.at(prefix), rows.at(prefix))) ++prefix;
+                qsizetype suffix = 0;
+                while (suffix < common - prefix && _sameEntry(kept.at(kept.size() - 1 - suffix),
+                                                              rows.at(rows.size() - 1 - suffix))) {
+                    ++suffix;
+                }
+                inserted = {prefix, rows.size() - prefix - suffix};
+                break;
+            }
+            case Change::changed:
+            case Change::replaced:
+                break;
         }
-        if (firstChanged < 0) firstChanged = newRow;
-        lastChanged = newRow;
-    };
-    if (removed == 0 || inserted == 0) {
-        for (qsizetype i = 0; i < prefix; ++i) compare(i, i);
-        for (qsizetype i = 0; i < suffix; ++i)
-            compare(oldCount - suffix + i, newCount - suffix + i);
     }
-
-    _activeItemId = active;
-    if (removed > 0 && inserted > 0) {
+    if (!_apply(rows, removed, inserted, active)) {
         beginResetModel();
         _rows = std::move(rows);
+        _activeItemId = active;
         endResetModel();
-        return;
-    }
-    if (removed > 0) {
-        beginRemoveRows({}, static_cast<int>(prefix), static_cast<int>(prefix + removed - 1));
-        _rows = std::move(rows);
-        endRemoveRows();
-    } else if (inserted > 0) {
-        beginInsertRows({}, static_cast<int>(prefix), static_cast<int>(prefix + inserted - 1));
-        _rows = std::move(rows);
-        endInsertRows();
-    } else {
-        _rows = std::move(rows);
-    }
-    if (firstChanged >= 0) {
-        Q_EMIT dataChanged(index(static_cast<int>(firstChanged)),
-                           index(static_cast<int>(lastChanged)));
     }
 }
 

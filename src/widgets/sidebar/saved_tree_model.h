@@ -15,17 +15,18 @@ class RequestProvider;
 // rows follow it only while it is expanded), then one last row, the "Move to Root" drop
 // zone, with the entry open in the active tab marked.
 //
-// It follows only what it shows: `savedItemsChanged`, `activeTabChanged`, and
+// It follows only what it shows: the tree's precise signals, `activeTabChanged`, and
 // `tabChanged` of the active tab when its saved-entry link changed; a keystroke in the
 // editors or an answer arriving never reaches it. Notifications are gathered and the rows
 // brought up to date once, at the end of the event-loop turn, so an operation that sends
 // several signals (saving: the tab's link, then the tree) costs one pass, and until then
 // the model keeps answering from its own snapshot of the tree. A drop, the model's own
-// call, is shown when it returns. A change of the active
-// entry alone repaints its old and new rows. Otherwise the flat list is rebuilt (cheap
-// even for ten thousand entries) and a change that only folds, adds or removes one run
-// of rows is passed on as that insertion or removal, so the view keeps its scroll
-// position.
+// call, is shown when it returns. A change of the active entry alone repaints its old and
+// new rows. Otherwise the flat list is rebuilt (cheap even for ten thousand entries) and
+// the signal says which rows go and come: an added entry's rows are inserted, a removed
+// one's removed, a fold inserts or removes the folder's rows, a move is both, and a
+// rename or an updated request repaints its row; the view keeps its scroll position. A
+// tree replaced whole, or several kinds of change in one turn, reset the model.
 //
 // A filter (the sidebar's Search field) shows only entries whose name or URL contains it,
 // case-insensitively, with their folders, unfolded whatever their stored fold state; a
@@ -92,12 +93,32 @@ private:
         bool expanded = false;  // as shown: a filter unfolds the folders of its matches
     };
 
+    // One precise change of the tree, as its signal said.
+    struct Change {
+        enum Kind { added, removed, moved, folded, changed, replaced } kind = replaced;
+        QString id;
+    };
+    // Rows [first, first + count).
+    struct Run {
+        qsizetype first = 0;
+        qsizetype count = 0;
+    };
+
     void _onTabChanged(const QString& tabId, TabFields fields);
+    void _queue(const Change& change);
     // Asks for one _refresh at the end of the current event-loop turn.
     void _scheduleRefresh();
     // Runs the refresh asked for, if no refresh ran since.
     void _flushRefresh();
     void _refresh();
+    void _reset();
+    // Moves to `rows`, which are the current rows without `removed` (old positions) and
+    // with `inserted` (new positions), announcing just that and the kept rows whose looks
+    // changed. False (and nothing changed) when the rows do not differ that way.
+    bool _apply(QList<Row> rows, Run removed, Run inserted, const std::optional<QString>& active);
+    // The rows of the entry `id` and everything shown inside it; empty when not shown.
+    [[nodiscard]] static Run _runOf(const QList<Row>& rows, const QString& id);
+    [[nodiscard]] static bool _sameEntry(const Row& a, const Row& b);
     void _emitRowChanged(const std::optional<QString>& id, int role);
     void _buildRows(QList<Row>& rows) const;
     static void _buildTreeItem(const SidebarItem& item, int depth, QList<Row>& rows);
@@ -113,5 +134,6 @@ private:
     QList<Row> _rows;
     std::optional<QString> _activeItemId;
     bool _refreshPending = false;
+    QList<Change> _pending;
     QString _filter;
 };
