@@ -137,6 +137,7 @@ void RequestProvider::_keyArrived(const QString& notice) {
     }));
     const bool treeChanged = !items.isSharedWith(_savedItems);
     if (treeChanged || secrets) _setSavedItems(std::move(items));
+    if (treeChanged) Q_EMIT savedItemsReplaced();
 
     secrets = false;
     bool historyOpened = false;
@@ -148,7 +149,7 @@ void RequestProvider::_keyArrived(const QString& notice) {
         look(entry.request);
     }
     if (historyOpened || secrets) _store->storeHistory(_history);
-    if (historyOpened) Q_EMIT historyChanged();
+    if (historyOpened) Q_EMIT historyReplaced();
 
     for (const RequestTab& tab : QList<RequestTab>(_tabs)) {
         if (!tab.request.hasLockedSecrets() && !tab.origin.hasLockedSecrets()) continue;

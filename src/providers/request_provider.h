@@ -33,8 +33,9 @@ class WorkspaceStore;
 //                        │                 tabChanged(id, fields)
 //                        │                 savedItemAdded / Removed / Moved(id),
 //                        │                 savedItemChanged(id, fields), savedItemsReplaced
-//                        │                 historyPrepended(droppedLast), historyCleared ──► views
-//                        │            └─── changed() once per operation (coarse)
+//                        │                 historyPrepended(droppedLast), historyCleared,
+//                        │                 historyReplaced ──► views
+//                        │            └─── changed() after each step (coarse)
 //                        ├─ saved_tree:: pure functions on the tree
 //                        ├─ SendRegistry: one HttpClient per running send, numbered
 //                        ├─ HttpService: builds, sends, decodes
@@ -218,6 +219,8 @@ Q_SIGNALS:
     void historyPrepended(bool droppedLast);
     // The history emptied (also when it was empty already).
     void historyCleared();
+    // The same entries, read anew (their secrets opened once the key arrived).
+    void historyReplaced();
     // Body bytes arrived for the tab's running send (at most ten times a second).
     void sendProgressed(const QString& tabId);
     void requestTimeoutChanged(int seconds);

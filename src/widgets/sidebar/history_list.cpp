@@ -75,10 +75,12 @@ HistoryList::HistoryList(RequestProvider& provider, QWidget* parent)
         ++_pendingPrepends;
         _scheduleRefresh();
     });
-    connect(&_provider, &RequestProvider::historyCleared, this, [this] {
+    const auto regroup = [this] {
         _pendingRegroup = true;
         _scheduleRefresh();
-    });
+    };
+    connect(&_provider, &RequestProvider::historyCleared, this, regroup);
+    connect(&_provider, &RequestProvider::historyReplaced, this, regroup);
     _refresh();
 }
 
