@@ -796,6 +796,9 @@ CurlImport parse(QStringView input) {
             continue;
         }
         if (lower == "accept") hasAccept = true;
+        if (lower == "content-length" || lower == "transfer-encoding")
+            st.notes.append(u"Header "_s + text(h.name) +
+                            u": replaced when sent; this program sends the body's true length"_s);
         // The program's own User-Agent, as Copy as cURL writes it: what it sends anyway.
         if (lower == "user-agent" && h.value == CurlDriver::userAgent()) continue;
         if (!isValidUtf8(h.value))

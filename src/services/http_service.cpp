@@ -305,6 +305,9 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
     }
 
     HeaderEntries wire = mergeByName(headers);
+    // The body's length and framing are the program's: a length that disagrees with the
+    // body would leave the server waiting for bytes that never come (or cut the body).
+    wire.removeIf([](const auto& h) { return HttpService::isOwnHeader(h.first); });
     const bool bodiless = request.method == u"GET" || request.method == u"HEAD";
     if (!bodiless && request.body) {
         out.body = request.body->toUtf8();
@@ -331,6 +334,11 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
         out.headers.append({name.toLatin1(), value.toUtf8()});
     }
     return out;
+}
+
+bool HttpService::isOwnHeader(QStringView name) {
+    return name.compare(u"content-length", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"transfer-encoding", Qt::CaseInsensitive) == 0;
 }
 
 bool HttpService::decodeBody(const QByteArray& bytes, const QByteArray& contentType,

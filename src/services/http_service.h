@@ -69,6 +69,10 @@ public:
     // server did not say).
     using Progress = std::function<void(qint64 received, qint64 expected)>;
 
+    // Content-Length and Transfer-Encoding: a user's value is left out and the true one
+    // sent (the body's length, or none without a body).
+    [[nodiscard]] static bool isOwnHeader(QStringView name);
+
     // URL completion, query merge, authorization and content-type headers, method check
     // and body encoding. Pure; tested without a network.
     [[nodiscard]] static OutgoingRequest buildRequest(const RequestModel& request,
