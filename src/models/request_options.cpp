@@ -17,6 +17,7 @@ Json RequestOptions::toJson() const {
     if (sendAuthAfterRedirect) j["sendAuthAfterRedirect"] = true;
     if (!verifyTls) j["verifyTls"] = false;
     if (newConnection) j["newConnection"] = true;
+    if (!sendCookies) j["sendCookies"] = false;
     return j;
 }
 
@@ -52,6 +53,7 @@ RequestOptions RequestOptions::fromJson(const Json& json, const QString& path) {
     o.sendAuthAfterRedirect = optBool(json, "sendAuthAfterRedirect", path).value_or(false);
     o.verifyTls = optBool(json, "verifyTls", path).value_or(true);
     o.newConnection = optBool(json, "newConnection", path).value_or(false);
+    o.sendCookies = optBool(json, "sendCookies", path).value_or(true);
     return o;
 }
 

@@ -22,6 +22,9 @@ struct RequestOptions {
     bool verifyTls = true;
     // A connection of its own, closed after the exchange (for testing handshakes).
     bool newConnection = false;
+    // "Send cookies from the jar": off, the jar is left alone both ways (nothing from it is
+    // sent, nothing the answer sets goes into it).
+    bool sendCookies = true;
 
     // True when every field is at its default: the stored form then has no "options" key.
     [[nodiscard]] bool isDefault() const { return *this == RequestOptions{}; }

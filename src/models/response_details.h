@@ -60,6 +60,8 @@ struct ResponseDetails {
     // The first origin a redirect led to without the request's credentials (empty when
     // none were left out).
     QByteArray authWithheldFrom;
+    // Names of the final answer's cookies that the cookie jar took.
+    QList<QByteArray> cookiesKept;
 
     // Final response's headers named `name` (any case), in order.
     [[nodiscard]] QList<QByteArray> headerValues(QByteArrayView name) const;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/response_details.h"
+#include "models/tls_settings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -18,6 +19,9 @@ struct ResponseModel {
     // Headers, timings and raw bytes of a real answer; null for a failed exchange. Shared,
     // never changed once made, and never stored.
     std::shared_ptr<const ResponseDetails> details;
+    // For an exchange that failed because the server's certificate could not be trusted:
+    // that certificate, so that the user can choose to trust it. Null otherwise.
+    std::shared_ptr<const ServerCertificate> untrustedCertificate;
 
     [[nodiscard]] QString bodyText() const { return QString::fromUtf8(body); }
 

@@ -1,6 +1,7 @@
 #include "providers/request_provider.h"
 
 #include "models/identifiers.h"
+#include "models/json_read_error.h"
 #include "models/sample_endpoints.h"
 #include "models/saved_tree.h"
 #include "models/secret_sealer.h"
@@ -12,10 +13,14 @@
 #include "services/workspace_store.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -70,6 +75,7 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
     _keptCopies = std::move(loaded.keptCopies);
     _loadWarnings.append(_environments->takeLoadWarnings());
     _keptCopies.append(_environments->keptCopies());
+    _loadTlsSettings();
     _tabsTimer->setSingleShot(true);
     _tabsTimer->setInterval(kOpenTabsStoreMs);
     connect(_tabsTimer.get(), &QTimer::timeout, this, &RequestProvider::_storeOpenTabs);
@@ -491,6 +497,77 @@ void RequestProvider::setExchangeDefaults(const ExchangeDefaults& wanted) {
     if (d.keepMethodOnRedirect != old.keepMethodOnRedirect)
         _prefs.writeInt(kKeepMethodKey, d.keepMethodOnRedirect ? 1 : 0);
     Q_EMIT exchangeDefaultsChanged();
+}
+
+const TlsSettings& RequestProvider::tlsSettings() const {
+    return _httpService->tlsSettings();
+}
+
+// An unreadable list is kept aside and read as empty: verification then fails closed.
+void RequestProvider::_loadTlsSettings() {
+    TlsSettings tls;
+    if (const auto text = _prefs.readText(kTrustedCertificatesKey)) {
+        try {
+            tls.trusted = TlsSettings::trustedFromJson(*text);
+        } catch (const JsonReadError& e) {
+            const QString kept = _prefs.keepAside(kTrustedCertificatesKey);
+            _loadWarnings.append(u"The trusted certificates could not be read ("_s + e.message() +
+                                 u"); they were kept in "_s + kept + u"."_s);
+            _keptCopies.append(kept);
+        }
+    }
+    if (const auto text = _prefs.readText(kCaFilesKey)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(*text);
+        for (const QJsonValue& v : doc.array())
+            if (v.isString() && !v.toString().isEmpty()) tls.caFiles.append(v.toString());
+    }
+    _httpService->setTlsSettings(tls);
+}
+
+void RequestProvider::_setTlsSettings(const TlsSettings& tls) {
+    const TlsSettings old = tlsSettings();
+    if (tls == old) return;
+    _httpService->setTlsSettings(tls);
+    if (tls.trusted != old.trusted)
+        _prefs.writeText(kTrustedCertificatesKey,
+                         [t = tls.trusted] { return TlsSettings::trustedToJson(t); });
+    if (tls.caFiles != old.caFiles) {
+        _prefs.writeText(kCaFilesKey, [files = tls.caFiles] {
+            return QJsonDocument(QJsonArray::fromStringList(files)).toJson();
+        });
+    }
+    Q_EMIT tlsSettingsChanged();
+}
+
+void RequestProvider::trustCertificate(const ServerCertificate& c) {
+    TlsSettings tls = tlsSettings();
+    tls.trusted.removeIf([&](const TrustedCertificate& t) {
+        return t.port == c.port && t.host.compare(c.host, Qt::CaseInsensitive) == 0;
+    });
+    tls.trusted.append(TrustedCertificate{.host = c.host,
+                                          .port = c.port,
+                                          .publicKeySha256 = c.publicKeySha256,
+                                          .subject = c.subject,
+                                          .issuer = c.issuer,
+                                          .notAfter = c.notAfter,
+                                          .fingerprint = c.fingerprint()});
+    _setTlsSettings(tls);
+}
+
+void RequestProvider::removeTrustedCertificate(const QString& host, int port) {
+    TlsSettings tls = tlsSettings();
+    tls.trusted.removeIf([&](const TrustedCertificate& t) {
+        return t.port == port && t.host.compare(host, Qt::CaseInsensitive) == 0;
+    });
+    _setTlsSettings(tls);
+}
+
+void RequestProvider::setCaFiles(const QStringList& files) {
+    TlsSettings tls = tlsSettings();
+    tls.caFiles = files;
+    tls.caFiles.removeDuplicates();
+    tls.caFiles.removeAll(QString());
+    _setTlsSettings(tls);
 }
 
 // ---- history ---------------------------------------------------------------------------

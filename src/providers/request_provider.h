@@ -4,6 +4,7 @@
 #include "models/request_model.h"
 #include "models/request_tab.h"
 #include "models/sidebar_item.h"
+#include "models/tls_settings.h"
 #include "providers/send_progress.h"
 #include "services/workspace_keys.h"
 
@@ -186,6 +187,16 @@ public:
     static inline const QString kKeepMethodKey = QStringLiteral("keep_method_on_redirect");
     [[nodiscard]] const ExchangeDefaults& exchangeDefaults() const;
     void setExchangeDefaults(const ExchangeDefaults& defaults);
+
+    // Settings → "Certificates…": certificates trusted by their public key for one host and
+    // port, and PEM files of extra authorities.
+    static inline const QString kTrustedCertificatesKey = QStringLiteral("trusted_certificates");
+    static inline const QString kCaFilesKey = QStringLiteral("ca_files");
+    [[nodiscard]] const TlsSettings& tlsSettings() const;
+    // Trusts `certificate` for its host and port, in place of any trusted there before.
+    void trustCertificate(const ServerCertificate& certificate);
+    void removeTrustedCertificate(const QString& host, int port);
+    void setCaFiles(const QStringList& files);
     // How far the tab's running send has come; nullopt when none runs.
     [[nodiscard]] std::optional<SendProgress> sendProgress(const QString& tabId) const;
     // True from sendRequest until its answer is written back or it is cancelled, also for
@@ -225,6 +236,7 @@ Q_SIGNALS:
     void sendProgressed(const QString& tabId);
     void requestTimeoutChanged(int seconds);
     void exchangeDefaultsChanged();
+    void tlsSettingsChanged();
     // storeProblem() appeared, changed or cleared.
     void storeProblemChanged();
     // Something about the secrets to tell the user once (the keyring could not be used;
@@ -249,6 +261,8 @@ private:
     void _storeOpenTabs();
     void _flushOpenTabs();
     void _loadExchangeDefaults();
+    void _loadTlsSettings();
+    void _setTlsSettings(const TlsSettings& tls);
     void _finishSend(const QString& tabId, const RequestModel& sent, const SendTicket& ticket,
                      const ResponseModel& response);
 

@@ -6,6 +6,7 @@
 #include "screens/screen_stack.h"
 #include "screens/splash_screen.h"
 #include "screens/window_configuration.h"
+#include "widgets/shell/app_menu_bar.h"
 #include "widgets/shell/program_style.h"
 
 #include <QApplication>
@@ -20,6 +21,8 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariantAnimation>
+
+#include <cstdlib>
 
 namespace {
 
@@ -99,8 +102,26 @@ RequestProvider& MyApp::requestProvider() {
     return *_requestProvider;
 }
 
+void MyApp::setExitHandler(ExitHandler exit) {
+    _exitHandler = std::move(exit);
+}
+
+void MyApp::_exit(int code) {
+    // Every lasting change is already on its way to disk (a window change still waiting
+    // for its timer is sent now); let it land, then end.
+    if (_windowStateTimer && _windowStateTimer->isActive()) _storeWindowState();
+    requestProvider().waitForStores();
+    _prefs.waitForWrites();
+    if (_exitHandler) {
+        _exitHandler(code);
+        return;
+    }
+    std::_Exit(code);
+}
+
 QWidget* MyApp::_buildHome() {
     auto* home = new HomeScreen(requestProvider(), _themeProvider);
+    connect(home->menuBar(), &AppMenuBar::exitRequested, this, &MyApp::_exit);
     _loadWarnings = requestProvider().takeLoadWarnings();
     _keptCopies = requestProvider().keptCopies();
     _restoreWindowState(*home);

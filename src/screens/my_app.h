@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class HomeScreen;
@@ -54,6 +55,11 @@ public:
     // Whether the dark theme is the one in force (the mode resolved against the system).
     [[nodiscard]] bool darkThemeInForce() const { return _dark; }
 
+    // What File → Exit does once every lasting change is on disk: by default the process
+    // ends at once with the code, without tearing anything down. Tests record it instead.
+    using ExitHandler = std::function<void(int code)>;
+    void setExitHandler(ExitHandler exit);
+
 Q_SIGNALS:
     // The splash's first frame is on the screen.
     void splashPainted();
@@ -68,6 +74,7 @@ private:
     void _showLoadWarnings();
     void _restoreWindowState(HomeScreen& home);
     void _storeWindowState();
+    void _exit(int code);
 
     // Before the store: the store's last writes seal passwords while it is torn down.
     PasswordProtector _sealer;
@@ -86,4 +93,5 @@ private:
     QPointer<HomeScreen> _home;
     QTimer* _windowStateTimer = nullptr;
     WindowState _storedWindowState;
+    ExitHandler _exitHandler;
 };

@@ -1,10 +1,13 @@
 #include "services/curl_driver.h"
 
+#include "models/cookie.h"
 #include "services/curl_library.h"
 #include "services/http_client.h"
 #include "services/network_thread.h"
+#include "services/tls/certificate_reader.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -48,6 +51,9 @@ struct CurlTransfer {
     qint64 dropped = 0;         // bytes of that body dropped so far
     bool cutShort = false;      // that body was too long to read through; the connection goes
     QElapsedTimer clock;        // since start()
+    CURL* probe = nullptr;      // owned: fetching the certificate of a failed handshake
+    int probedCode = 0;         // the failure it explains
+    QByteArray caBundle;        // read by libcurl while the transfer runs
     qint64 redirectMicros = 0;  // when the final hop started
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
@@ -58,6 +64,7 @@ struct CurlTransfer {
         if (!curl) return;
         curl->slistFreeAll(headers);
         if (easy) curl->easyCleanup(easy);
+        if (probe) curl->easyCleanup(probe);
     }
 };
 
@@ -246,6 +253,28 @@ QByteArray withoutQueryPair(const QByteArray& url, const QPair<QByteArray, QByte
     return out + url.mid(end);
 }
 
+// The names of the final answer's Set-Cookie fields that the jar now holds with the value
+// they set.
+QList<QByteArray> keptCookies(const CurlApi& curl, CURL* easy, const ResponseDetails& d) {
+    const QList<QByteArray> set = d.headerValues("set-cookie");
+    if (set.isEmpty()) return {};
+    curl_slist* list = nullptr;
+    if (curl.easyGetinfo(easy, CURLINFO_COOKIELIST, &list) != CURLE_OK) return {};
+    QList<Cookie> jar;
+    for (curl_slist* line = list; line; line = line->next) jar.append(Cookie::fromLine(line->data));
+    curl.slistFreeAll(list);
+    QList<QByteArray> kept;
+    for (const QByteArray& value : set) {
+        const ResponseCookie cookie = ResponseCookie::parse(value);
+        const QString name = QString::fromUtf8(cookie.name);
+        const QString text = QString::fromUtf8(cookie.value);
+        if (std::any_of(jar.cbegin(), jar.cend(),
+                        [&](const Cookie& c) { return c.name == name && c.value == text; }))
+            kept.append(cookie.name);
+    }
+    return kept;
+}
+
 }  // namespace
 
 // The C callbacks libcurl calls; each hands over to the driver.
@@ -369,8 +398,8 @@ CurlDriver::CurlDriver() : _curl(CurlLibrary::api()) {
     // each exchange would still reuse the multi handle's connections, but not TLS sessions.
     _share = _curl->shareInit();
     if (_share) {
-        for (curl_lock_data data :
-             {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION})
+        for (curl_lock_data data : {CURL_LOCK_DATA_CONNECT, CURL_LOCK_DATA_DNS,
+                                    CURL_LOCK_DATA_SSL_SESSION, CURL_LOCK_DATA_COOKIE})
             _curl->shareSetopt(_share, CURLSHOPT_SHARE, data);
     }
     _curl->multiSetopt(_multi, CURLMOPT_SOCKETFUNCTION, &CurlCallbacks::socket);
@@ -394,6 +423,7 @@ CurlDriver::~CurlDriver() {
         _curl->multiSetopt(_multi, CURLMOPT_TIMERFUNCTION, nullptr);
         _curl->multiCleanup(_multi);
     }
+    if (_cookieHandle) _curl->easyCleanup(_cookieHandle);
     // Last: the share's connections close here, once no easy handle uses it.
     if (_share) _curl->shareCleanup(_share);
     // The notifiers are children of this object and go with it.
@@ -435,6 +465,9 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     set(CURLOPT_NOSIGNAL, 1L);
     // Connections, looked-up names and TLS sessions are kept between exchanges.
     if (_share) set(CURLOPT_SHARE, _share);
+    // An empty file name starts the cookie engine without reading any file; the jar is the
+    // share's.
+    if (r.useCookieJar && _share) set(CURLOPT_COOKIEFILE, "");
     if (r.newConnection) {
         set(CURLOPT_FRESH_CONNECT, 1L);
         set(CURLOPT_FORBID_REUSE, 1L);
@@ -444,9 +477,22 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     if (r.httpVersion == u"1.0") version = CURL_HTTP_VERSION_1_0;
     if (r.httpVersion == u"2") version = CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE;
     set(CURLOPT_HTTP_VERSION, version);
-    if (!r.verifyTls) {
+    if (r.pinnedKey) {
+        // The certificate the user trusted, recognised by its key: its issuer, names and
+        // dates no longer matter, any other certificate fails.
         set(CURLOPT_SSL_VERIFYPEER, 0L);
         set(CURLOPT_SSL_VERIFYHOST, 0L);
+        const QByteArray pin = "sha256//" + r.pinnedKey->toBase64();
+        set(CURLOPT_PINNEDPUBLICKEY, pin.constData());  // libcurl copies it
+    } else if (!r.verifyTls) {
+        set(CURLOPT_SSL_VERIFYPEER, 0L);
+        set(CURLOPT_SSL_VERIFYHOST, 0L);
+    } else if (!r.caFiles.isEmpty()) {
+        t->caBundle = _caBundle(r.caFiles);
+        if (!t->caBundle.isEmpty()) {
+            curl_blob blob{t->caBundle.data(), size_t(t->caBundle.size()), CURL_BLOB_NOCOPY};
+            set(CURLOPT_CAINFO_BLOB, &blob);
+        }
     }
     // No proxy from the environment: the program reads no environment variables.
     set(CURLOPT_PROXY, "");
@@ -584,6 +630,7 @@ void CurlDriver::abort(HttpClient& client) {
 
 void CurlDriver::_detach(CurlTransfer* transfer) {
     _curl->multiRemoveHandle(_multi, transfer->easy);
+    if (transfer->probe) _curl->multiRemoveHandle(_multi, transfer->probe);
     transfer->client->_transfer = nullptr;
     _transfers.remove(transfer);
 }
@@ -638,8 +685,16 @@ void CurlDriver::_processMessages() {
         auto* t = reinterpret_cast<CurlTransfer*>(priv);
         if (!t || !_transfers.contains(t)) continue;
 
+        if (easy == t->probe) {
+            _finishProbe(t);
+            continue;
+        }
         if (t->following && (code == CURLE_OK || (code == CURLE_WRITE_ERROR && t->cutShort))) {
             _follow(t);
+            continue;
+        }
+        if (code == CURLE_PEER_FAILED_VERIFICATION || code == CURLE_SSL_PINNEDPUBKEYNOTMATCH) {
+            _probeCertificate(t, int(code));
             continue;
         }
         Result result;
@@ -672,6 +727,7 @@ void CurlDriver::_processMessages() {
             long version = 0;
             _curl->easyGetinfo(easy, CURLINFO_HTTP_VERSION, &version);
             d.httpVersion = httpVersionText(version);
+            if (t->request.useCookieJar) d.cookiesKept = keptCookies(*_curl, easy, d);
             long connects = 0;
             _curl->easyGetinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
             d.reusedConnection = connects == 0;
@@ -698,4 +754,162 @@ void CurlDriver::_finish(CurlTransfer* transfer, Result result) {
     _detach(transfer);
     delete transfer;
     finished(std::move(result));
+}
+
+namespace {
+
+// What is wrong with the certificate, in words, from libcurl's (OpenSSL's) text and what
+// the certificate itself says.
+QString trustProblem(int code, const QByteArray& text, const ServerCertificate* cert) {
+    const auto day = [](const QDateTime& when) {
+        return when.toString(QStringLiteral("yyyy-MM-dd"));
+    };
+    if (code == CURLE_SSL_PINNEDPUBKEYNOTMATCH)
+        return QStringLiteral("not the certificate trusted for this host");
+    if (text.contains("in certificate chain") || text.contains("unable to get local issuer") ||
+        text.contains("unable to get issuer") || text.contains("unable to verify the first"))
+        return QStringLiteral("issued by an unknown authority");
+    if (text.contains("self-signed") || text.contains("self signed"))
+        return QStringLiteral("self-signed certificate");
+    if (text.contains("has expired"))
+        return cert && cert->notAfter.isValid()
+                   ? QStringLiteral("expired on ") + day(cert->notAfter)
+                   : QStringLiteral("expired");
+    if (text.contains("not yet valid"))
+        return cert && cert->notBefore.isValid()
+                   ? QStringLiteral("not valid before ") + day(cert->notBefore)
+                   : QStringLiteral("not valid yet");
+    if (text.contains("subject name") || text.contains("does not match target host")) {
+        if (cert && !cert->names.isEmpty())
+            return QStringLiteral("issued for ") + cert->names.join(QStringLiteral(", ")) +
+                   QStringLiteral(", not this host");
+        return QStringLiteral("issued for another host");
+    }
+    return QString::fromUtf8(text);
+}
+
+}  // namespace
+
+void CurlDriver::_probeCertificate(CurlTransfer* t, int code) {
+    t->probedCode = code;
+    CURL* probe = _curl->easyInit();
+    CURLcode rc = probe ? CURLE_OK : CURLE_OUT_OF_MEMORY;
+    auto set = [&](CURLoption option, auto value) {
+        if (rc == CURLE_OK) rc = _curl->easySetopt(probe, option, value);
+    };
+    set(CURLOPT_PRIVATE, static_cast<void*>(t));
+    set(CURLOPT_URL, t->hopUrl.constData());
+    set(CURLOPT_PROTOCOLS_STR, "https");
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_CONNECT_ONLY, 1L);
+    set(CURLOPT_SSL_VERIFYPEER, 0L);
+    set(CURLOPT_SSL_VERIFYHOST, 0L);
+    set(CURLOPT_CERTINFO, 1L);
+    // Its own connection, gone with it: nothing of a handshake that trusted anything is
+    // ever used again.
+    set(CURLOPT_FRESH_CONNECT, 1L);
+    set(CURLOPT_FORBID_REUSE, 1L);
+    set(CURLOPT_PROXY, "");
+    set(CURLOPT_TIMEOUT_MS, 10000L);
+    if (rc == CURLE_OK && _curl->multiAddHandle(_multi, probe) == CURLM_OK) {
+        t->probe = probe;
+        return;
+    }
+    if (probe) _curl->easyCleanup(probe);
+    _finishProbe(t);
+}
+
+void CurlDriver::_finishProbe(CurlTransfer* t) {
+    std::shared_ptr<ServerCertificate> cert;
+    if (t->probe) {
+        curl_certinfo* info = nullptr;
+        if (_curl->easyGetinfo(t->probe, CURLINFO_CERTINFO, &info) == CURLE_OK && info &&
+            info->num_of_certs > 0) {
+            QList<QByteArray> lines;
+            for (curl_slist* line = info->certinfo[0]; line; line = line->next)
+                lines.append(QByteArray(line->data));
+            if (auto read = certificate_reader::read(lines))
+                cert = std::make_shared<ServerCertificate>(std::move(*read));
+        }
+        _curl->multiRemoveHandle(_multi, t->probe);
+        _curl->easyCleanup(std::exchange(t->probe, nullptr));
+    }
+    QString hostPort;
+    if (CURLU* handle = _curl->url()) {
+        char* host = nullptr;
+        char* port = nullptr;
+        if (_curl->urlSet(handle, CURLUPART_URL, t->hopUrl.constData(), 0) == CURLUE_OK &&
+            _curl->urlGet(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+            _curl->urlGet(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+            QString name = QString::fromUtf8(host).toLower();
+            hostPort = name + u':' + QString::fromLatin1(port);
+            if (cert) {
+                if (name.startsWith(u'[') && name.endsWith(u']'))
+                    name = name.mid(1, name.size() - 2);
+                cert->host = name;
+                cert->port = QByteArray(port).toInt();
+            }
+        }
+        _curl->free(host);
+        _curl->free(port);
+        _curl->urlCleanup(handle);
+    }
+    const QByteArray text(t->errorBuffer);
+    Result result;
+    result.error = QStringLiteral("The certificate of ") + hostPort +
+                   QStringLiteral(" is not trusted: ") +
+                   trustProblem(t->probedCode, text, cert.get());
+    result.certificate = std::move(cert);
+    _finish(t, std::move(result));
+}
+
+QByteArray CurlDriver::_caBundle(const QStringList& files) {
+    if (files == _caBundleFiles) return _caBundleText;
+    // The system's own bundle first, as libcurl would have read it, then the user's.
+    QByteArray bundle;
+    bool any = false;
+    char* system = nullptr;
+    CURL* easy = _curl->easyInit();
+    if (easy && _curl->easyGetinfo(easy, CURLINFO_CAINFO, &system) == CURLE_OK && system) {
+        QFile file(QString::fromLocal8Bit(system));
+        if (file.open(QIODevice::ReadOnly)) bundle = file.readAll() + '\n';
+    }
+    if (easy) _curl->easyCleanup(easy);
+    for (const QString& path : files) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) continue;
+        bundle += file.readAll() + '\n';
+        any = true;
+    }
+    _caBundleFiles = files;
+    _caBundleText = any ? bundle : QByteArray();
+    return _caBundleText;
+}
+
+QList<QByteArray> CurlDriver::cookieLines() {
+    QList<QByteArray> lines;
+    if (!_curl || !_share) return lines;
+    if (!_cookieHandle) {
+        _cookieHandle = _curl->easyInit();
+        if (!_cookieHandle) return lines;
+        _curl->easySetopt(_cookieHandle, CURLOPT_SHARE, _share);
+        _curl->easySetopt(_cookieHandle, CURLOPT_COOKIEFILE, "");
+    }
+    curl_slist* list = nullptr;
+    if (_curl->easyGetinfo(_cookieHandle, CURLINFO_COOKIELIST, &list) == CURLE_OK) {
+        for (curl_slist* line = list; line; line = line->next) lines.append(QByteArray(line->data));
+        _curl->slistFreeAll(list);
+    }
+    return lines;
+}
+
+void CurlDriver::replaceCookies(const QList<QByteArray>& lines) {
+    (void)cookieLines();  // makes the handle
+    if (!_cookieHandle) return;
+    _curl->easySetopt(_cookieHandle, CURLOPT_COOKIELIST, "ALL");
+    for (const QByteArray& line : lines) {
+        // A line that is no cookie (a comment, a command word) is not passed on.
+        if (line.isEmpty() || line.contains('\n') || !line.contains('\t')) continue;
+        _curl->easySetopt(_cookieHandle, CURLOPT_COOKIELIST, line.constData());
+    }
 }

@@ -27,6 +27,7 @@
 // client points back at its transfer so that abort() can find it. Both links are only
 // touched on the network thread.
 #include "models/response_details.h"
+#include "models/tls_settings.h"
 #include "services/http_service.h"
 #include "text/utf8_validator.h"
 
@@ -35,6 +36,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QTimer>
 
 #include <functional>
@@ -42,6 +44,7 @@
 
 typedef void CURLM;   // as libcurl declares it
 typedef void CURLSH;  // as libcurl declares it
+typedef void CURL;    // as libcurl declares it
 struct CurlApi;
 class HttpClient;
 class QSocketNotifier;
@@ -62,6 +65,8 @@ public:
         // Headers, phases and the rest, for a finished exchange (the raw body is left
         // to the caller, who decides whether the decoded text can share it).
         std::shared_ptr<ResponseDetails> details;
+        // The certificate that could not be trusted, when that is why it failed.
+        std::shared_ptr<const ServerCertificate> certificate;
     };
     using Finished = std::function<void(Result)>;
     // Bytes of the final response's body so far, and its Content-Length (-1 when unknown).
@@ -82,6 +87,10 @@ public:
     // Sends `request` (built by HttpService::buildRequest, without error) on `client`.
     void start(const std::shared_ptr<HttpClient>& client, OutgoingRequest request,
                Finished finished, Progress progress = {});
+    // The shared cookie jar, as lines libcurl writes and reads (Netscape cookies.txt).
+    [[nodiscard]] QList<QByteArray> cookieLines();
+    void replaceCookies(const QList<QByteArray>& lines);
+
     // Ends the client's running exchange, if any, as a failure with closedText().
     static void abort(HttpClient& client);
 
@@ -103,12 +112,23 @@ private:
     // Sets what the transfer's current hop sends; the failure's text, or empty.
     QString _applyHop(CurlTransfer* transfer);
     void _follow(CurlTransfer* transfer);
+    // The hop failed on the server's certificate: a second handshake that trusts anything
+    // fetches it, so that the failure can say what is wrong in words and offer to trust it.
+    void _probeCertificate(CurlTransfer* transfer, int code);
+    void _finishProbe(CurlTransfer* transfer);
+    // The system's authorities and the user's extra PEM files in one bundle; empty when
+    // none of the files can be read (and then the system's alone apply).
+    QByteArray _caBundle(const QStringList& files);
     void _detach(CurlTransfer* transfer);
 
     const CurlApi* _curl = nullptr;  // null when libcurl could not be loaded
     CURLM* _multi = nullptr;
-    CURLSH* _share = nullptr;  // connections, DNS and TLS sessions of every transfer
+    CURLSH* _share = nullptr;  // connections, DNS, TLS sessions and cookies of every transfer
+    // Attached to the share to reach its cookies between transfers; made on first use.
+    CURL* _cookieHandle = nullptr;
     QTimer _timer;
     QHash<int, SocketWatch> _sockets;
     QSet<CurlTransfer*> _transfers;
+    QStringList _caBundleFiles;  // what _caBundleText was made of
+    QByteArray _caBundleText;
 };

@@ -177,6 +177,29 @@ bool buildUrl(const CurlApi& curl, const RequestModel& request, QByteArray* url,
     return true;
 }
 
+// The host (lower case, without brackets) and port of an https URL; port 0 for any other.
+std::pair<QString, int> httpsHostAndPort(const CurlApi& curl, const QByteArray& url) {
+    UrlHandle handle(curl);
+    if (!handle.url || curl.urlSet(handle.url, CURLUPART_URL, url.constData(), 0) != CURLUE_OK)
+        return {};
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    std::pair<QString, int> out;
+    if (curl.urlGet(handle.url, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        qstricmp(scheme, "https") == 0 &&
+        curl.urlGet(handle.url, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl.urlGet(handle.url, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+        QString name = QString::fromUtf8(host).toLower();
+        if (name.startsWith(u'[') && name.endsWith(u']')) name = name.mid(1, name.size() - 2);
+        out = {name, QByteArray(port).toInt()};
+    }
+    curl.free(scheme);
+    curl.free(host);
+    curl.free(port);
+    return out;
+}
+
 // ---- Headers and body ----
 
 using HeaderEntries = QList<QPair<QString, QString>>;
@@ -237,14 +260,18 @@ bool isHeaderValue(const QString& value) {
     return !value.contains(u'\r') && !value.contains(u'\n') && !value.contains(QChar(0));
 }
 
-ResponseModel failure(const QString& text, qint64 elapsedMs) {
-    return ResponseModel{0, "Error: " + text.toUtf8(), elapsedMs, 0};
+ResponseModel failure(const QString& text, qint64 elapsedMs,
+                      std::shared_ptr<const ServerCertificate> certificate = nullptr) {
+    ResponseModel r{0, "Error: " + text.toUtf8(), elapsedMs, 0};
+    r.untrustedCertificate = std::move(certificate);
+    return r;
 }
 
 }  // namespace
 
 OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
-                                          const ExchangeDefaults& defaults) {
+                                          const ExchangeDefaults& defaults,
+                                          const TlsSettings& tls) {
     // Rows switched off in the editors stay in the record but never reach the wire.
     const RequestModel request = edited.withoutDisabledRows();
     OutgoingRequest out;
@@ -258,6 +285,8 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
     out.sendAuthAfterRedirect = options.sendAuthAfterRedirect;
     out.verifyTls = options.verifyTls;
     out.newConnection = options.newConnection;
+    out.useCookieJar = options.sendCookies;
+    out.caFiles = tls.caFiles;
     const CurlApi* curl = CurlLibrary::api();
     if (!curl) {
         out.error = CurlLibrary::loadError();
@@ -276,6 +305,10 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
         if (!buildUrl(*curl, withKey, &out.url, &out.error)) return out;
     } else if (!buildUrl(*curl, request, &out.url, &out.error)) {
         return out;
+    }
+    if (!tls.trusted.isEmpty()) {
+        if (const auto [host, port] = httpsHostAndPort(*curl, out.url); port > 0)
+            out.pinnedKey = tls.pinFor(host, port);
     }
 
     OrderedMap headers = request.headers;
@@ -387,7 +420,7 @@ void report(Exchange& exchange, const HttpClient* client, ResponseModel response
 // On the network thread: the exchange from the built request to the decoded response.
 void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client, bool closedAtSend,
          bool wantsProgress, int timeoutSeconds, const ExchangeDefaults& defaults,
-         QElapsedTimer stopwatch, const std::shared_ptr<Exchange>& exchange,
+         const TlsSettings& tls, QElapsedTimer stopwatch, const std::shared_ptr<Exchange>& exchange,
          const std::shared_ptr<ThreadMailbox>& caller) {
     auto reply = [exchange, client, caller](ResponseModel response, bool fromTransfer) {
         caller->post([exchange, client, response = std::move(response), fromTransfer]() mutable {
@@ -396,7 +429,7 @@ void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
     };
     OutgoingRequest out;
     try {
-        out = HttpService::buildRequest(request, defaults);
+        out = HttpService::buildRequest(request, defaults, tls);
     } catch (const std::exception& e) {
         return reply(
             failure(u"Exception: "_s + QString::fromLocal8Bit(e.what()), stopwatch.elapsed()),
@@ -431,7 +464,8 @@ void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
         [reply, stopwatch](CurlDriver::Result result) {
             // The body is all there: the exchange's time ends here, before decoding.
             const qint64 elapsed = stopwatch.elapsed();
-            if (!result.ok) return reply(failure(result.error, elapsed), true);
+            if (!result.ok)
+                return reply(failure(result.error, elapsed, std::move(result.certificate)), true);
             QByteArray text;
             QString error;
             bool decoded = false;
@@ -477,9 +511,24 @@ void HttpService::sendRequest(const RequestModel& request,
     const bool closedAtSend = !client || client->isClosed();
     const bool wantsProgress = bool(exchange->progress);
     NetworkThread::post([request, client, closedAtSend, wantsProgress,
-                         timeoutSeconds = _timeoutSeconds, defaults = _defaults, stopwatch,
-                         exchange, caller = ThreadMailbox::forCurrentThread()] {
-        run(request, client, closedAtSend, wantsProgress, timeoutSeconds, defaults, stopwatch,
+                         timeoutSeconds = _timeoutSeconds, defaults = _defaults, tls = _tls,
+                         stopwatch, exchange, caller = ThreadMailbox::forCurrentThread()] {
+        run(request, client, closedAtSend, wantsProgress, timeoutSeconds, defaults, tls, stopwatch,
             exchange, caller);
+    });
+}
+
+void HttpService::readCookies(std::function<void(QList<QByteArray>)> done) {
+    NetworkThread::post([done = std::move(done), caller = ThreadMailbox::forCurrentThread()] {
+        QList<QByteArray> lines = CurlDriver::instance().cookieLines();
+        caller->post([done, lines = std::move(lines)] { done(lines); });
+    });
+}
+
+void HttpService::replaceCookies(QList<QByteArray> lines, std::function<void()> done) {
+    NetworkThread::post([lines = std::move(lines), done = std::move(done),
+                         caller = ThreadMailbox::forCurrentThread()] {
+        CurlDriver::instance().replaceCookies(lines);
+        if (done) caller->post([done] { done(); });
     });
 }

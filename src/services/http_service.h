@@ -22,6 +22,7 @@
 // decoding) becomes a status-0 response whose body is "Error: " and the failure's text.
 #include "models/request_model.h"
 #include "models/response_model.h"
+#include "models/tls_settings.h"
 
 #include <QByteArray>
 #include <QList>
@@ -54,11 +55,17 @@ struct OutgoingRequest {
     bool sendAuthAfterRedirect = false;
     bool verifyTls = true;
     bool newConnection = false;
+    bool useCookieJar = true;
     // Headers that carry credentials (those the program adds from the auth settings, and
     // the user's own Authorization and Cookie), lower-case: left out after a redirect to
     // another origin. And an API key sent in the query, name and value, as sent.
     QList<QByteArray> credentialHeaders;
     std::optional<QPair<QByteArray, QByteArray>> credentialQuery;
+    // A certificate the user trusted for this host and port: the SHA-256 of its public
+    // key. It is then the only one accepted there, whoever issued it.
+    std::optional<QByteArray> pinnedKey;
+    // PEM files whose authorities are trusted beside the system's.
+    QStringList caFiles;
 };
 
 // Turns a RequestModel into one HTTP exchange and always yields a ResponseModel.
@@ -76,7 +83,8 @@ public:
     // URL completion, query merge, authorization and content-type headers, method check
     // and body encoding. Pure; tested without a network.
     [[nodiscard]] static OutgoingRequest buildRequest(const RequestModel& request,
-                                                      const ExchangeDefaults& defaults = {});
+                                                      const ExchangeDefaults& defaults = {},
+                                                      const TlsSettings& tls = {});
 
     // Decodes a body by the response's Content-Type charset. Returns false when the bytes
     // are not valid in the chosen encoding (and then sets `*error` when given). The result
@@ -102,11 +110,21 @@ public:
     void setTimeoutSeconds(int seconds) { _timeoutSeconds = qMax(0, seconds); }
     [[nodiscard]] int timeoutSeconds() const { return _timeoutSeconds; }
 
+    // The cookie jar that every exchange shares (those whose request turns it off aside),
+    // as lines of libcurl's cookie engine (Cookie::toLine). `done` runs on the calling
+    // thread, which must run an event loop.
+    static void readCookies(std::function<void(QList<QByteArray>)> done);
+    static void replaceCookies(QList<QByteArray> lines, std::function<void()> done = {});
+
     // What a request's options fall back on, for each later exchange.
     void setExchangeDefaults(const ExchangeDefaults& defaults) { _defaults = defaults; }
     [[nodiscard]] const ExchangeDefaults& exchangeDefaults() const { return _defaults; }
+    // Trusted certificates and extra authorities, for each later exchange.
+    void setTlsSettings(const TlsSettings& tls) { _tls = tls; }
+    [[nodiscard]] const TlsSettings& tlsSettings() const { return _tls; }
 
 private:
     int _timeoutSeconds = 0;
     ExchangeDefaults _defaults;
+    TlsSettings _tls;
 };

@@ -1027,7 +1027,7 @@ void TestHttpService::verifiesTlsCertificates() {
     const auto response = exchange(makeRequest(u"https://127.0.0.1:%1/"_s.arg(tls.serverPort())));
     QVERIFY(response);
     QCOMPARE(response->statusCode, 0);
-    QVERIFY2(response->body.startsWith("Error: SSL certificate problem"),
+    QVERIFY2(response->body.endsWith("is not trusted: self-signed certificate"),
              response->body.constData());
 }
 

@@ -4,10 +4,18 @@
 #include "editor_fixture.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
+#include "support/test_certificates.h"
 #include "widgets/editor/request_tab_bar.h"
 #include "widgets/editor/request_tabs.h"
 #include "widgets/response/response_viewer.h"
+#include "widgets/settings/certificates_dialog.h"
 #include "widgets/settings/connection_dialog.h"
+#include "widgets/settings/trust_certificate_dialog.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QSslCertificate>
+#include <QTreeWidget>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -29,6 +37,7 @@ private Q_SLOTS:
     void tlsSwitchShowsOnTheTabAndTheBand();
     void connectionDialogStoresTheDefaults();
     void bandAndTimingTellHowItTravelled();
+    void trustThisCertificateThenManageIt();
 };
 
 void TestConnectionSettings::settingsPageWritesOnlyWhatChanged() {
@@ -178,6 +187,81 @@ void TestConnectionSettings::bandAndTimingTellHowItTravelled() {
     QVERIFY(QTest::qWaitFor([&] { return !ws.p().isLoading(); }, 20000));
     QTRY_COMPARE(viewer.findChild<QLabel*>(u"timingConnection"_s)->text(), u"reused connection"_s);
     QVERIFY(!viewer.findChild<QLabel*>(u"authWithheld"_s)->isVisible());
+}
+
+void TestConnectionSettings::trustThisCertificateThenManageIt() {
+    support::Workspace ws;
+    TestCertificates pki;
+    const auto cert = pki.selfSigned(u"dev.local"_s);
+    LoopbackServer server(&cert.serverConfig);
+    server.route("/", [](const RecordedRequest&) { return Reply::text(200, "ok"); });
+    ResponseViewer viewer(ws.p());
+    QVERIFY(showView(viewer, QSize(1000, 500)));
+    ws.p().updateUrl(server.url("/"));
+    ws.p().sendRequest();
+    QVERIFY(QTest::qWaitFor([&] { return !ws.p().isLoading(); }, 20000));
+    auto* trust = viewer.findChild<QPushButton*>(u"trustCertificate"_s);
+    QVERIFY(trust->isVisible());
+    QVERIFY(ws.p().response()->bodyText().endsWith(u"self-signed certificate"_s));
+
+    const auto openDialog = [&]() -> TrustCertificateDialog* {
+        QTest::mouseClick(trust, Qt::LeftButton);
+        TrustCertificateDialog* dialog = nullptr;
+        (void)QTest::qWaitFor([&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<TrustCertificateDialog*>(w); d && d->isVisible())
+                    dialog = d;
+            return dialog != nullptr;
+        });
+        return dialog;
+    };
+    TrustCertificateDialog* dialog = openDialog();
+    QVERIFY(dialog);
+    const auto shown = [&](const QString& label) {
+        return dialog->findChild<QLabel*>(u"certificate "_s + label)->text();
+    };
+    QCOMPARE(shown(u"Host"_s), u"127.0.0.1:"_s + QString::number(server.port()));
+    QCOMPARE(shown(u"Subject"_s), u"CN = dev.local"_s);
+    QCOMPARE(shown(u"Issuer"_s), u"CN = dev.local"_s);
+    QCOMPARE(
+        shown(u"SHA-256 fingerprint"_s),
+        QString::fromLatin1(
+            QSslCertificate(cert.certPem).digest(QCryptographicHash::Sha256).toHex(':').toUpper()));
+    // Return does not trust: the safe choice is the default.
+    QTest::keyClick(dialog, Qt::Key_Return);
+    QTRY_VERIFY(!dialog->isVisible());
+    QVERIFY(ws.p().tlsSettings().trusted.isEmpty());
+
+    dialog = openDialog();
+    QVERIFY(dialog);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"trustButton"_s), Qt::LeftButton);
+    QCOMPARE(ws.p().tlsSettings().trusted.size(), 1);
+    // The request goes again, and is answered.
+    QVERIFY(QTest::qWaitFor(
+        [&] {
+            return ws.p().response() && !ws.p().isLoading() && ws.p().response()->statusCode == 200;
+        },
+        20000));
+    QVERIFY(!trust->isVisible());
+
+    CertificatesDialog certificates(ws.p());
+    certificates.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&certificates));
+    QTreeWidget* list = certificates.trustedList();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(0), u"127.0.0.1:"_s + QString::number(server.port()));
+    QCOMPARE(list->topLevelItem(0)->text(1), u"CN = dev.local"_s);
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::mouseClick(certificates.findChild<QPushButton*>(u"removeTrusted"_s), Qt::LeftButton);
+    QVERIFY(ws.p().tlsSettings().trusted.isEmpty());
+    QCOMPARE(list->topLevelItemCount(), 0);
+
+    certificates.addCaFile(pki.caPath());
+    QCOMPARE(certificates.caFileList()->count(), 1);
+    QCOMPARE(ws.p().tlsSettings().caFiles, QStringList{pki.caPath()});
+    certificates.caFileList()->setCurrentRow(0);
+    QTest::mouseClick(certificates.findChild<QPushButton*>(u"removeCaFile"_s), Qt::LeftButton);
+    QVERIFY(ws.p().tlsSettings().caFiles.isEmpty());
 }
 
 QTEST_MAIN(TestConnectionSettings)

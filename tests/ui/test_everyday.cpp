@@ -37,7 +37,7 @@ struct Window {
         home = qobject_cast<HomeScreen*>(app.window().top());
         app.window().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&app.window()));
-        home->menuBar()->setExitHandler([this](int code) { exitCode = code; });
+        app.setExitHandler([this](int code) { exitCode = code; });
     }
     RequestProvider& p() { return app.requestProvider(); }
     template <typename T>

@@ -61,9 +61,7 @@ private Q_SLOTS:
         layout->addWidget(_bar);
         layout->addStretch();
         _opened.clear();
-        _exits.clear();
         _bar->setUrlOpener([this](const QUrl& url) { _opened << url; });
-        _bar->setExitHandler([this](int code) { _exits << code; });
         _window->resize(800, 300);
         _window->show();
         QVERIFY(QTest::qWaitForWindowExposed(_window.get()));
@@ -104,11 +102,12 @@ private Q_SLOTS:
                          u"GET: Crypto Prices (CoinGecko)||on"_s,
                          u"GET: Weather Forecast (Open-Meteo)||on"_s,
                          u"GET: IP Geolocation (ip-api)||on"_s}));
-        QCOMPARE(describe(_menu(u"Settings")),
-                 (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
-                              u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
-                              u"---"_s, u"Environments…|environments|on"_s,
-                              u"Request Timeout||on"_s, u"Connection…|connection|on"_s}));
+        QCOMPARE(
+            describe(_menu(u"Settings")),
+            (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
+                         u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
+                         u"---"_s, u"Environments…|environments|on"_s, u"Request Timeout||on"_s,
+                         u"Connection…|connection|on"_s, u"Certificates…|certificates|on"_s}));
         QCOMPARE(describe(_timeoutMenu()),
                  (QStringList{u"None|timeout_0|on"_s, u"30 s|timeout_30|on"_s,
                               u"1 min|timeout_60|on"_s, u"5 min|timeout_300|on"_s}));
@@ -276,8 +275,10 @@ private Q_SLOTS:
     }
 
     void exitEndsWithCodeZero() {
+        QSignalSpy exits(_bar, &AppMenuBar::exitRequested);
         _item(u"File", u"Exit")->trigger();
-        QCOMPARE(_exits, QList<int>{0});
+        QCOMPARE(exits.count(), 1);
+        QCOMPARE(exits.at(0).at(0).toInt(), 0);
     }
 
     void deferredWorkIsDroppedWhenTheBarIsGone_data() {
@@ -403,7 +404,6 @@ private:
     std::unique_ptr<QWidget> _window;
     QPointer<AppMenuBar> _bar;
     QList<QUrl> _opened;
-    QList<int> _exits;
 };
 
 QTEST_MAIN(TestMenu)

@@ -188,7 +188,9 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     // Load first, then listen, so the first load is not written back.
     _updateBodyController();
     connect(_bodyField, &QPlainTextEdit::textChanged, this, [this] {
-        if (!_isUpdating) _provider.updateBody(_bodyText->text());
+        if (_isUpdating) return;
+        _shownBody = _bodyText->text();
+        _provider.updateBody(_shownBody);
     });
     connect(&_provider, &RequestProvider::activeTabChanged, this, &RequestTabs::_redraw);
     connect(&_provider, &RequestProvider::tabChanged, this,
@@ -283,9 +285,16 @@ void RequestTabs::_redrawCountAndType() {
 }
 
 void RequestTabs::_redrawBody() {
-    if (_lastTabId != _provider.activeTabId() ||
-        _bodyText->text() != _provider.request().body.value_or(QString()))
+    if (_lastTabId != _provider.activeTabId()) {
         _updateBodyController();
+        return;
+    }
+    // The body this editor just wrote comes back as the same shared text: the field holds
+    // it already, and reading the whole body back out of it again would cost a copy per
+    // keystroke.
+    const std::optional<QString>& body = _provider.request().body;
+    if (body && body->isSharedWith(_shownBody)) return;
+    if (_bodyText->text() != body.value_or(QString())) _updateBodyController();
 }
 
 void RequestTabs::_updateBodyController() {
@@ -293,6 +302,7 @@ void RequestTabs::_updateBodyController() {
     const QString body = _provider.request().body.value_or(QString());
     // Replacing the text drops any selection and leaves the caret at the start.
     if (_bodyText->text() != body) _bodyText->show(body);
+    _shownBody = body;
     _lastTabId = _provider.activeTabId();
     _isUpdating = false;
 }

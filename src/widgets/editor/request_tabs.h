@@ -83,5 +83,8 @@ private:
     QPlainTextEdit* _bodyField = nullptr;
     std::unique_ptr<ExactPlainText> _bodyText;  // reads and fills _bodyField exactly
     std::optional<QString> _lastTabId;
+    // The body the field holds, as this editor last wrote or showed it (shared with the
+    // provider's copy while nothing else changed it).
+    QString _shownBody;
     bool _isUpdating = false;
 };

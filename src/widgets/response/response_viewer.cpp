@@ -1,11 +1,12 @@
 #include "widgets/response/response_viewer.h"
 
+#include "widgets/settings/trust_certificate_dialog.h"
+
 #include "look/icons.h"
 #include "look/palette.h"
 #include "providers/request_provider.h"
 #include "services/body_file.h"
-#include "text/body_kind.h"
-#include "text/pretty_json.h"
+#include "text/body_presentation.h"
 #include "widgets/common/busy_spinner.h"
 #include "widgets/common/text_color.h"
 #include "widgets/common/toggle_chip.h"
@@ -15,6 +16,7 @@
 #include "widgets/response/pretty_json_view.h"
 #include "widgets/response/response_headers_view.h"
 #include "widgets/response/response_timing_view.h"
+#include "widgets/settings/trust_certificate_dialog.h"
 
 #include <QDir>
 
@@ -23,6 +25,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QStackedWidget>
@@ -30,28 +33,12 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <cstring>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
 // True when a line among the first megabyte is over 1,000 bytes: a minified body.
-bool hasLongLine(const QByteArray& body) {
-    constexpr qsizetype kLook = 1 << 20;
-    constexpr qsizetype kLong = 1000;
-    const char* data = body.constData();
-    const qsizetype end = std::min(body.size(), kLook);
-    qsizetype start = 0;
-    while (start < end) {
-        const void* hit = std::memchr(data + start, '\n', size_t(end - start));
-        const qsizetype stop = hit ? static_cast<const char*>(hit) - data : end;
-        if (stop - start > kLong) return true;
-        start = stop + 1;
-    }
-    return false;
-}
-
 QLabel* centredLabel(const QString& objectName, QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
@@ -140,6 +127,23 @@ ResponseViewer::~ResponseViewer() {
     disconnect(_tabs, nullptr, this, nullptr);
 }
 
+// The certificate of the answer on screen, trusted only when the user says so; the request
+// then goes again.
+void ResponseViewer::_offerTrust() {
+    const std::optional<ResponseModel>& response = _provider.response();
+    if (!response || !response->untrustedCertificate) return;
+    const std::shared_ptr<const ServerCertificate> certificate = response->untrustedCertificate;
+    const QString tabId = _provider.activeTabId();
+    auto* dialog = new TrustCertificateDialog(*certificate, window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    connect(dialog, &QDialog::accepted, this, [this, certificate, tabId] {
+        _provider.trustCertificate(*certificate);
+        if (_provider.activeTabId() == tabId && !_provider.isLoading()) _provider.sendRequest();
+    });
+    dialog->show();
+}
+
 QColor ResponseViewer::statusColor(int statusCode) {
     return look::statusColor(statusCode);
 }
@@ -192,6 +196,12 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _unverifiedLabel->hide();
     row->addWidget(_unverifiedLabel);
     row->addStretch(1);
+    _trustButton = new QPushButton(u"Trust This Certificate…"_s, band);
+    _trustButton->setObjectName(u"trustCertificate"_s);
+    _trustButton->setAccessibleName(u"Trust This Certificate…"_s);
+    _trustButton->hide();
+    row->addWidget(_trustButton);
+    connect(_trustButton, &QPushButton::clicked, this, &ResponseViewer::_offerTrust);
     column->addWidget(band);
 
     // Body first and chosen until the user picks another: the body looks as it always did,
@@ -319,17 +329,19 @@ void ResponseViewer::_redraw() {
         _authWithheldLabel->setText(u"Auth not sent after redirect to "_s +
                                     QString::fromUtf8(withheld));
     _unverifiedLabel->setVisible(!_provider.request().options.verifyTls);
-    bool asBytes = false;
-    if (details) {
-        // A picture wins over text: an SVG is XML, but it is shown drawn when Qt reads it.
-        const bool binary = body_kind::isBinary(details->contentType, details->raw);
-        if (binary || body_kind::mediaType(details->contentType).startsWith("image/")) {
-            _ensureBinaryView();
-            _binary->setBody(details->raw, details->contentType);  // the same again: no work
-            asBytes = binary || _binary->showsPicture();
-        }
+    _trustButton->setVisible(bool(response->untrustedCertificate));
+    using body_presentation::View;
+    const body_presentation::Choice choice =
+        details ? body_presentation::choose(details->contentType, details->raw, response->body,
+                                            _prettyByDefault)
+                : body_presentation::chooseForText(response->body, _prettyByDefault);
+    View view = choice.view;
+    if (view == View::picture || view == View::binary) {
+        _ensureBinaryView();
+        _binary->setBody(details->raw, details->contentType);  // the same again: no work
+        if (view == View::picture && !_binary->showsPicture()) view = choice.fallback;
     }
-    if (asBytes) {
+    if (view == View::picture || view == View::binary) {
         _body->setBody(QByteArray());
         _pretty->setBody(QByteArray());
         _bodyStack->setCurrentWidget(_binary);
@@ -340,13 +352,11 @@ void ResponseViewer::_redraw() {
         const bool fresh = !response->body.isSharedWith(_body->body()) ||
                            response->body.size() != _body->body().size();
         _body->setBody(response->body);
-        const bool json = pretty_json::looksLikeJson(response->body);
-        _prettyButton->setVisible(json);
+        _prettyButton->setVisible(choice.prettyOffered);
         if (fresh) {
-            // A new body starts in the form that reads best: indented when it is JSON with
-            // a line too long to read, as received otherwise.
+            // A new body starts in the form that reads best.
             const QSignalBlocker block(_prettyButton);
-            _prettyButton->setChecked(_prettyByDefault && json && hasLongLine(response->body));
+            _prettyButton->setChecked(view == View::pretty);
         }
         _bodyStack->setCurrentWidget(_body);
         _showBodyForm();

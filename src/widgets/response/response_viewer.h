@@ -12,6 +12,7 @@ class PrettyJsonView;
 class ToggleChip;
 class JsonBodyView;
 class QLabel;
+class QPushButton;
 class QStackedLayout;
 class QStackedWidget;
 class QTimer;
@@ -53,6 +54,7 @@ public:
     void openFind();
 
 private:
+    void _offerTrust();
     void _redraw();
     void _showProgress();
     void _syncDetailTabs();
@@ -76,6 +78,7 @@ private:
     QLabel* _unresolvedLabel;  // "Unresolved variables: a, b" after the three texts
     QLabel* _authWithheldLabel = nullptr;
     QLabel* _unverifiedLabel = nullptr;
+    QPushButton* _trustButton = nullptr;  // "Trust This Certificate…"
     QTabWidget* _tabs;
     QWidget* _bodyPage;
     QStackedWidget* _bodyStack;

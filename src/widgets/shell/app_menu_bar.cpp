@@ -7,6 +7,7 @@
 #include "providers/theme_provider.h"
 #include "widgets/editor/environments_dialog.h"
 #include "widgets/interchange/interchange_actions.h"
+#include "widgets/settings/certificates_dialog.h"
 #include "widgets/settings/connection_dialog.h"
 #include "widgets/shell/about_dialog.h"
 #include "widgets/shell/shortcuts_dialog.h"
@@ -20,8 +21,6 @@
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 #include <QTimer>
-
-#include <cstdlib>
 
 namespace {
 
@@ -92,13 +91,7 @@ AppMenuBar::AppMenuBar(RequestProvider& requestProvider, EnvironmentProvider& en
       _requestProvider(requestProvider),
       _environments(environments),
       _themeProvider(themeProvider),
-      _openUrl(website::systemOpener()),
-      _exit([this](int code) {
-          // Every lasting change is already on its way to disk; let it land, then end at
-          // once, without tearing anything down.
-          _requestProvider.waitForStores();
-          std::_Exit(code);
-      }) {
+      _openUrl(website::systemOpener()) {
     // In the window in every desktop, never moved into a global menu.
     setNativeMenuBar(false);
     // A white strip with a light line beneath, in both themes. Its titles stay dark on it
@@ -135,10 +128,6 @@ void AppMenuBar::setUrlOpener(website::UrlOpener openUrl) {
     _openUrl = std::move(openUrl);
 }
 
-void AppMenuBar::setExitHandler(ExitHandler exit) {
-    _exit = std::move(exit);
-}
-
 QAction* AppMenuBar::markedThemeItem() const {
     const int mode = static_cast<int>(_themeProvider.themeMode());
     for (QAction* item : _themeItems) {
@@ -162,7 +151,7 @@ void AppMenuBar::_buildFileMenu() {
             [this] { _later([this] { _requestProvider.addNewTab(); }); });
     QAction* exitItem = addItem(file, QStringLiteral("Exit"), QStringLiteral("exit"));
     exitItem->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(exitItem, &QAction::triggered, this, [this] { _exit(0); });
+    connect(exitItem, &QAction::triggered, this, [this] { Q_EMIT exitRequested(0); });
     file->addSeparator();
     connect(addItem(file, QStringLiteral("Import cURL…"), QStringLiteral("import_curl")),
             &QAction::triggered, this, [this] {
@@ -306,6 +295,9 @@ void AppMenuBar::_buildSettingsMenu() {
     connect(addItem(settings, QStringLiteral("Connection…"), QStringLiteral("connection")),
             &QAction::triggered, this,
             [this] { _later([this] { ConnectionDialog::open(_requestProvider, window()); }); });
+    connect(addItem(settings, QStringLiteral("Certificates…"), QStringLiteral("certificates")),
+            &QAction::triggered, this,
+            [this] { _later([this] { CertificatesDialog::open(_requestProvider, window()); }); });
 }
 
 void AppMenuBar::_buildHelpMenu() {

@@ -27,16 +27,12 @@ class AppMenuBar final : public QMenuBar {
     Q_DISABLE_COPY_MOVE(AppMenuBar)
 
 public:
-    using ExitHandler = std::function<void(int code)>;
-
     // All three are borrowed and must outlive the bar.
     AppMenuBar(RequestProvider& requestProvider, EnvironmentProvider& environments,
                ThemeProvider& themeProvider, QWidget* parent = nullptr);
 
-    // Both default to the real thing (the system's URL opener; process exit after the
-    // last store is on disk). Tests put recorders in their place.
+    // Defaults to the system's URL opener. Tests put a recorder in its place.
     void setUrlOpener(website::UrlOpener openUrl);
-    void setExitHandler(ExitHandler exit);
 
     // The theme item whose mode is in force: the one the Settings menu marks.
     [[nodiscard]] QAction* markedThemeItem() const;
@@ -47,6 +43,8 @@ Q_SIGNALS:
     void saveRequested();
     void quickOpenRequested();
     void findRequested();
+    // File → Exit: the application root ends the program with `code`.
+    void exitRequested(int code);
 
 private:
     QMenu* _addMenu(const QString& title);
@@ -65,6 +63,5 @@ private:
     EnvironmentProvider& _environments;
     ThemeProvider& _themeProvider;
     website::UrlOpener _openUrl;
-    ExitHandler _exit;
     QList<QAction*> _themeItems;
 };
