@@ -2,6 +2,8 @@
 
 #include "models/identifiers.h"
 
+#include <algorithm>
+
 namespace saved_tree {
 namespace {
 
@@ -205,6 +207,53 @@ Tree mapRequests(const Tree& items,
         out.append(std::move(next));
     }
     return changed ? out : items;
+}
+
+namespace {
+
+std::optional<Place> locateIn(const Tree& items, const QString& id,
+                              const std::optional<QString>& folderId) {
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const SidebarItem& item = items.at(i);
+        if (item.id == id) return Place{folderId, i};
+        if (item.children) {
+            if (std::optional<Place> found = locateIn(*item.children, id, item.id)) return found;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Place> locate(const Tree& items, const QString& id) {
+    return locateIn(items, id, std::nullopt);
+}
+
+Tree insertAt(const Tree& items, const Place& place, const SidebarItem& item) {
+    const auto into = [&](Tree list) {
+        list.insert(std::clamp<qsizetype>(place.index, 0, list.size()), item);
+        return list;
+    };
+    if (place.folderId) {
+        const SidebarItem* folder = find(items, *place.folderId);
+        if (folder && folder->isFolder()) {
+            return update(items, *place.folderId, [&](const SidebarItem& f) {
+                return f.copyWith(
+                    {.children = into(f.children.value_or(Tree())), .isExpanded = true});
+            });
+        }
+        Tree out = items;
+        out.append(item);
+        return out;
+    }
+    return into(items);
+}
+
+qsizetype countRequests(const SidebarItem& item) {
+    qsizetype n = item.isFolder() ? 0 : 1;
+    if (item.children)
+        for (const SidebarItem& child : *item.children) n += countRequests(child);
+    return n;
 }
 
 }  // namespace saved_tree

@@ -61,6 +61,21 @@ using ItemUpdate = std::function<SidebarItem(const SidebarItem&)>;
 [[nodiscard]] Tree mapRequests(const Tree& items,
                                const std::function<RequestModel(const RequestModel&)>& change);
 
+// Where the first entry with `id` stands: its folder (nullopt: the top level) and its
+// position in that list. nullopt when there is no such entry.
+struct Place {
+    std::optional<QString> folderId;
+    qsizetype index = 0;
+};
+[[nodiscard]] std::optional<Place> locate(const Tree& items, const QString& id);
+
+// `item` put at `place` (the position clamped to the list); at the end of the top level
+// when the folder is gone. The folder is unfolded, as a move into it does.
+[[nodiscard]] Tree insertAt(const Tree& items, const Place& place, const SidebarItem& item);
+
+// Counts every request entry below `item` (itself included when it is one).
+[[nodiscard]] qsizetype countRequests(const SidebarItem& item);
+
 // Counts every entry, folders included.
 [[nodiscard]] qsizetype count(const Tree& items);
 

@@ -33,18 +33,6 @@ RequestModel defaultRequest() {
     return samples::request(samples::Endpoint::postsItem);
 }
 
-// The id of the entry right after the first entry `id` among its siblings: where
-// saved_tree::duplicate puts the copy.
-std::optional<QString> entryAfter(const QList<SidebarItem>& items, const QString& id) {
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        if (items.at(i).id == id)
-            return i + 1 < items.size() ? std::optional(items.at(i + 1).id) : std::nullopt;
-        if (items.at(i).children)
-            if (std::optional<QString> found = entryAfter(*items.at(i).children, id)) return found;
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& sealer,
@@ -637,28 +625,26 @@ void RequestProvider::loadRequest(RequestModel request, std::optional<QString> i
 }
 
 void RequestProvider::addFolder(QString name) {
-    const QString id = identifiers::newId();
-    QList<SidebarItem> items = _savedItems;
-    items.append(SidebarItem{.id = id,
+    const SidebarItem folder{.id = identifiers::newId(),
                              .name = name,
                              .type = SidebarItemType::folder,
                              .children = QList<SidebarItem>(),
-                             .isExpanded = true});
-    _setSavedItems(std::move(items));
-    Q_EMIT savedItemAdded(id);
-    _notify();
+                             .isExpanded = true};
+    addImportedFolder(folder);
 }
 
 void RequestProvider::addImportedFolder(SidebarItem folder) {
-    const QString id = folder.id;
+    const saved_tree::Place place{std::nullopt, _savedItems.size()};
     QList<SidebarItem> items = _savedItems;
-    items.append(std::move(folder));
+    items.append(folder);
     _setSavedItems(std::move(items));
-    Q_EMIT savedItemAdded(id);
+    _recordTreeEdit([this, id = folder.id] { _removeEntry(id); },
+                    [this, place, folder] { _insertEntry(place, folder); });
+    Q_EMIT savedItemAdded(folder.id);
     _notify();
 }
 
-void RequestProvider::renameItem(QString id, QString newName) {
+void RequestProvider::_renameEntry(const QString& id, const QString& newName) {
     QList<SidebarItem> items = saved_tree::rename(_savedItems, id, newName);
     for (RequestTab& tab : _tabs) {
         if (tab.savedItemId != id) continue;
@@ -669,43 +655,141 @@ void RequestProvider::renameItem(QString id, QString newName) {
         if (const TabFields fields = differences(before, tab)) Q_EMIT tabChanged(tab.id, fields);
     }
     _setSavedItems(std::move(items));
+}
+
+void RequestProvider::renameItem(QString id, QString newName) {
+    const SidebarItem* item = saved_tree::find(_savedItems, id);
+    const std::optional<QString> oldName = item ? std::optional(item->name) : std::nullopt;
+    _renameEntry(id, newName);
     Q_EMIT savedItemChanged(id, SidebarItemField::name);
+    if (oldName && *oldName != newName)
+        _recordTreeEdit([this, id, name = *oldName] { _renameEntry(id, name); },
+                        [this, id, newName] { _renameEntry(id, newName); });
     _notify();
 }
 
 void RequestProvider::duplicateItem(QString id) {
-    _setSavedItems(saved_tree::duplicate(_savedItems, id));
-    if (const std::optional<QString> copy = entryAfter(_savedItems, id))
-        Q_EMIT savedItemAdded(*copy);
+    QList<SidebarItem> items = saved_tree::duplicate(_savedItems, id);
+    // The copy stands right after its source.
+    std::optional<saved_tree::Place> place = saved_tree::locate(items, id);
+    std::optional<SidebarItem> copy;
+    if (place) {
+        ++place->index;
+        const QList<SidebarItem>* list = &items;
+        if (place->folderId) list = &*saved_tree::find(items, *place->folderId)->children;
+        if (place->index < list->size()) copy = list->at(place->index);
+    }
+    _setSavedItems(std::move(items));
+    if (copy) Q_EMIT savedItemAdded(copy->id);
+    if (place && copy)
+        _recordTreeEdit([this, copyId = copy->id] { _removeEntry(copyId); },
+                        [this, place = *place, copy = *copy] { _insertEntry(place, copy); });
     _notify();
 }
 
+void RequestProvider::_setLink(const QString& tabId, const std::optional<QString>& itemId) {
+    const qsizetype index = tabIndex(tabId);
+    if (index < 0) return;
+    RequestTab& tab = _tabs[index];
+    if (tab.savedItemId == itemId) return;
+    tab = RequestTab{.id = tab.id,
+                     .request = tab.request,
+                     .response = tab.response,
+                     .isLoading = tab.isLoading,
+                     .error = tab.error,
+                     .savedItemId = itemId,
+                     .unresolvedVariables = tab.unresolvedVariables,
+                     .origin = tab.origin,
+                     .modified = tab.modified};
+    _tabsEdited();
+    Q_EMIT tabChanged(tab.id, TabField::savedItem);
+}
+
+void RequestProvider::_removeEntry(const QString& id) {
+    _setSavedItems(saved_tree::remove(_savedItems, id));
+}
+
+void RequestProvider::_insertEntry(const saved_tree::Place& place, const SidebarItem& item) {
+    // Never two entries with one id: a step replayed onto a tree that has it already
+    // (edited meanwhile) does nothing.
+    if (saved_tree::find(_savedItems, item.id)) return;
+    _setSavedItems(saved_tree::insertAt(_savedItems, place, item));
+}
+
 void RequestProvider::deleteItem(QString id) {
+    const std::optional<saved_tree::Place> place = saved_tree::locate(_savedItems, id);
+    const SidebarItem* found = saved_tree::find(_savedItems, id);
+    const std::optional<SidebarItem> removed = found ? std::optional(*found) : std::nullopt;
     QList<SidebarItem> items = saved_tree::remove(_savedItems, id);
-    for (RequestTab& tab : _tabs) {
-        if (tab.id == _activeTabId && tab.savedItemId == id) {
-            tab = RequestTab{.id = tab.id,
-                             .request = tab.request,
-                             .response = tab.response,
-                             .isLoading = tab.isLoading,
-                             .error = tab.error,
-                             .origin = tab.origin,
-                             .modified = tab.modified};
-            _tabsEdited();
-            Q_EMIT tabChanged(tab.id, TabField::savedItem);
-            break;
-        }
+    std::optional<QString> unlinked;
+    if (activeTab().savedItemId == id) {
+        unlinked = _activeTabId;
+        _setLink(_activeTabId, std::nullopt);
     }
     _setSavedItems(std::move(items));
     Q_EMIT savedItemRemoved(id);
+    if (place && removed) {
+        _recordTreeEdit(
+            [this, place = *place, item = *removed, unlinked] {
+                _insertEntry(place, item);
+                // The tab that lost its link gets it back, if it has not found another.
+                if (unlinked && tab(*unlinked) && !tab(*unlinked)->savedItemId)
+                    _setLink(*unlinked, item.id);
+            },
+            [this, id, unlinked] {
+                _removeEntry(id);
+                if (unlinked && tab(*unlinked) && tab(*unlinked)->savedItemId == id)
+                    _setLink(*unlinked, std::nullopt);
+            });
+    }
     _notify();
 }
 
 void RequestProvider::moveItem(QString id, std::optional<QString> targetFolderId) {
+    const std::optional<saved_tree::Place> from = saved_tree::locate(_savedItems, id);
     std::optional<QList<SidebarItem>> moved = saved_tree::move(_savedItems, id, targetFolderId);
-    if (!moved) return;
+    if (!moved || !from) return;
     _setSavedItems(std::move(*moved));
     Q_EMIT savedItemMoved(id);
+    _recordTreeEdit(
+        [this, id, from = *from] {
+            const SidebarItem* item = saved_tree::find(_savedItems, id);
+            if (!item) return;
+            const SidebarItem entry = *item;  // as it is now, edits inside it kept
+            _setSavedItems(saved_tree::insertAt(saved_tree::remove(_savedItems, id), from, entry));
+        },
+        [this, id, targetFolderId] {
+            if (auto again = saved_tree::move(_savedItems, id, targetFolderId))
+                _setSavedItems(std::move(*again));
+        });
+    _notify();
+}
+
+void RequestProvider::_recordTreeEdit(std::function<void()> undo, std::function<void()> redo) {
+    _treeUndo.append(TreeEdit{std::move(undo), std::move(redo), ++_treeEditSerial});
+    _treeRedo.clear();
+    Q_EMIT treeUndoChanged();
+}
+
+void RequestProvider::undoTree() {
+    if (_treeUndo.isEmpty()) return;
+    TreeEdit edit = _treeUndo.takeLast();
+    edit.undo();
+    // A step may touch several entries and tabs; the views read the tree afresh.
+    Q_EMIT savedItemsReplaced();
+    _treeRedo.append(std::move(edit));
+    Q_EMIT treeUndoChanged();
+    _notify();
+}
+
+void RequestProvider::redoTree() {
+    if (_treeRedo.isEmpty()) return;
+    TreeEdit edit = _treeRedo.takeLast();
+    edit.redo();
+    // A step may touch several entries and tabs; the views read the tree afresh.
+    Q_EMIT savedItemsReplaced();
+    _treeUndo.append(std::move(edit));
+    Q_EMIT treeUndoChanged();
     _notify();
 }
 

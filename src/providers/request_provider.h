@@ -3,6 +3,7 @@
 #include "models/history_item.h"
 #include "models/request_model.h"
 #include "models/request_tab.h"
+#include "models/saved_tree.h"
 #include "models/sidebar_item.h"
 #include "models/tls_settings.h"
 #include "providers/send_progress.h"
@@ -164,6 +165,19 @@ public:
     // entries bring fresh ids of their own; nothing already in the tree is touched.
     void addImportedFolder(SidebarItem folder);
 
+    // Undo and redo of the edits of the saved tree (delete, rename, move, duplicate, new
+    // folder, import), for the whole session. Each step acts on the entries by id in the
+    // tree as it is now, so a later save or fold is kept when an earlier edit is undone.
+    [[nodiscard]] bool canUndoTree() const { return !_treeUndo.isEmpty(); }
+    [[nodiscard]] bool canRedoTree() const { return !_treeRedo.isEmpty(); }
+    // A number for the edit undoTree() would undo now (0: none), so that an offer to undo
+    // one edit ("Deleted …" with Undo) can tell whether it still is the latest.
+    [[nodiscard]] quint64 lastTreeEdit() const {
+        return _treeUndo.isEmpty() ? 0 : _treeUndo.last().serial;
+    }
+    void undoTree();
+    void redoTree();
+
     // Stores the open tabs if they changed since their last store, then blocks until every
     // store started so far is on disk. For "Exit" and tests.
     void waitForStores();
@@ -237,6 +251,8 @@ Q_SIGNALS:
     void requestTimeoutChanged(int seconds);
     void exchangeDefaultsChanged();
     void tlsSettingsChanged();
+    // canUndoTree() or canRedoTree() may have changed.
+    void treeUndoChanged();
     // storeProblem() appeared, changed or cleared.
     void storeProblemChanged();
     // Something about the secrets to tell the user once (the keyring could not be used;
@@ -285,4 +301,20 @@ private:
     const SecretSealer& _sealer;
     void _readStoreProblem();
     void _keyArrived(const QString& notice);
+
+    // One undoable edit: the two ways of replaying it on the tree of the moment.
+    struct TreeEdit {
+        std::function<void()> undo;
+        std::function<void()> redo;
+        quint64 serial = 0;
+    };
+    QList<TreeEdit> _treeUndo;
+    QList<TreeEdit> _treeRedo;
+    quint64 _treeEditSerial = 0;
+    void _recordTreeEdit(std::function<void()> undo, std::function<void()> redo);
+    // The tree steps that edits replay, each one store and one notification.
+    void _removeEntry(const QString& id);
+    void _insertEntry(const saved_tree::Place& place, const SidebarItem& item);
+    void _renameEntry(const QString& id, const QString& name);
+    void _setLink(const QString& tabId, const std::optional<QString>& itemId);
 };

@@ -3,6 +3,11 @@
 // A timing curve from (0, 0) to (1, 1) through two control points, as used by animation
 // clocks: for a progress x it gives the eased value y of the point on the curve whose
 // horizontal coordinate is x.
+//
+// Not QEasingCurve::BezierSpline: Qt finds the curve's parameter for x only
+// approximately, off by up to 2.6e-4 on the ease-in curve (0.31516 for 0.31536 at its
+// middle) and 1.5e-5 on ease-in-out, beyond the 1e-5 the splash's scale and opacity are
+// held to; this solves x(t) = x to 1e-9.
 class CubicBezier final {
 public:
     constexpr CubicBezier(double x1, double y1, double x2, double y2)

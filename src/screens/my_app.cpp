@@ -149,6 +149,7 @@ void MyApp::_restoreWindowState(HomeScreen& home) {
     _storedWindowState = state;
 
     _windowStateTimer = new QTimer(this);
+    _windowStateTimer->setObjectName(QStringLiteral("windowStateTimer"));
     _windowStateTimer->setSingleShot(true);
     _windowStateTimer->setInterval(500);
     connect(_windowStateTimer, &QTimer::timeout, this, &MyApp::_storeWindowState);

@@ -485,12 +485,13 @@ private Q_SLOTS:
         const OrderedMap newHeaders{{u"B"_s, u"2"_s}};
         const RequestModel changed =
             base.copyWith({.url = u"other"_s, .method = u"DELETE"_s, .headers = newHeaders});
-        QCOMPARE(changed.headers, newHeaders);
-        QCOMPARE(changed.url, u"other"_s);
-        QCOMPARE(changed.method, u"DELETE"_s);
-        QCOMPARE(changed.params, base.params);
-        QCOMPARE(changed.authPassword, base.authPassword);
-        QCOMPARE(base.headers.size(), 2);
+        // Whole records compared: every field not given is the base's.
+        RequestModel expected = base;
+        expected.url = u"other"_s;
+        expected.method = u"DELETE"_s;
+        expected.headers = newHeaders;
+        QCOMPARE(changed, expected);
+        QCOMPARE(base, fullRequest());
     }
 
     void tabCopyWith() {
@@ -506,11 +507,9 @@ private Q_SLOTS:
 
         QCOMPARE(tab.copyWith({}), tab);
 
-        const RequestTab loading = tab.copyWith({.isLoading = true});
-        QVERIFY(loading.isLoading);
-        QCOMPARE(loading.error, tab.error);
-        QCOMPARE(loading.response, oldResponse);
-        QCOMPARE(loading.savedItemId, tab.savedItemId);
+        RequestTab loading = tab;
+        loading.isLoading = true;
+        QCOMPARE(tab.copyWith({.isLoading = true}), loading);
 
         QCOMPARE(tab.copyWith({.response = newResponse, .clearResponse = true}).response,
                  std::nullopt);
@@ -521,10 +520,11 @@ private Q_SLOTS:
                                                .isLoading = false,
                                                .error = std::nullopt,
                                                .savedItemId = u"s2"_s});
-        QCOMPARE(other.id, u"t1"_s);
-        QCOMPARE(other.request.url, u"x"_s);
-        QCOMPARE(other.error, tab.error);
-        QCOMPARE(other.savedItemId, std::optional<QString>(u"s2"_s));
+        // An absent error keeps the old one.
+        RequestTab expected = tab;
+        expected.request = RequestModel{.url = u"x"_s};
+        expected.savedItemId = u"s2"_s;
+        QCOMPARE(other, expected);
     }
 
     void sidebarCopyWith() {

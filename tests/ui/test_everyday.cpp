@@ -4,6 +4,7 @@
 #include "screens/screen_stack.h"
 #include "screens/splash_screen.h"
 #include "support/loopback_server.h"
+#include "support/queued_work.h"
 #include "widgets/response/find_bar.h"
 #include "widgets/shell/app_menu_bar.h"
 #include "widgets/shell/quick_open.h"
@@ -242,11 +243,23 @@ private Q_SLOTS:
         Window w(_dir->path());
         w.p().updateUrl(server.url("/one"));
         w.url()->setFocus();
+        // Every send begins with the tab loading and nothing else: a second send from the
+        // same key would show as a second beginning, whether or not it reached the server.
+        int sendsBegun = 0;
+        const QObject counting;  // goes before `sendsBegun` does
+        QObject::connect(&w.p(), &RequestProvider::tabChanged, &counting,
+                         [&](const QString& id, TabFields fields) {
+                             const RequestTab* tab = w.p().tab(id);
+                             if (fields.testFlag(TabField::loading) && tab && tab->isLoading)
+                                 ++sendsBegun;
+                         });
         const auto sendWith = [&](Qt::Key key, Qt::KeyboardModifiers modifiers, int total) {
+            sendsBegun = 0;
             Window::press(QKeySequence(QKeyCombination(modifiers, key)));
             QTRY_VERIFY(w.p().response().has_value());
             QVERIFY(server.waitForRequests(total));
-            QTest::qWait(50);
+            QVERIFY(support::runQueuedWork());
+            QCOMPARE(sendsBegun, 1);
             QCOMPARE(server.requests().size(), total);
         };
         sendWith(Qt::Key_Return, {}, 1);
@@ -301,7 +314,8 @@ private Q_SLOTS:
         Window::press(QKeySequence(Qt::Key_Delete));
         QCOMPARE(w.url()->text(), text.mid(1));
         Window::press(QKeySequence(Qt::Key_F2));
-        QTest::qWait(50);
+        // The tree puts its rename dialog off to the next turn: that turn is over.
+        QVERIFY(support::runQueuedWork());
         QCOMPARE(shownNames(*model).size(), before);
         QVERIFY(!w.home->findChild<QWidget*>(u"renameDialog"_s));
 

@@ -13,6 +13,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -215,8 +216,34 @@ private Q_SLOTS:
             const double ratio = std::max(a, b) / std::min(a, b);
             QVERIFY2(ratio >= 3.0, qPrintable(u"%1: %2"_s.arg(QLatin1StringView(name)).arg(ratio)));
         }
-        QVERIFY(theme::styleSheet(dark).contains(u":focus"_s));
-        QVERIFY(theme::styleSheet(dark).contains(look::css(theme::focusRingColor(dark))));
+
+        // And it is what the sheet draws: a focused field shows the ring's colour, the same
+        // field without the focus does not.
+        QWidget window;
+        window.setStyleSheet(theme::styleSheet(dark));
+        window.setPalette(themed);
+        auto* layout = new QVBoxLayout(&window);
+        auto* field = new QLineEdit(u"text"_s, &window);
+        auto* other = new QLineEdit(&window);
+        layout->addWidget(field);
+        layout->addWidget(other);
+        window.resize(300, 100);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto drawnInRing = [&] {
+            const QImage shot = field->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    if ((shot.pixel(x, y) & 0xFFFFFF) == (ring.rgb() & 0xFFFFFF)) return true;
+            return false;
+        };
+        field->setFocus();
+        QTRY_VERIFY(field->hasFocus());
+        QVERIFY(drawnInRing());
+        other->setFocus();
+        QTRY_VERIFY(!field->hasFocus());
+        QVERIFY(!drawnInRing());
     }
 
     // The URL bar draws its own colours: each change of theme, in either direction, gives

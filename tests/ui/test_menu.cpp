@@ -2,6 +2,7 @@
 #include "providers/theme_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
+#include "support/queued_work.h"
 #include "support/workspace.h"
 #include "widgets/shell/about_dialog.h"
 #include "widgets/shell/app_menu_bar.h"
@@ -94,6 +95,14 @@ private Q_SLOTS:
         QCOMPARE(describe(_menu(u"Edit")),
                  (QStringList{u"Undo|undo|off"_s, u"Redo|redo|off"_s, u"---"_s,
                               u"Copy as cURL|copy_curl|on"_s, u"Find in Response|find|on"_s}));
+        // Undo and Redo follow the saved tree's edits.
+        _requests->addFolder(u"Undoable"_s);
+        QCOMPARE(describe(_menu(u"Edit")).mid(0, 2),
+                 (QStringList{u"Undo|undo|on"_s, u"Redo|redo|off"_s}));
+        _item(u"Edit", u"Undo")->trigger();
+        QTRY_COMPARE(describe(_menu(u"Edit")).mid(0, 2),
+                     (QStringList{u"Undo|undo|off"_s, u"Redo|redo|on"_s}));
+        QCOMPARE(_requests->savedItems().last().name == u"Undoable"_s, false);
         QCOMPARE(
             describe(_menu(u"Sample APIs")),
             (QStringList{u"GET: JSONPlaceholder Post #1||on"_s,
@@ -305,7 +314,8 @@ private Q_SLOTS:
         } else {
             _window->hide();
         }
-        QTest::qWait(50);
+        // The work was put off to the next turn: that turn is over.
+        QVERIFY(support::runQueuedWork());
         QCOMPARE(_requests->tabs(), before);
         QVERIFY(!openAboutDialog());
     }

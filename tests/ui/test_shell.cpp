@@ -8,6 +8,7 @@
 #include "screens/window_configuration.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
+#include "support/queued_work.h"
 #include "widgets/editor/request_panel.h"
 #include "widgets/editor/request_tab_bar.h"
 #include "widgets/editor/request_tabs.h"
@@ -26,6 +27,7 @@
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -222,7 +224,13 @@ private Q_SLOTS:
             QVERIFY(home);
             QCOMPARE(home->sidebarWidth(), Sidebar::kWidth);
             QCOMPARE(home->editorShare(), 0.5);
-            QTest::qWait(700);
+            // A store would come half a second after a change started the window's timer:
+            // once the hand-over's own events are through, that timer must not be running.
+            auto* storeTimer = app.findChild<QTimer*>(QStringLiteral("windowStateTimer"));
+            QVERIFY(storeTimer);
+            QVERIFY(support::runQueuedWork());
+            QVERIFY(!storeTimer->isActive());
+            app.requestProvider().waitForStores();  // nor any write already on its way
             QVERIFY(!QFile::exists(stateFile));
 
             QWidget* edge = nullptr;

@@ -2,8 +2,10 @@
 // with real clicks and keys over a real RequestProvider; and which of the provider's
 // changes reach the tree and the history, and how often.
 #include "test_sidebar_fixture.h"
+#include "widgets/interchange/import_notice.h"
 
 #include "support/loopback_server.h"
+#include "support/queued_work.h"
 #include "widgets/sidebar/clear_history_dialog.h"
 #include "widgets/sidebar/history_list.h"
 #include "widgets/sidebar/history_list_model.h"
@@ -107,6 +109,7 @@ private Q_SLOTS:
     void contextMenuDuplicatesAndDeletesAtOnce_data();
     void contextMenuDuplicatesAndDeletesAtOnce();
     void contextMenuClosedWithoutChoiceChangesNothing();
+    void deleteOffersUndoAndCtrlZUndoesInTheTree();
     void renameDialog();
     void clearHistoryDialog();
     void everyControlHasAnAccessibleName();
@@ -270,9 +273,42 @@ void TestSidebar::contextMenuClosedWithoutChoiceChangesNothing() {
     QVERIFY(menu);
     QTest::keyClick(menu, Qt::Key_Escape);
     QTRY_VERIFY(!fixture::openMenu());
-    QTest::qWait(50);
+    // A choice would have been put off to the turn after the menu closed: that is over.
+    QVERIFY(support::runQueuedWork());
     QCOMPARE(panel.provider->savedItems(), fixture::standardTree());
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestSidebar::deleteOffersUndoAndCtrlZUndoesInTheTree() {
+    Panel panel;
+    const QStringList before = panel.rows();
+    SavedTreeView* tree = panel.tree();
+    tree->setFocus();
+    tree->setCurrentIndex(panel.indexOf(u"Beta"_s));
+    QTest::keyClick(tree, Qt::Key_Delete);
+    // Gone at once, with the way back offered.
+    QTRY_VERIFY(!panel.rows().contains(u"  Beta"_s));
+    auto* notice = panel.sidebar->findChild<ImportNotice*>(u"importNotice"_s);
+    QVERIFY(notice);
+    QCOMPARE(notice->findChild<QLabel*>(u"importNoticeTitle"_s)->text(),
+             u"Deleted \u201cBeta\u201d (2 requests)"_s);
+    QTest::mouseClick(notice->findChild<QPushButton*>(u"importNoticeAction"_s), Qt::LeftButton);
+    QTRY_COMPARE(panel.rows(), before);
+    QCOMPARE(panel.provider->savedItems(), fixture::standardTree());
+
+    // The keys, while the tree has the focus: Ctrl+Z, then Ctrl+Shift+Z and Ctrl+Y.
+    tree->setFocus();
+    tree->setCurrentIndex(panel.indexOf(u"r1"_s));
+    QTest::keyClick(tree, Qt::Key_Delete);
+    QTRY_VERIFY(!panel.rows().contains(u"r1"_s));
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(panel.rows(), before);
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    QTRY_VERIFY(!panel.rows().contains(u"r1"_s));
+    QTest::keyClick(tree, Qt::Key_Z, Qt::ControlModifier);
+    QTRY_COMPARE(panel.rows(), before);
+    QTest::keyClick(tree, Qt::Key_Y, Qt::ControlModifier);
+    QTRY_VERIFY(!panel.rows().contains(u"r1"_s));
 }
 
 void TestSidebar::renameDialog() {

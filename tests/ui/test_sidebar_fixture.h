@@ -9,6 +9,7 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "support/workspace.h"
+#include "widgets/sidebar/saved_tree_delegate.h"
 #include "widgets/sidebar/saved_tree_model.h"
 #include "widgets/sidebar/saved_tree_view.h"
 #include "widgets/sidebar/sidebar.h"
@@ -154,9 +155,8 @@ struct Panel : Workspace {
     QPoint arrowPoint(const QString& name) const {
         const QModelIndex index = indexOf(name);
         tree()->scrollTo(index);
-        const QRect rect = tree()->visualRect(index);
         const int depth = index.data(SavedTreeModel::DepthRole).toInt();
-        return {rect.left() + 8 + depth * 16 + 10, rect.center().y()};
+        return SavedTreeDelegate::arrowRect(tree()->visualRect(index), depth).center();
     }
     QPoint indentationPoint(const QString& name) const {
         const QRect rect = tree()->visualRect(indexOf(name));

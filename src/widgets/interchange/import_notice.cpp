@@ -16,13 +16,14 @@ namespace {
 const QString kName = u"importNotice"_s;
 }  // namespace
 
-ImportNotice* ImportNotice::show(QWidget* window, const QString& title, const QStringList& notes) {
+ImportNotice* ImportNotice::show(QWidget* window, const QString& title, const QStringList& notes,
+                                 const QString& actionLabel, std::function<void()> action) {
     for (ImportNotice* old :
          window->findChildren<ImportNotice*>(kName, Qt::FindDirectChildrenOnly)) {
         old->hide();
         old->deleteLater();
     }
-    auto* notice = new ImportNotice(window, title, notes);
+    auto* notice = new ImportNotice(window, title, notes, actionLabel, std::move(action));
     notice->adjustSize();
     notice->move((window->width() - notice->width()) / 2, window->height() - notice->height() - 24);
     notice->QFrame::show();
@@ -33,7 +34,8 @@ ImportNotice* ImportNotice::show(QWidget* window, const QString& title, const QS
     return notice;
 }
 
-ImportNotice::ImportNotice(QWidget* window, const QString& title, const QStringList& notes)
+ImportNotice::ImportNotice(QWidget* window, const QString& title, const QStringList& notes,
+                           const QString& actionLabel, std::function<void()> action)
     : QFrame(window) {
     setObjectName(kName);
     setAccessibleName(title);
@@ -59,6 +61,18 @@ ImportNotice::ImportNotice(QWidget* window, const QString& title, const QStringL
 
     auto* top = new QHBoxLayout;
     top->addWidget(heading, 1);
+    if (!actionLabel.isEmpty()) {
+        auto* act = new QPushButton(actionLabel, this);
+        act->setObjectName(u"importNoticeAction"_s);
+        act->setCursor(Qt::PointingHandCursor);
+        act->setFont(look::uiFont(14, QFont::DemiBold));
+        connect(act, &QPushButton::clicked, this, [this, action = std::move(action)] {
+            hide();
+            deleteLater();
+            if (action) action();
+        });
+        top->addWidget(act);
+    }
     top->addWidget(close);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 10, 12, 12);

@@ -189,8 +189,19 @@ void AppMenuBar::_buildFileMenu() {
 
 void AppMenuBar::_buildEditMenu() {
     QMenu* edit = _addMenu(QStringLiteral("Edit"));
-    addItem(edit, QStringLiteral("Undo"), QStringLiteral("undo"))->setEnabled(false);
-    addItem(edit, QStringLiteral("Redo"), QStringLiteral("redo"))->setEnabled(false);
+    // They undo and redo the edits of the saved tree; text fields keep their own Ctrl+Z.
+    QAction* undo = addItem(edit, QStringLiteral("Undo"), QStringLiteral("undo"));
+    QAction* redo = addItem(edit, QStringLiteral("Redo"), QStringLiteral("redo"));
+    const auto follow = [this, undo, redo] {
+        undo->setEnabled(_requestProvider.canUndoTree());
+        redo->setEnabled(_requestProvider.canRedoTree());
+    };
+    follow();
+    connect(&_requestProvider, &RequestProvider::treeUndoChanged, this, follow);
+    connect(undo, &QAction::triggered, this,
+            [this] { _later([this] { _requestProvider.undoTree(); }); });
+    connect(redo, &QAction::triggered, this,
+            [this] { _later([this] { _requestProvider.redoTree(); }); });
     edit->addSeparator();
     connect(addItem(edit, QStringLiteral("Copy as cURL"), QStringLiteral("copy_curl")),
             &QAction::triggered, this, [this] {

@@ -5,7 +5,9 @@
 #include "look/logo.h"
 #include "look/palette.h"
 #include "look/theme.h"
+#include "models/saved_tree.h"
 #include "providers/request_provider.h"
+#include "widgets/interchange/import_notice.h"
 #include "widgets/interchange/interchange_actions.h"
 #include "widgets/sidebar/clear_history_dialog.h"
 #include "widgets/sidebar/history_list.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QTimer>
@@ -170,7 +173,18 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
     auto* remove = new QShortcut(QKeySequence(QKeySequence::Delete), _tree);
     remove->setContext(Qt::WidgetShortcut);
     connect(remove, &QShortcut::activated, this,
-            onCurrent([this](const SidebarItem& item) { _provider.deleteItem(item.id); }));
+            onCurrent([this](const SidebarItem& item) { _delete(item); }));
+    auto* undo = new QShortcut(QKeySequence(QKeySequence::Undo), _tree);
+    undo->setContext(Qt::WidgetShortcut);
+    connect(undo, &QShortcut::activated, this, [this] { _provider.undoTree(); });
+    // Both usual keys for redo, named one by one: the platform's own list may hold one of
+    // them, and two shortcuts on one key in one widget cancel each other.
+    for (const QKeySequence& keys :
+         {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)}) {
+        auto* redo = new QShortcut(keys, _tree);
+        redo->setContext(Qt::WidgetShortcut);
+        connect(redo, &QShortcut::activated, this, [this] { _provider.redoTree(); });
+    }
     connect(_tree, &SavedTreeView::contextMenuRequested, this,
             [this](const QPoint& globalPos, const QString& id) {
                 if (const SidebarItem* item = _treeModel->itemAt(_treeModel->rowOf(id)))
@@ -262,12 +276,31 @@ void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item)
             else if (value == u"duplicate")
                 _provider.duplicateItem(item.id);
             else if (value == u"delete")
-                _provider.deleteItem(item.id);
+                _delete(item);
             else if (value == u"export")
                 interchange_actions::exportCollection(_provider, item.id, this);
         });
     });
     menu->popup(globalPos);
+}
+
+void Sidebar::_delete(const SidebarItem& item) {
+    // Deleting stays immediate; the notice offers the way back for a few seconds.
+    QString title = u"Deleted \u201c%1\u201d"_s.arg(item.name);
+    if (item.isFolder()) {
+        const qsizetype requests = saved_tree::countRequests(item);
+        title +=
+            requests == 1 ? u" (1 request)"_s : u" (%1 requests)"_s.arg(QString::number(requests));
+    }
+    _provider.deleteItem(item.id);
+    const quint64 edit = _provider.lastTreeEdit();
+    if (edit == 0) return;
+    QPointer<Sidebar> self(this);
+    ImportNotice::show(window(), title, {}, u"Undo"_s, [self, edit] {
+        // Only while the delete is still the latest edit: otherwise Undo would take back
+        // something else.
+        if (self && self->_provider.lastTreeEdit() == edit) self->_provider.undoTree();
+    });
 }
 
 void Sidebar::_showRenameDialog(const SidebarItem& item) {

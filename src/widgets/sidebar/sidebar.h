@@ -41,6 +41,8 @@ private:
     void _setSelectedPane(int pane);
     void _showAddMenu();
     void _showContextMenu(const QPoint& globalPos, const SidebarItem& item);
+    // Deletes at once and offers "Undo" in a notice for a few seconds.
+    void _delete(const SidebarItem& item);
     void _showRenameDialog(const SidebarItem& item);
     void _showCreateFolderDialog();
     void _showClearHistoryDialog();
