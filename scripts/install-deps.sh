@@ -26,6 +26,9 @@ PACKAGES=(
   fonts-noto-color-emoji
   # the real window under a virtual X server, and tools to look at it
   xvfb xauth x11-utils xdotool imagemagick
+  # its accessible tree as a screen reader reads it: the accessibility bus and registry,
+  # and the distribution Python's AT-SPI binding for the test that walks it
+  at-spi2-core python3-pyatspi
   # peers for tests and benchmarks; clang for the fuzzers
   curl clang libclang-rt-14-dev
   # the format check CI runs

@@ -19,6 +19,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -585,18 +586,62 @@ void RequestProvider::waitForStores() {
 
 // ---- saved tree ------------------------------------------------------------------------
 
-void RequestProvider::saveRequest(QString name) {
+void RequestProvider::saveRequest(QString name, std::optional<QString> folderId) {
     const QString id = identifiers::newId();
     const RequestModel request = activeTab().request.copyWith({.name = name});
-    QList<SidebarItem> items = _savedItems;
-    items.append(
-        SidebarItem{.id = id, .name = name, .type = SidebarItemType::request, .request = request});
+    SidebarItem entry{.id = id, .name = name, .type = SidebarItemType::request, .request = request};
+    const SidebarItem* folder = folderId ? saved_tree::find(_savedItems, *folderId) : nullptr;
+    if (folder && !folder->isFolder()) folder = nullptr;
+    const bool opened = folder && !folder->isExpanded;
+    QList<SidebarItem> items;
+    if (folder) {
+        items = saved_tree::update(_savedItems, folder->id, [&](const SidebarItem& f) {
+            QList<SidebarItem> children = f.children.value_or(QList<SidebarItem>());
+            children.append(entry);
+            return f.copyWith({.children = std::move(children), .isExpanded = true});
+        });
+    } else {
+        items = _savedItems;
+        items.append(std::move(entry));
+    }
+    const QString openedId = opened ? folder->id : QString();
     _updateActiveTab([&](const RequestTab& tab) {
         return tab.copyWith({.request = request, .savedItemId = id, .origin = request});
     });
     _setSavedItems(std::move(items));
+    if (opened) Q_EMIT savedItemChanged(openedId, SidebarItemField::expanded);
     Q_EMIT savedItemAdded(id);
     _notify();
+}
+
+void RequestProvider::addRequestToFolder(QString folderId) {
+    const SidebarItem* folder = saved_tree::find(_savedItems, folderId);
+    if (!folder || !folder->isFolder()) return;
+    _appendTab(openedTab(identifiers::newId(), defaultRequest()));
+    saveRequest(QStringLiteral("New Request"), folderId);
+}
+
+std::optional<QString> RequestProvider::folderOf(const QString& id) const {
+    // Depth first through the folders, the path kept: the tree is small and this runs
+    // once per Save dialog.
+    std::function<std::optional<QString>(const QList<SidebarItem>&, const std::optional<QString>&,
+                                         bool&)>
+        walk = [&](const QList<SidebarItem>& items, const std::optional<QString>& parent,
+                   bool& found) -> std::optional<QString> {
+        for (const SidebarItem& item : items) {
+            if (item.id == id) {
+                found = true;
+                return parent;
+            }
+            if (item.children) {
+                const std::optional<QString> inner = walk(*item.children, item.id, found);
+                if (found) return inner;
+            }
+        }
+        return std::nullopt;
+    };
+    bool found = false;
+    return walk(_savedItems, std::nullopt, found);
 }
 
 void RequestProvider::updateSavedRequest() {

@@ -148,12 +148,20 @@ public:
     void clearHistory();
 
     // Saved tree.
-    void saveRequest(QString name);
+    // Saves the active tab's request as a new entry at the end of the folder `folderId`
+    // (the top level when absent, or when no folder has that id), opened so that the
+    // entry shows, and links the tab to it.
+    void saveRequest(QString name, std::optional<QString> folderId = std::nullopt);
+    // A folder's "New Request": a new tab with the default request, linked to a new entry
+    // "New Request" at the end of the folder. Nothing happens when no folder has the id.
+    void addRequestToFolder(QString folderId);
     void updateSavedRequest();
     // Shows the tab already linked to `itemId`, else opens the request in the active tab,
     // or in a new one when the active tab is modified.
     void loadRequest(RequestModel request, std::optional<QString> itemId = std::nullopt);
     void addFolder(QString name);
+    // The folder that holds the entry `id`; absent for the top level or an unknown id.
+    [[nodiscard]] std::optional<QString> folderOf(const QString& id) const;
     void renameItem(QString id, QString newName);
     void duplicateItem(QString id);
     void deleteItem(QString id);

@@ -162,6 +162,15 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     row->addLayout(column, 1);
     column->addWidget(new RequestTabBar(requestProvider, this));
     _panel = new RequestPanel(requestProvider, requestProvider.environments(), this);
+    // The Save dialog offers the folder of the entry selected in the side panel first: the
+    // folder itself, or the one that holds the selected request.
+    _panel->setDefaultSaveFolder([this]() -> std::optional<QString> {
+        const std::optional<QString> selected = _sidebar->selectedEntryId();
+        if (!selected) return std::nullopt;
+        const SidebarItem* item = saved_tree::find(_provider.savedItems(), *selected);
+        if (!item) return std::nullopt;
+        return item->isFolder() ? std::optional(item->id) : _provider.folderOf(item->id);
+    });
     column->addWidget(_panel);
     _response = new ResponseViewer(requestProvider);
     _split = new EditorResponseSplit(new RequestTabs(requestProvider), _response, this);

@@ -99,6 +99,48 @@ private Q_SLOTS:
         QTRY_VERIFY(selector->isVisible());
         check(selector, QAccessible::ComboBox, u"Content Type"_s, selector->currentText());
     }
+
+    // A drop-down holds its entries as a list, the chosen one selected, and is read as its
+    // chosen entry; an entry's action chooses it as a click in the popup does, so the
+    // request changes with it.
+    void dropDownEntriesCanBeReadAndChosen() {
+        support::Workspace ws;
+        QWidget window;
+        (new QVBoxLayout(&window))->addWidget(new RequestPanel(ws.p(), ws.p().environments()));
+        QVERIFY(showView(window, QSize(1000, 200)));
+        auto* method = window.findChild<QComboBox*>(u"methodSelector"_s);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(method);
+        QCOMPARE(face->text(QAccessible::Name), u"Method"_s);
+        QVERIFY(face->textInterface());
+        QCOMPARE(face->textInterface()->text(0, -1), u"GET"_s);
+        QCOMPARE(face->childCount(), 1);
+        QAccessibleInterface* list = face->child(0);
+        QCOMPARE(list->role(), QAccessible::List);
+        QCOMPARE(list->parent(), face);
+        QStringList entries, selected;
+        for (int i = 0; i < list->childCount(); ++i) {
+            QAccessibleInterface* entry = list->child(i);
+            QCOMPARE(entry->role(), QAccessible::ListItem);
+            QCOMPARE(entry->parent(), list);
+            QCOMPARE(list->indexOfChild(entry), i);
+            entries << entry->text(QAccessible::Name);
+            if (entry->state().selected) selected << entry->text(QAccessible::Name);
+        }
+        QCOMPARE(entries.mid(0, 5),
+                 (QStringList{u"GET"_s, u"POST"_s, u"PUT"_s, u"DELETE"_s, u"PATCH"_s}));
+        QCOMPARE(entries.size(), method->count());
+        QCOMPARE(selected, QStringList{u"GET"_s});
+
+        list->child(1)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(ws.p().request().method, u"POST"_s);
+        QCOMPARE(face->textInterface()->text(0, -1), u"POST"_s);
+        QVERIFY(list->child(1)->state().selected);
+        QVERIFY(!list->child(0)->state().selected);
+        // A stored method none of the entries is read as it is shown.
+        ws.p().updateMethod(u"PROPFIND"_s);
+        QCOMPARE(face->text(QAccessible::Value), u"PROPFIND"_s);
+        QCOMPARE(face->textInterface()->text(0, -1), u"PROPFIND"_s);
+    }
 };
 
 QTEST_MAIN(TestEditorAccessibility)

@@ -15,7 +15,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
+#include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
@@ -297,6 +299,28 @@ private Q_SLOTS:
         QCOMPARE(server.lastRequest().path(), "/fixed");
         QCOMPARE(w.p().response()->bodyText(), u"ok"_s);
         QTRY_COMPARE(server.openConnectionCount(), 0);  // the slow one was given up
+    }
+
+    // Ctrl+S on a new tab proposes the folder of the entry selected in the tree: the
+    // sample request's folder, then the top level once nothing is selected.
+    void saveProposesTheSelectedEntrysFolder() {
+        Window w(_dir->path());
+        auto* tree = w.child<SavedTreeView>(u"savedTree"_s);
+        auto* model = qobject_cast<SavedTreeModel*>(tree->model());
+        QTRY_VERIFY(model->rowCount() > 2);
+        const QString folder = model->index(0, 0).data().toString();
+        tree->setCurrentIndex(model->index(1, 0));  // a request inside the sample folder
+        w.p().addNewTab();
+        w.url()->setFocus();
+        Window::press(QKeySequence(Qt::CTRL | Qt::Key_S));
+        QDialog* dialog = nullptr;
+        QTRY_VERIFY((dialog = w.home->findChild<QDialog*>(u"saveRequestDialog"_s)));
+        auto* folders = dialog->findChild<QComboBox*>(u"saveFolderSelector"_s);
+        QCOMPARE(folders->currentText(), folder);
+        QTest::keyClick(dialog->findChild<QLineEdit*>(u"requestNameField"_s), Qt::Key_Return);
+        QTRY_VERIFY(w.p().activeItemId());
+        QCOMPARE(w.p().folderOf(*w.p().activeItemId()),
+                 std::optional(model->index(0, 0).data(SavedTreeModel::ItemIdRole).toString()));
     }
 
     // Keys that text fields need stay theirs: Delete and F2 in the URL edit text, not

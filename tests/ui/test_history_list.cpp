@@ -5,6 +5,7 @@
 #include "widgets/sidebar/history_list.h"
 #include "widgets/sidebar/history_list_model.h"
 #include "widgets/sidebar/history_list_view.h"
+#include "widgets/sidebar/history_tile_delegate.h"
 
 #include <QAbstractItemModelTester>
 #include <QHelpEvent>
@@ -74,6 +75,7 @@ private Q_SLOTS:
     void eachSendInsertsOneTileWithoutAReset();
     void clickLoadsTheRequestAndKeepsTheLink();
     void longUrlsShowTheirEndAndATooltip();
+    void requestsToOneHostShowTheirPaths();
 };
 
 void TestHistoryList::groupsByDayAndRelabelsAtMidnight() {
@@ -230,6 +232,32 @@ void TestHistoryList::longUrlsShowTheirEndAndATooltip() {
     // The short one first: a hidden tooltip lingers a moment before it goes.
     QCOMPARE(tooltipAt(2), QString());
     QCOMPARE(tooltipAt(1), u"https://history.test/"_s + longName);
+}
+
+// Requests to one host read by what differs: the host is shortened first and the path and
+// query stay whole ("POST http://127.0…" told none of them apart).
+void TestHistoryList::requestsToOneHostShowTheirPaths() {
+    const auto local = [](const QString& pathAndQuery, int hour) {
+        HistoryItem item = entry(pathAndQuery, at(3, 7, hour), 200, u"POST"_s);
+        item.request.url = u"http://127.0.0.1:8080"_s + pathAndQuery;
+        return item;
+    };
+    Pane pane(
+        {local(u"/status/204"_s, 9), local(u"/status/200"_s, 8), local(u"/anything?id=7"_s, 7)});
+    QStringList tails;
+    for (int row = 1; row <= 3; ++row) {
+        const QModelIndex index = pane.model()->index(row);
+        QStyleOptionViewItem option;
+        option.initFrom(pane.view()->viewport());
+        option.rect = pane.view()->visualRect(index);
+        option.font = pane.view()->font();
+        const QString shown = HistoryTileDelegate::shownUrl(option, index);
+        const QString url = index.data(HistoryListModel::UrlRole).toString();
+        QVERIFY2(shown != url, qPrintable(shown));  // the pane is too narrow for the whole
+        tails << url.mid(url.indexOf(u'/', 7));
+        QVERIFY2(shown.endsWith(tails.last()), qPrintable(shown));
+    }
+    QCOMPARE(tails, (QStringList{u"/status/204"_s, u"/status/200"_s, u"/anything?id=7"_s}));
 }
 
 QTEST_MAIN(TestHistoryList)

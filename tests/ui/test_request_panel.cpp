@@ -1,5 +1,6 @@
 #include "editor_fixture.h"
 #include "models/sample_endpoints.h"
+#include "models/saved_tree.h"
 #include "panel_window.h"
 #include "support/loopback_server.h"
 #include "widgets/common/flat_combo_box.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -256,6 +258,58 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!showsLabel(t.panel, u"Request Saved"_s), 5000);
         QVERIFY2(shown.elapsed() >= 480 && shown.elapsed() < 2000,
                  qPrintable(QString::number(shown.elapsed())));
+    }
+
+    // The dialog offers the top level and every folder by its path, the default folder
+    // chosen; the entry goes at the end of the folder picked, which opens to show it.
+    void saveIntoAFolder() {
+        Panel t;
+        RequestProvider& p = t.ws.p();
+        p.addFolder(u"Alpha"_s);
+        const QString alpha = p.savedItems().last().id;
+        p.addFolder(u"Beta"_s);
+        const QString beta = p.savedItems().last().id;
+        p.moveItem(beta, alpha);
+        p.toggleExpansion(alpha);  // closed: the save opens it
+        const auto folders = [&t] {
+            return t.dialog()->findChild<QComboBox*>(u"saveFolderSelector"_s);
+        };
+
+        QTest::mouseClick(t.save(), Qt::LeftButton);
+        QVERIFY(t.dialog());
+        QCOMPARE(folders()->accessibleName(), u"Folder"_s);
+        QCOMPARE(folders()->currentText(), u"Top level"_s);  // nothing selected in the panel
+        QStringList offered;
+        for (int i = 0; i < folders()->count(); ++i) offered << folders()->itemText(i);
+        QVERIFY2(offered.mid(offered.size() - 2) == (QStringList{u"Alpha"_s, u"Alpha / Beta"_s}),
+                 qPrintable(offered.join(u", "_s)));
+        QTest::keyClick(t.dialog()->findChild<QLineEdit*>(u"requestNameField"_s), Qt::Key_Escape);
+        QTRY_VERIFY(!t.dialog());
+
+        t.panel.setDefaultSaveFolder([&] { return std::optional(beta); });
+        QTest::mouseClick(t.save(), Qt::LeftButton);
+        QVERIFY(t.dialog());
+        QCOMPARE(folders()->currentText(), u"Alpha / Beta"_s);
+        auto* name = t.dialog()->findChild<QLineEdit*>(u"requestNameField"_s);
+        name->selectAll();
+        QTest::keyClicks(name, u"In Beta"_s);
+        QTest::keyClick(name, Qt::Key_Return);
+        QTRY_VERIFY(!t.dialog());
+        const std::optional<QString> linked = p.activeItemId();
+        QVERIFY(linked);
+        QCOMPARE(p.folderOf(*linked), std::optional(beta));
+        QCOMPARE(saved_tree::find(p.savedItems(), beta)->children->last().name, u"In Beta"_s);
+        QVERIFY(saved_tree::find(p.savedItems(), alpha)->isExpanded == false);
+        QVERIFY(saved_tree::find(p.savedItems(), beta)->isExpanded);
+
+        // A default folder deleted meanwhile falls back to the top level.
+        p.addNewTab();
+        p.deleteItem(beta);
+        QTest::mouseClick(t.save(), Qt::LeftButton);
+        QCOMPARE(folders()->currentText(), u"Top level"_s);
+        QTest::keyClick(t.dialog()->findChild<QLineEdit*>(u"requestNameField"_s), Qt::Key_Return);
+        QTRY_VERIFY(!t.dialog());
+        QCOMPARE(p.folderOf(*p.activeItemId()), std::nullopt);
     }
 
     void cancelInDialogChangesNothing() {

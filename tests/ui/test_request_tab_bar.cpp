@@ -53,29 +53,34 @@ private Q_SLOTS:
         QTest::addColumn<std::optional<QString>>("name");
         QTest::addColumn<QString>("url");
         QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("keptWhole");  // what the entry paints whole, however cut
         const QString start = samples::url(samples::Endpoint::postsItem);
-        QTest::newRow("start-up URL, cut")
-            << std::optional<QString>() << start << start.left(17) + u"..."_s;
-        QTest::newRow("13-character name")
-            << std::optional<QString>(u"Users listing"_s) << start << u"Users listing"_s;
+        QTest::newRow("start-up URL: its path kept")
+            << std::optional<QString>() << start << start << u"/posts/1"_s;
+        QTest::newRow("a local URL: its path kept")
+            << std::optional<QString>() << u"http://127.0.0.1:8080/status/204"_s
+            << u"http://127.0.0.1:8080/status/204"_s << u"/status/204"_s;
+        QTest::newRow("13-character name") << std::optional<QString>(u"Users listing"_s) << start
+                                           << u"Users listing"_s << QString();
         QTest::newRow("20 characters whole") << std::optional<QString>(u"abcdefghijklmnopqrst"_s)
-                                             << start << u"abcdefghijklmnopqrst"_s;
+                                             << start << u"abcdefghijklmnopqrst"_s << QString();
         QTest::newRow("21 characters cut") << std::optional<QString>(u"abcdefghijklmnopqrstu"_s)
-                                           << start << u"abcdefghijklmnopq..."_s;
+                                           << start << u"abcdefghijklmnopq..."_s << QString();
         QTest::newRow("empty name is present")
-            << std::optional<QString>(u""_s) << start << QString();
+            << std::optional<QString>(u""_s) << start << QString() << QString();
         QTest::newRow("no name, no URL")
-            << std::optional<QString>() << QString() << u"New Request"_s;
+            << std::optional<QString>() << QString() << u"New Request"_s << QString();
         // Ten characters outside the BMP are twenty UTF-16 units: shown whole.
         const QString tenFaces = QString::fromUtf16(u"\U0001F600").repeated(10);
         QTest::newRow("counted in UTF-16 units")
-            << std::optional<QString>(tenFaces) << QString() << tenFaces;
+            << std::optional<QString>(tenFaces) << QString() << tenFaces << QString();
     }
 
     void labelRule() {
         QFETCH(std::optional<QString>, name);
         QFETCH(QString, url);
         QFETCH(QString, label);
+        QFETCH(QString, keptWhole);
         support::Workspace ws;
         ws.p().loadSample(named(name, url));
         RequestTabBar bar(ws.p());
@@ -83,11 +88,15 @@ private Q_SLOTS:
         const auto shown = entries(bar);
         QCOMPARE(shown.size(), 1);
         QCOMPARE(shown.first()->accessibleName(), label);
-        // What is painted is the rule's text, or its start with an ellipsis when narrower.
+        // What is painted is the rule's text, or its start with an ellipsis when narrower;
+        // a URL gives up its host before its path.
         const QString painted = childLabel(shown.first(), u"tabLabel"_s)->text();
-        QVERIFY2(painted == label ||
-                     (painted.endsWith(QChar(0x2026)) && label.startsWith(painted.chopped(1))),
-                 qPrintable(painted));
+        if (keptWhole.isEmpty())
+            QVERIFY2(painted == label ||
+                         (painted.endsWith(QChar(0x2026)) && label.startsWith(painted.chopped(1))),
+                     qPrintable(painted));
+        else
+            QVERIFY2(painted.endsWith(keptWhole), qPrintable(painted));
         QCOMPARE(shown.first()->width(), RequestTabBar::kEntryWidth);
         // The painted text fits its label, also once a longer method takes room from it.
         QLabel* labelWidget = childLabel(shown.first(), u"tabLabel"_s);
@@ -98,7 +107,7 @@ private Q_SLOTS:
         QVERIFY(fits());
         ws.p().updateMethod(u"OPTIONS"_s);
         QTRY_VERIFY(fits());
-        QVERIFY(labelWidget->text() == label || labelWidget->text().endsWith(QChar(0x2026)));
+        QVERIFY(labelWidget->text() == label || labelWidget->text().contains(QChar(0x2026)));
         // Whatever the entry shows less of is in its tooltip, whole.
         const QString whole = name ? *name : url.isEmpty() ? u"New Request"_s : url;
         QCOMPARE(shown.first()->toolTip(), labelWidget->text() == whole ? QString() : whole);

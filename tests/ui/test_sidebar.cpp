@@ -108,6 +108,7 @@ private Q_SLOTS:
     void createFolderDialog();
     void contextMenuDuplicatesAndDeletesAtOnce_data();
     void contextMenuDuplicatesAndDeletesAtOnce();
+    void folderNewRequestOpensALinkedTab();
     void contextMenuClosedWithoutChoiceChangesNothing();
     void deleteOffersUndoAndCtrlZUndoesInTheTree();
     void renameDialog();
@@ -264,6 +265,43 @@ void TestSidebar::contextMenuDuplicatesAndDeletesAtOnce() {
     fixture::choose(menu, choice);
     QTRY_COMPARE(panel.rows(), rowsAfter);
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+// A folder's "New Request" opens a new tab linked to a new entry at the end of that
+// folder, which opens to show it; a request's menu has no such entry.
+void TestSidebar::folderNewRequestOpensALinkedTab() {
+    Panel panel;
+    RequestProvider& p = *panel.provider;
+    QTest::mouseClick(panel.viewport(), Qt::RightButton, {}, panel.labelPoint(u"r1"_s));
+    QMenu* menu = fixture::openMenu();
+    QVERIFY(!fixture::entries(menu).contains(u"New Request"_s));
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!fixture::openMenu());
+
+    const qsizetype tabsBefore = p.tabs().size();
+    QTest::mouseClick(panel.viewport(), Qt::RightButton, {}, panel.labelPoint(u"Alpha"_s));
+    menu = fixture::openMenu();
+    QCOMPARE(fixture::entries(menu).mid(0, 3),
+             (QStringList{u"Rename"_s, u"Duplicate"_s, u"Delete"_s}));
+    QCOMPARE(fixture::entries(menu).last(), u"New Request"_s);
+    fixture::choose(menu, u"New Request"_s);
+    QTRY_COMPARE(p.tabs().size(), tabsBefore + 1);
+    QCOMPARE(p.activeTabId(), p.tabs().last().id);
+    const std::optional<QString> linked = p.activeItemId();
+    QVERIFY(linked);
+    QCOMPARE(p.folderOf(*linked), std::optional(u"alpha"_s));
+    QCOMPARE(p.request().name, std::optional(u"New Request"_s));
+    QTRY_COMPARE(panel.rows().mid(0, 4),
+                 (QStringList{u"Alpha"_s, u"  a1"_s, u"  Beta"_s, u"  New Request"_s}));
+
+    // Into a closed folder: it opens.
+    QTest::mouseClick(panel.viewport(), Qt::RightButton, {}, panel.labelPoint(u"Beta"_s));
+    fixture::choose(fixture::openMenu(), u"New Request"_s);
+    QTRY_COMPARE(p.folderOf(*p.activeItemId()), std::optional(u"beta"_s));
+    QTRY_VERIFY(panel.rows().contains(u"    New Request"_s));
+    p.waitForStores();
+    const QByteArray stored = *panel.prefs->readText(QString(RequestProvider::kSavedKey));
+    QCOMPARE(stored.count("\"New Request\""), 4);  // two entries, each a name twice
 }
 
 void TestSidebar::contextMenuClosedWithoutChoiceChangesNothing() {

@@ -408,6 +408,37 @@ void RequestPanel::_openSaveDialog() {
     nameField->setMinimumHeight(34);
     caption->setBuddy(nameField);
     layout->addWidget(nameField);
+    layout->addSpacing(8);
+
+    // Where it goes: the top level or any folder, by its path; the folder of the entry
+    // selected in the side panel first.
+    auto* folderCaption = new QLabel(u"Folder"_s, dialog);
+    folderCaption->setFont(look::uiFont(12));
+    layout->addWidget(folderCaption);
+    auto* folders = new FlatComboBox(dialog);
+    folders->setObjectName(u"saveFolderSelector"_s);
+    folders->setAccessibleName(u"Folder"_s);
+    folders->setFont(look::uiFont(14));
+    folders->setUnderlineColor(QColor::fromRgba(look::kAccent));
+    folders->addItem(u"Top level"_s, QString());
+    const std::function<void(const QList<SidebarItem>&, const QString&)> addFolders =
+        [&](const QList<SidebarItem>& items, const QString& path) {
+            for (const SidebarItem& item : items) {
+                if (!item.isFolder()) continue;
+                const QString itemPath = path.isEmpty() ? item.name : path + u" / "_s + item.name;
+                folders->addItem(itemPath, item.id);
+                if (item.children) addFolders(*item.children, itemPath);
+            }
+        };
+    addFolders(_provider.savedItems(), QString());
+    if (_defaultSaveFolder) {
+        if (const std::optional<QString> folder = _defaultSaveFolder()) {
+            const int at = folders->findData(*folder);
+            if (at > 0) folders->setCurrentIndex(at);
+        }
+    }
+    folderCaption->setBuddy(folders);
+    layout->addWidget(folders, 0, Qt::AlignLeft);
     layout->addSpacing(12);
 
     auto* buttons = new QHBoxLayout;
@@ -424,10 +455,11 @@ void RequestPanel::_openSaveDialog() {
     layout->addLayout(buttons);
 
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
-    connect(save, &QPushButton::clicked, dialog, [this, dialog, nameField] {
+    connect(save, &QPushButton::clicked, dialog, [this, dialog, nameField, folders] {
         const QString name = nameField->text();
         if (name.isEmpty()) return;  // refused without a message; the dialog stays
-        _provider.saveRequest(name);
+        const QString folder = folders->currentData().toString();
+        _provider.saveRequest(name, folder.isEmpty() ? std::nullopt : std::optional(folder));
         dialog->accept();
     });
 

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
 class EnvironmentProvider;
@@ -45,6 +46,11 @@ public:
     void sendOrCancel() { _onSendPressed(); }
     void save() { _onSavePressed(); }
     void focusUrl();
+    // Where the Save dialog proposes to save: asked each time the dialog opens (the
+    // folder of the entry selected in the side panel); the top level when unset or absent.
+    void setDefaultSaveFolder(std::function<std::optional<QString>()> folder) {
+        _defaultSaveFolder = std::move(folder);
+    }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -83,6 +89,7 @@ private:
     QPushButton* _sendButton;
     QPushButton* _saveButton;
     bool _sendCancels = false;
-    QString _styledFor;  // the colours the bar's sheets were last made from  // the action of the
-                         // Send/Cancel button as last drawn
+    QString _styledFor;  // the colours the bar's sheets were last made from
+    std::function<std::optional<QString>()> _defaultSaveFolder;  // the action of the
+                                                                 // Send/Cancel button as last drawn
 };

@@ -6,6 +6,7 @@
 #include "models/request_model.h"
 #include "providers/request_provider.h"
 #include "widgets/common/busy_spinner.h"
+#include "widgets/common/elided_url.h"
 #include "widgets/common/side_scroll_area.h"
 #include "widgets/common/text_color.h"
 #include "widgets/interchange/interchange_actions.h"
@@ -125,12 +126,12 @@ public:
     [[nodiscard]] QToolButton* closeButton() const { return _close; }
     [[nodiscard]] const QString& tabId() const { return _tabId; }
 
-    void display(const QString& tabId, const QString& method, const QString& label,
+    void display(const QString& tabId, const QString& method, const QString& label, bool isUrl,
                  const QString& wholeText, bool active, bool modified, bool busy, bool unverified) {
         _showBusy(busy);
         if (_shown && _tabId == tabId && _method->text() == method && _fullLabel == label &&
-            _wholeText == wholeText && _active == active && _dot->isVisibleTo(this) == modified &&
-            _unverified->isVisibleTo(this) == unverified)
+            _isUrl == isUrl && _wholeText == wholeText && _active == active &&
+            _dot->isVisibleTo(this) == modified && _unverified->isVisibleTo(this) == unverified)
             return;
         _dot->setVisible(modified);
         _unverified->setVisible(unverified);
@@ -147,6 +148,7 @@ public:
             restyle(_label, "active", active);
         }
         _fullLabel = label;
+        _isUrl = isUrl;
         _fitLabel();
 
         setAccessibleName(label);
@@ -215,11 +217,13 @@ private:
         if (_busy->isVisibleTo(this) != busy) _busy->setVisible(busy);
     }
 
-    // The label keeps its rule text unless the entry is too narrow for it.
+    // The label keeps its rule text unless the entry is too narrow for it. A URL gives up
+    // its host before its path: the path is what tells tabs to one host apart.
     void _fitLabel() {
         const int available = _label->width();
-        const QString fitted =
-            QFontMetrics(_label->font()).elidedText(_fullLabel, Qt::ElideRight, available);
+        const QFontMetrics metrics(_label->font());
+        const QString fitted = _isUrl ? elideUrl(_fullLabel, metrics, available)
+                                      : metrics.elidedText(_fullLabel, Qt::ElideRight, available);
         if (_label->text() != fitted) _label->setText(fitted);
         _label->setAccessibleName(_fullLabel);
         // The whole name or URL where the entry shows less of it.
@@ -235,7 +239,8 @@ private:
     BusySpinner* _busy = nullptr;
     QString _tabId;
     QString _fullLabel;
-    QString _wholeText;  // the name or URL before the label rule cut it
+    bool _isUrl = false;  // the label is the request's URL
+    QString _wholeText;   // the name or URL before the label rule cut it
     bool _active = false;
     bool _shown = false;
     std::optional<bool> _shownActive;
@@ -301,7 +306,7 @@ QString RequestTabBar::labelFor(const RequestModel& request) {
     if (request.name)
         text = *request.name;
     else if (!request.url.isEmpty())
-        text = request.url;
+        return request.url;
     else
         text = u"New Request"_s;
     if (text.size() > 20) text = text.left(17) + u"..."_s;
@@ -435,7 +440,8 @@ void RequestTabBar::_display(Entry* entry, qsizetype index) {
                           : request.url.isEmpty() ? u"New Request"_s
                                                   : request.url;
     const bool active = tab.id == _provider.activeTabId();
-    entry->display(tab.id, request.method, labelFor(request), whole, active, tab.modified,
+    entry->display(tab.id, request.method, labelFor(request),
+                   !request.name && !request.url.isEmpty(), whole, active, tab.modified,
                    tab.isLoading && !active, !request.options.verifyTls);
 }
 

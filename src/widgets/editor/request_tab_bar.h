@@ -38,8 +38,9 @@ public:
     ~RequestTabBar() override;
 
     // The label of an entry before it is fitted to the entry: the name when present (even
-    // empty), else the URL, else "New Request"; over 20 UTF-16 units it is cut to 17 and
-    // "..." is added.
+    // empty), cut to 17 UTF-16 units and "..." when over 20; else the URL, whole (the
+    // entry shortens it host first, as elideUrl does, keeping its path and query); else
+    // "New Request".
     [[nodiscard]] static QString labelFor(const RequestModel& request);
 
 protected:

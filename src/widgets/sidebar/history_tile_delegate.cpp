@@ -2,6 +2,7 @@
 
 #include "look/fonts.h"
 #include "look/palette.h"
+#include "widgets/common/elided_url.h"
 #include "widgets/sidebar/history_list_model.h"
 #include "widgets/sidebar/history_list_view.h"
 
@@ -95,11 +96,16 @@ void HistoryTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 
     painter->setFont(urlFont);
     painter->setPen(QColor::fromRgba(look::kDarkGreyText));
-    // Cut in the middle: URLs of one API share their start, and the end tells them apart.
-    painter->drawText(QPoint(left, baseline),
-                      urlMetrics.elidedText(index.data(HistoryListModel::UrlRole).toString(),
-                                            Qt::ElideMiddle, _urlWidth(option, index)));
+    painter->drawText(QPoint(left, baseline), shownUrl(option, index));
     painter->restore();
+}
+
+QString HistoryTileDelegate::shownUrl(const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) {
+    // Host first: URLs of one API share it, and their path and query tell them apart.
+    return elideUrl(index.data(HistoryListModel::UrlRole).toString(),
+                    QFontMetrics(look::resized(option.font, 12, QFont::Normal)),
+                    _urlWidth(option, index));
 }
 
 int HistoryTileDelegate::_urlWidth(const QStyleOptionViewItem& option, const QModelIndex& index) {

@@ -3,10 +3,9 @@
 #include <QStyledItemDelegate>
 
 // Paints the history pane's rows: a day heading (small, bold, grey), or a tile with the
-// method in a fixed 40-pixel column, the URL on one line cut in the middle (its whole text
-// in a tooltip), and the
-// status, green for 2xx and red otherwise, when the entry has one. A tile shows a rounded
-// hover and press effect.
+// method in a fixed 40-pixel column, the URL on one line shortened host first (elideUrl;
+// its whole text in a tooltip), and the status, green for 2xx and red otherwise, when the
+// entry has one. A tile shows a rounded hover and press effect.
 class HistoryTileDelegate final : public QStyledItemDelegate {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(HistoryTileDelegate)
@@ -25,6 +24,10 @@ public:
 
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
+
+    // The URL as a tile of `option` shows it.
+    [[nodiscard]] static QString shownUrl(const QStyleOptionViewItem& option,
+                                          const QModelIndex& index);
 
 private:
     [[nodiscard]] static QColor _getMethodColor(const QString& method);

@@ -259,6 +259,14 @@ void Sidebar::_showAddMenu() {
     menu->popup(_addButton->mapToGlobal(QPoint(0, _addButton->height())));
 }
 
+std::optional<QString> Sidebar::selectedEntryId() const {
+    const QModelIndex current = _tree->currentIndex();
+    if (!current.isValid() || current.data(SavedTreeModel::IsDropZoneRole).toBool())
+        return std::nullopt;
+    const QString id = current.data(SavedTreeModel::ItemIdRole).toString();
+    return id.isEmpty() ? std::nullopt : std::optional(id);
+}
+
 void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item) {
     auto* menu = new SidebarMenu(this);
     menu->setObjectName(u"contextMenu"_s);
@@ -266,7 +274,10 @@ void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item)
     menu->addEntry(u"Rename"_s, u"rename"_s);
     menu->addEntry(u"Duplicate"_s, u"duplicate"_s);
     menu->addEntry(u"Delete"_s, u"delete"_s, true);
-    if (item.isFolder()) menu->addEntry(u"Export Collection…"_s, u"export"_s);
+    if (item.isFolder()) {
+        menu->addEntry(u"Export Collection…"_s, u"export"_s);
+        menu->addEntry(u"New Request"_s, u"newRequest"_s);
+    }
     // The entry as it was when the menu opened is what the choice acts on.
     connect(menu, &QMenu::triggered, this, [this, item](QAction* action) {
         const QString value = action->data().toString();
@@ -279,6 +290,8 @@ void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item)
                 _delete(item);
             else if (value == u"export")
                 interchange_actions::exportCollection(_provider, item.id, this);
+            else if (value == u"newRequest")
+                _provider.addRequestToFolder(item.id);
         });
     });
     menu->popup(globalPos);

@@ -33,6 +33,9 @@ public:
     // The provider is borrowed and must outlive the view.
     explicit Sidebar(RequestProvider& provider, QWidget* parent = nullptr);
 
+    // The saved entry whose row is current in the tree, if any.
+    [[nodiscard]] std::optional<QString> selectedEntryId() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
