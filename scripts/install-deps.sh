@@ -9,6 +9,10 @@ PACKAGES=(
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
+  # the script worker's JavaScript engine (QJSEngine; no QML or Qt Quick is used)
+  qt6-declarative-dev
+  # the libraries scripts may require(), read by the worker from the installed packages
+  libjs-lodash node-lodash libjs-moment node-uuid node-ajv libjs-cryptojs
   # the desktop keyring: headers to build against, and for the tests a private keyring
   # daemon on a private session bus
   libsecret-1-dev gnome-keyring dbus-daemon dbus-bin

@@ -36,6 +36,8 @@ RequestModel RequestModel::copyWith(const Changes& c) const {
         r.lockedApiKeyValue.reset();
     }
     if (c.apiKeyIn) r.apiKeyIn = *c.apiKeyIn;
+    if (c.preRequestScript) r.preRequestScript = *c.preRequestScript;
+    if (c.testScript) r.testScript = *c.testScript;
     if (c.options) r.options = *c.options;
     if (c.disabledHeaders) r.disabledHeaders = *c.disabledHeaders;
     if (c.disabledParams) r.disabledParams = *c.disabledParams;
@@ -177,6 +179,8 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
         j["apiKeyValue"] = sealedToJson(apiKeyValue, lockedApiKeyValue, sealer);
         j["apiKeyIn"] = toStd(apiKeyIn);
     }
+    if (!preRequestScript.isEmpty()) j["preRequestScript"] = toStd(preRequestScript);
+    if (!testScript.isEmpty()) j["testScript"] = toStd(testScript);
     if (!disabledParams.isEmpty()) j["disabledParams"] = keysToJson(disabledParams);
     if (!disabledHeaders.isEmpty()) j["disabledHeaders"] = keysToJson(disabledHeaders);
     if (!options.isDefault()) j["options"] = options.toJson();
@@ -211,6 +215,8 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
         if (!r.apiKeyValue) r.lockedApiKeyValue = std::move(*stored);
     }
     r.apiKeyIn = json_read::optString(json, "apiKeyIn", path).value_or(QStringLiteral("header"));
+    r.preRequestScript = json_read::optString(json, "preRequestScript", path).value_or(QString());
+    r.testScript = json_read::optString(json, "testScript", path).value_or(QString());
     r.disabledParams = keysFromJson(json, "disabledParams", path);
     r.disabledHeaders = keysFromJson(json, "disabledHeaders", path);
     if (auto it = json.find("options"); it != json.end() && !it->is_null())

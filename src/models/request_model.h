@@ -40,6 +40,11 @@ struct RequestModel {
     // As lockedPassword, for the token and the key's value.
     std::optional<QString> lockedToken;
     std::optional<QString> lockedApiKeyValue;
+    // JavaScript run in the script worker before the request is sent and after its
+    // response arrived; empty: none. Stored as "preRequestScript" and "testScript", only
+    // when set.
+    QString preRequestScript;
+    QString testScript;
     // Rows switched off in the editors: their keys stay in `headers` / `params` (place and
     // value kept) and are listed here, in map order; they are stored but never sent.
     QStringList disabledHeaders;
@@ -65,6 +70,8 @@ struct RequestModel {
         std::optional<QString> apiKeyName;
         std::optional<QString> apiKeyValue;
         std::optional<QString> apiKeyIn;
+        std::optional<QString> preRequestScript;
+        std::optional<QString> testScript;
         std::optional<QStringList> disabledHeaders;
         std::optional<QStringList> disabledParams;
         std::optional<RequestOptions> options;

@@ -54,6 +54,9 @@ TabFields differences(const RequestTab& before, const RequestTab& after) {
     if (!same(a.authType, b.authType)) out |= TabField::authType;
     if (!same(a.authUsername, b.authUsername)) out |= TabField::authUsername;
     if (!same(a.authPassword, b.authPassword)) out |= TabField::authPassword;
+    if (!same(a.preRequestScript, b.preRequestScript) || !same(a.testScript, b.testScript)) {
+        out |= TabField::scripts;
+    }
     if (!same(a.authToken, b.authToken)) out |= TabField::authToken;
     if (!same(a.apiKeyName, b.apiKeyName) || !same(a.apiKeyValue, b.apiKeyValue) ||
         !same(a.apiKeyIn, b.apiKeyIn))
@@ -65,6 +68,7 @@ TabFields differences(const RequestTab& before, const RequestTab& after) {
     if (!same(before.error, after.error)) out |= TabField::error;
     if (before.unresolvedVariables != after.unresolvedVariables) out |= TabField::response;
     if (before.modified != after.modified) out |= TabField::modified;
+    if (before.scriptReport != after.scriptReport) out |= TabField::scriptResults;
     return out;
 }
 

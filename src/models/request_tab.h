@@ -2,6 +2,7 @@
 
 #include "models/request_model.h"
 #include "models/response_model.h"
+#include "scripting/script_records.h"
 
 #include <QFlags>
 #include <QString>
@@ -28,8 +29,10 @@ enum class TabField : quint32 {
     response = 1u << 12,
     error = 1u << 13,
     authToken = 1u << 14,
-    apiKey = 1u << 15,   // its name, value or place
-    options = 1u << 16,  // redirects, HTTP version, TLS verification, connection
+    apiKey = 1u << 15,         // its name, value or place
+    options = 1u << 16,        // redirects, HTTP version, TLS verification, connection
+    scripts = 1u << 20,        // the request's Before Request or After Response script
+    scriptResults = 1u << 21,  // the tests, console and errors of the last send's scripts
     // Whether the request differs from what the tab was opened from.
     modified = 1u << 24,
 };
@@ -40,7 +43,7 @@ namespace tab_fields {
 inline constexpr TabFields kAuth = TabFields(TabField::authType) | TabField::authUsername |
                                    TabField::authPassword | TabField::authToken | TabField::apiKey;
 inline constexpr TabFields kExchange =
-    TabFields(TabField::loading) | TabField::response | TabField::error;
+    TabFields(TabField::loading) | TabField::response | TabField::error | TabField::scriptResults;
 // Everything but the exchange, the link and the marker: the request itself.
 inline constexpr TabFields kRequest =
     TabFields::fromInt(0xFFFFFF) & ~(kExchange | TabField::savedItem);
@@ -57,6 +60,9 @@ struct RequestTab {
     // Names that its last send could not resolve (sent as typed); set when a send starts.
     // Reported with the exchange's parts (TabField::response).
     QStringList unresolvedVariables;
+    // The tests, console output and errors of the scripts of its last send; absent when
+    // that send had none. Never stored.
+    std::optional<ScriptReport> scriptReport;
     // What the tab was opened from (its saved entry as last saved, a history entry, a
     // sample, the default request), and whether `request` differs from it. Both share
     // their data with the request they were made from, so keeping them costs no copy.

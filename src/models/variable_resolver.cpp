@@ -1,5 +1,12 @@
 #include "models/variable_resolver.h"
 
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QUuid>
+
+#include <initializer_list>
+#include <optional>
+
 namespace variables {
 
 namespace {
@@ -18,9 +25,11 @@ bool matchAt(QStringView text, qsizetype open, Reference* out) {
     const qsizetype n = text.size();
     while (i < n && isBlank(text[i])) ++i;
     const qsizetype nameStart = i;
+    // "$" opens a dynamic variable ({{$guid}}).
+    if (i < n && text[i] == u'$') ++i;
     while (i < n && isNameChar(text[i])) ++i;
     const qsizetype nameEnd = i;
-    if (nameEnd == nameStart) return false;
+    if (nameEnd == nameStart || (nameEnd == nameStart + 1 && text[nameStart] == u'$')) return false;
     while (i < n && isBlank(text[i])) ++i;
     if (i + 1 >= n || text[i] != u'}' || text[i + 1] != u'}') return false;
     out->start = open;
@@ -49,6 +58,60 @@ void scan(QStringView text, Visit&& visit) {
 
 }  // namespace
 
+std::optional<QString> dynamicValue(const QString& name) {
+    auto* random = QRandomGenerator::global();
+    auto pick = [&](std::initializer_list<const char16_t*> words) {
+        const auto* it = words.begin() + random->bounded(int(words.size()));
+        return QString::fromUtf16(*it);
+    };
+    if (name == u"$guid" || name == u"$randomUUID")
+        return QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (name == u"$timestamp") return QString::number(QDateTime::currentSecsSinceEpoch());
+    if (name == u"$isoTimestamp")
+        return QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    if (name == u"$randomInt") return QString::number(random->bounded(1001));
+    if (name == u"$randomBoolean")
+        return random->bounded(2) ? QStringLiteral("true") : QStringLiteral("false");
+    if (name == u"$randomAlphaNumeric")
+        return QString(QChar(u"abcdefghijklmnopqrstuvwxyz0123456789"[random->bounded(36)]));
+    if (name == u"$randomHexadecimal")
+        return QString(QChar(u"0123456789abcdef"[random->bounded(16)]));
+    if (name == u"$randomFirstName")
+        return pick({u"Ada", u"Grace", u"Alan", u"Linus", u"Barbara", u"Ken"});
+    if (name == u"$randomLastName")
+        return pick({u"Lovelace", u"Hopper", u"Turing", u"Liskov", u"Thompson"});
+    if (name == u"$randomFullName")
+        return *dynamicValue(QStringLiteral("$randomFirstName")) + u' ' +
+               *dynamicValue(QStringLiteral("$randomLastName"));
+    if (name == u"$randomUserName")
+        return dynamicValue(QStringLiteral("$randomFirstName"))->toLower() + u'.' +
+               dynamicValue(QStringLiteral("$randomLastName"))->toLower();
+    if (name == u"$randomEmail")
+        return *dynamicValue(QStringLiteral("$randomUserName")) + QStringLiteral("@example.com");
+    if (name == u"$randomWord")
+        return pick({u"alpha", u"bravo", u"cedar", u"delta", u"ember", u"fjord"});
+    if (name == u"$randomColor")
+        return pick({u"red", u"green", u"blue", u"teal", u"olive", u"purple"});
+    if (name == u"$randomCity") return pick({u"Lisbon", u"Oslo", u"Kyoto", u"Quito", u"Perth"});
+    if (name == u"$randomCountry")
+        return pick({u"Portugal", u"Norway", u"Japan", u"Ecuador", u"Australia"});
+    if (name == u"$randomPrice") return QString::number(random->bounded(100000) / 100.0, 'f', 2);
+    if (name == u"$randomIP") {
+        return QStringLiteral("%1.%2.%3.%4")
+            .arg(1 + random->bounded(254))
+            .arg(random->bounded(256))
+            .arg(random->bounded(256))
+            .arg(1 + random->bounded(254));
+    }
+    if (name == u"$randomPhoneNumber") {
+        return QStringLiteral("%1-%2-%3")
+            .arg(200 + random->bounded(800))
+            .arg(200 + random->bounded(800))
+            .arg(1000 + random->bounded(9000));
+    }
+    return std::nullopt;
+}
+
 QList<Reference> references(QStringView text) {
     QList<Reference> out;
     scan(text, [&](const Reference& r) { out.append(r); });
@@ -62,7 +125,9 @@ QString resolve(const QString& text, const VariableScope& scope, QStringList* un
     bool changed = false;
     scan(text, [&](const Reference& r) {
         const VariableScope::Entry* entry = scope.find(r.name);
-        if (!entry) {
+        std::optional<QString> dynamic;
+        if (!entry && r.name.startsWith(u'$')) dynamic = dynamicValue(r.name);
+        if (!entry && !dynamic) {
             if (unknown && !unknown->contains(r.name)) unknown->append(r.name);
             return;
         }
@@ -71,7 +136,7 @@ QString resolve(const QString& text, const VariableScope& scope, QStringList* un
             changed = true;
         }
         out.append(QStringView(text).sliced(copied, r.start - copied));
-        out.append(entry->value);
+        out.append(entry ? entry->value : *dynamic);
         copied = r.start + r.length;
     });
     if (!changed) return text;

@@ -8,6 +8,8 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <optional>
+
 // `{{name}}` references in request text and their replacement by values.
 //
 // A name is letters, digits, "_", "-" and "."; blanks inside the braces are allowed
@@ -21,6 +23,11 @@ struct Reference {
     qsizetype length = 0;  // through the closing "}}"
     QString name;
 };
+
+// A fresh value for a dynamic variable ("$guid", "$timestamp", "$isoTimestamp",
+// "$randomInt", "$randomUUID" and the common "$random…" ones); nullopt for other names.
+// A variable of the same name in scope wins.
+[[nodiscard]] std::optional<QString> dynamicValue(const QString& name);
 
 // Every reference in `text`, in order.
 [[nodiscard]] QList<Reference> references(QStringView text);

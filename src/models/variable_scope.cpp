@@ -29,3 +29,16 @@ const VariableScope::Entry* VariableScope::find(const QString& name) const {
     auto it = _entries.constFind(name);
     return it == _entries.constEnd() ? nullptr : &it.value();
 }
+
+VariableScope VariableScope::layered(const QHash<QString, QString>& below,
+                                     const QHash<QString, QString>& above) const {
+    VariableScope out = *this;
+    for (auto it = below.begin(); it != below.end(); ++it) {
+        if (!out._entries.contains(it.key()))
+            out._entries.insert(it.key(), Entry{it.value(), false});
+    }
+    for (auto it = above.begin(); it != above.end(); ++it) {
+        out._entries.insert(it.key(), Entry{it.value(), false});
+    }
+    return out;
+}

@@ -26,6 +26,10 @@ public:
     [[nodiscard]] qsizetype size() const { return _entries.size(); }
     // The same scope less its secrets: for text written out (a cURL command) without them.
     [[nodiscard]] VariableScope withoutSecrets() const;
+    // The same scope with `below` under it (names it lacks) and `above` over it: the
+    // collection and the scripts' local variables of one send.
+    [[nodiscard]] VariableScope layered(const QHash<QString, QString>& below,
+                                        const QHash<QString, QString>& above) const;
 
 private:
     void _add(const QList<Variable>& variables);

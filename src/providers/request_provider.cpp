@@ -7,6 +7,8 @@
 #include "models/secret_sealer.h"
 #include "providers/environment_provider.h"
 #include "providers/send_registry.h"
+#include "scripting/script_context.h"
+#include "scripting/script_runner.h"
 #include "services/http_client.h"
 #include "services/http_service.h"
 #include "services/preferences_store.h"
@@ -55,6 +57,10 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
     if (const std::optional<qint64> timeout = _prefs.readInt(kRequestTimeoutKey);
         timeout && *timeout > 0 && *timeout <= kLongestTimeoutSeconds) {
         _httpService->setTimeoutSeconds(int(*timeout));
+    }
+    if (const std::optional<qint64> limit = _prefs.readInt(kScriptTimeLimitKey);
+        limit && *limit >= 100 && *limit <= 10 * 60 * 1000) {
+        _scriptTimeLimitMs = int(*limit);
     }
     _loadExchangeDefaults();
     WorkspaceStore::Loaded loaded = _store->load();
@@ -365,6 +371,8 @@ BWK_SETTER(updateAuthToken, authToken, QString)
 BWK_SETTER_OF(updateApiKeyName, apiKeyName, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyValue, apiKeyValue, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyIn, apiKeyIn, QString, TabField::apiKey)
+BWK_SETTER_OF(updatePreRequestScript, preRequestScript, QString, TabField::scripts)
+BWK_SETTER_OF(updateTestScript, testScript, QString, TabField::scripts)
 BWK_SETTER(updateOptions, options, RequestOptions)
 
 #undef BWK_SETTER
@@ -375,9 +383,73 @@ BWK_SETTER(updateOptions, options, RequestOptions)
 void RequestProvider::sendRequest() {
     const QString tabId = activeTab().id;
     const RequestModel sent = activeTab().request;
+    const bool before = !sent.preRequestScript.trimmed().isEmpty();
+    const bool after = !sent.testScript.trimmed().isEmpty();
+    if (!before && !after) {
+        _localVariables.remove(tabId);
+        _startExchange(tabId, sent, sent);
+        return;
+    }
+    if (_scriptRuns.contains(tabId)) _runner().cancel(_scriptRuns.take(tabId));
+    _localVariables.remove(tabId);
+    _updateActiveTab([&](const RequestTab& tab) {
+        RequestTab next{.id = tab.id,
+                        .request = tab.request,
+                        .isLoading = true,
+                        .savedItemId = tab.savedItemId,
+                        .origin = tab.origin,
+                        .modified = tab.modified};
+        next.scriptReport = ScriptReport{.running = true};
+        return next;
+    });
+    if (!before) {
+        _startExchange(tabId, sent, sent);
+        return;
+    }
+    const QString label = scriptEventTitle(ScriptEvent::beforeRequest);
+    ScriptJob job{ScriptEvent::beforeRequest,
+                  {ScriptSource{label, sent.preRequestScript}},
+                  _scriptContext(tabId, sent, nullptr)};
+    const ScriptRequest shown = script_context::scriptRequest(sent);
+    QPointer<RequestProvider> self(this);
+    _scriptRuns.insert(
+        tabId, _runner().run(job, [self, tabId, sent, shown](const ScriptOutcome& o) {
+            if (!self || !self->tab(tabId)) return;
+            self->_scriptRuns.remove(tabId);
+            self->_applyScriptVariables(tabId, o);
+            if (o.cancelled) return;  // cancelRequest already put the tab right
+            const bool stop = o.failure || o.skipRequest;
+            self->_addToReport(tabId, o, !stop);
+            if (stop) {
+                self->_updateTabById(tabId, [&](const RequestTab& t) {
+                    RequestTab next = t.copyWith({.isLoading = false});
+                    if (o.skipRequest && !o.failure) {
+                        next.error = QStringLiteral("Request skipped by its Before Request script");
+                    } else {
+                        next.error = *o.failure;
+                    }
+                    return next;
+                });
+                return;
+            }
+            const RequestModel toSend =
+                o.request ? script_context::applyRequest(sent, shown, *o.request) : sent;
+            self->_startExchange(tabId, sent, toSend);
+        }));
+}
+
+void RequestProvider::_startExchange(const QString& tabId, const RequestModel& sent,
+                                     const RequestModel& toSend) {
     // Variables are resolved here and only here: the tab and the history keep the
     // template (`{{token}}`), never the values, secrets included.
-    ResolvedRequest resolved = _environments->resolve(sent);
+    const auto local = _localVariables.constFind(tabId);
+    ResolvedRequest resolved =
+        (local == _localVariables.constEnd() && _collectionVariables.isEmpty())
+            ? _environments->resolve(toSend)
+            : resolveRequest(toSend, _environments->scope().layered(
+                                         _collectionVariables, local == _localVariables.constEnd()
+                                                                   ? QHash<QString, QString>()
+                                                                   : *local));
     // Registered first, so views that show the wait find its clock when loading begins.
     const SendRegistry::Ticket ticket = _sends->start(tabId);
     // Handed to the network thread before the views learn of the wait, so the exchange
@@ -386,12 +458,16 @@ void RequestProvider::sendRequest() {
     QPointer<RequestProvider> self(this);
     _httpService->sendRequest(
         resolved.request, ticket.client,
-        [self, tabId, sent, ticket](ResponseModel r) {
+        [self, tabId, sent, toSend, ticket](ResponseModel r) {
             if (!self) {
                 ticket.client->close();
                 return;
             }
             self->_finishSend(tabId, sent, ticket, r);
+            if (!toSend.testScript.trimmed().isEmpty() && self->tab(tabId) &&
+                self->tab(tabId)->scriptReport && !self->_scriptRuns.contains(tabId)) {
+                self->_runAfterResponse(tabId, toSend, r);
+            }
         },
         [self, tabId, ticket](qint64 received, qint64 expected) {
             if (self && self->_sends->recordProgress(tabId, ticket, received, expected)) {
@@ -399,14 +475,143 @@ void RequestProvider::sendRequest() {
             }
         });
 
-    _updateActiveTab([&](const RequestTab& tab) {
-        return RequestTab{.id = tab.id,
-                          .request = tab.request,
-                          .isLoading = true,
-                          .savedItemId = tab.savedItemId,
-                          .unresolvedVariables = resolved.unresolved,
-                          .origin = tab.origin,
-                          .modified = tab.modified};
+    _updateTabById(tabId, [&](const RequestTab& tab) {
+        RequestTab next{.id = tab.id,
+                        .request = tab.request,
+                        .isLoading = true,
+                        .savedItemId = tab.savedItemId,
+                        .unresolvedVariables = resolved.unresolved,
+                        .origin = tab.origin,
+                        .modified = tab.modified};
+        next.scriptReport = tab.scriptReport;
+        if (toSend.preRequestScript.trimmed().isEmpty() && toSend.testScript.trimmed().isEmpty()) {
+            next.scriptReport.reset();
+        }
+        return next;
+    });
+}
+
+void RequestProvider::_runAfterResponse(const QString& tabId, const RequestModel& sent,
+                                        const ResponseModel& response) {
+    const QString label = scriptEventTitle(ScriptEvent::afterResponse);
+    ScriptJob job{ScriptEvent::afterResponse,
+                  {ScriptSource{label, sent.testScript}},
+                  _scriptContext(tabId, sent, &response)};
+    QPointer<RequestProvider> self(this);
+    _scriptRuns.insert(tabId, _runner().run(job, [self, tabId](const ScriptOutcome& o) {
+        if (!self || !self->tab(tabId)) return;
+        self->_scriptRuns.remove(tabId);
+        self->_applyScriptVariables(tabId, o);
+        self->_addToReport(tabId, o, false);
+    }));
+}
+
+ScriptRunner& RequestProvider::_runner() {
+    if (!_scripts) {
+        _scripts = std::make_unique<ScriptRunner>();
+        _scripts->setTimeLimitMs(_scriptTimeLimitMs);
+        QPointer<RequestProvider> self(this);
+        // pm.sendRequest goes through the program's own HTTP layer, with its settings.
+        _scripts->setSendHandler([self](const ScriptRequest& r, ScriptRunner::Answer answer) {
+            if (!self)
+                return answer(ScriptHttpAnswer{.error = QStringLiteral("The program is closing")});
+            RequestModel request{
+                .url = r.url, .method = r.method, .body = r.body, .bodyContentType = QString()};
+            for (const auto& [k, v] : r.headers) request.headers.set(k, v);
+            auto client = std::make_shared<HttpClient>();
+            self->_httpService->sendRequest(
+                request, client, [answer, client](ResponseModel response) {
+                    ScriptHttpAnswer a;
+                    if (response.statusCode == 0) {
+                        a.error = response.bodyText().remove(0, QStringLiteral("Error: ").size());
+                    } else {
+                        a.code = response.statusCode;
+                        a.body = response.bodyText();
+                        a.responseTime = response.durationMs;
+                        a.responseSize = response.sizeBytes;
+                        if (response.details && !response.details->hops.isEmpty()) {
+                            const ResponseHop& hop = response.details->hops.last();
+                            const QList<QByteArray> words = hop.statusLine.split(' ');
+                            a.status = QString::fromUtf8(words.mid(2).join(' '));
+                            for (const auto& [k, v] : hop.headers) {
+                                a.headers.append({QString::fromUtf8(k), QString::fromUtf8(v)});
+                            }
+                        }
+                    }
+                    answer(a);
+                });
+        });
+    }
+    return *_scripts;
+}
+
+QJsonObject RequestProvider::_scriptContext(const QString& tabId, const RequestModel& request,
+                                            const ResponseModel* response) const {
+    script_context::Variables vars;
+    for (const Variable& v : _environments->set().globals) {
+        if (v.enabled && !v.lockedValue) vars.globals.insert(v.name, v.value);
+    }
+    if (const Environment* env = _environments->activeEnvironment()) {
+        for (const Variable& v : env->variables) {
+            if (v.enabled && !v.lockedValue) vars.environment.insert(v.name, v.value);
+        }
+    }
+    vars.collection = _collectionVariables;
+    vars.local = _localVariables.value(tabId);
+    const RequestTab* t = tab(tabId);
+    script_context::Info info{.requestName = request.name.value_or(QString()),
+                              .requestId = t && t->savedItemId ? *t->savedItemId : QString()};
+    return script_context::make(request, response, vars, info);
+}
+
+void RequestProvider::_applyScriptVariables(const QString& tabId, const ScriptOutcome& o) {
+    auto changed = [](QList<Variable> list, const ScriptVariableChanges& c) {
+        for (const QString& name : c.unset) {
+            list.removeIf([&](const Variable& v) { return v.name == name; });
+        }
+        for (auto it = c.set.begin(); it != c.set.end(); ++it) {
+            auto found = std::find_if(list.begin(), list.end(),
+                                      [&](const Variable& v) { return v.name == it.key(); });
+            // A secret stays a secret: it is stored sealed, as an edit of it would be.
+            if (found != list.end()) {
+                found->value = it.value();
+                found->lockedValue.reset();
+            } else {
+                list.append(Variable{.name = it.key(), .value = it.value()});
+            }
+        }
+        return list;
+    };
+    if (!o.globals.isEmpty()) {
+        _environments->setVariables(std::nullopt, changed(_environments->set().globals, o.globals));
+    }
+    if (!o.environment.isEmpty()) {
+        if (const Environment* env = _environments->activeEnvironment()) {
+            const QString id = env->id;
+            _environments->setVariables(id, changed(env->variables, o.environment));
+        }
+    }
+    script_context::apply(_collectionVariables, o.collectionVariables);
+    if (!o.localVariables.isEmpty())
+        script_context::apply(_localVariables[tabId], o.localVariables);
+}
+
+void RequestProvider::_addToReport(const QString& tabId, const ScriptOutcome& o, bool running) {
+    _updateTabById(tabId, [&](const RequestTab& t) {
+        RequestTab next = t;
+        ScriptReport report = t.scriptReport.value_or(ScriptReport{});
+        report.tests.append(o.tests);
+        report.console.append(o.console);
+        report.errors.append(o.errors);
+        if (!o.environment.isEmpty() && !_environments->activeEnvironment()) {
+            report.console.append(ScriptConsoleEntry{
+                QStringLiteral("warn"),
+                QStringLiteral(
+                    "No environment is active: the values set with pm.environment were not kept")});
+        }
+        report.running = running;
+        next.scriptReport = report;
+        return next;
     });
 }
 
@@ -422,10 +627,29 @@ void RequestProvider::_finishSend(const QString& tabId, const RequestModel& sent
 }
 
 void RequestProvider::cancelRequest() {
+    if (_scriptRuns.contains(_activeTabId)) {
+        _runner().cancel(_scriptRuns.take(_activeTabId));
+        _updateActiveTab([](const RequestTab& tab) {
+            RequestTab next = tab.copyWith({.isLoading = false, .error = kCancelledMessage});
+            if (next.scriptReport) next.scriptReport->running = false;
+            return next;
+        });
+        _sends->cancel(_activeTabId);
+        return;
+    }
     if (!_sends->cancel(_activeTabId)) return;
     _updateActiveTab([](const RequestTab& tab) {
         return tab.copyWith({.isLoading = false, .error = kCancelledMessage});
     });
+}
+
+void RequestProvider::setScriptTimeLimitMs(int ms) {
+    ms = qBound(100, ms, 10 * 60 * 1000);
+    if (ms == _scriptTimeLimitMs) return;
+    _scriptTimeLimitMs = ms;
+    if (_scripts) _scripts->setTimeLimitMs(ms);
+    _prefs.writeInt(kScriptTimeLimitKey, ms);
+    Q_EMIT scriptTimeLimitChanged(ms);
 }
 
 int RequestProvider::requestTimeout() const {

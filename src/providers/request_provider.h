@@ -7,8 +7,11 @@
 #include "models/sidebar_item.h"
 #include "models/tls_settings.h"
 #include "providers/send_progress.h"
+#include "scripting/script_records.h"
 #include "services/workspace_keys.h"
 
+#include <QHash>
+#include <QJsonObject>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -23,6 +26,7 @@ class HttpService;
 class PreferencesStore;
 class QTimer;
 class SecretSealer;
+class ScriptRunner;
 class SendRegistry;
 struct SendTicket;
 class WorkspaceStore;
@@ -136,6 +140,8 @@ public:
     void updateApiKeyValue(const QString& value);
     // "header" or "query".
     void updateApiKeyIn(const QString& place);
+    void updatePreRequestScript(const QString& source);
+    void updateTestScript(const QString& source);
     // Redirects, HTTP version, TLS verification and connection reuse of this request.
     void updateOptions(const RequestOptions& options);
 
@@ -225,6 +231,14 @@ public:
     // a tab closed meanwhile (its exchange runs on and is recorded in the history).
     [[nodiscard]] bool isSending(const QString& tabId) const;
 
+    // The limit on each script, in milliseconds, stored under `script_time_limit`.
+    static inline const QString kScriptTimeLimitKey = QStringLiteral("script_time_limit");
+    [[nodiscard]] int scriptTimeLimitMs() const { return _scriptTimeLimitMs; }
+    void setScriptTimeLimitMs(int ms);
+    // The script worker's runner: made on the first send that has a script, so a
+    // workspace without scripts never starts a worker. Null until then.
+    [[nodiscard]] ScriptRunner* scriptRunner() const { return _scripts.get(); }
+
 Q_SIGNALS:
     // After every operation that changed anything, whatever it was.
     void changed();
@@ -257,6 +271,7 @@ Q_SIGNALS:
     // Body bytes arrived for the tab's running send (at most ten times a second).
     void sendProgressed(const QString& tabId);
     void requestTimeoutChanged(int seconds);
+    void scriptTimeLimitChanged(int ms);
     void exchangeDefaultsChanged();
     void tlsSettingsChanged();
     // canUndoTree() or canRedoTree() may have changed.
@@ -284,6 +299,18 @@ private:
     void _tabsEdited();
     void _storeOpenTabs();
     void _flushOpenTabs();
+    // Sends `toSend` for the tab (resolving its references, the scripts' local variables
+    // first) and records `sent` in the history.
+    void _startExchange(const QString& tabId, const RequestModel& sent, const RequestModel& toSend);
+    ScriptRunner& _runner();
+    [[nodiscard]] QJsonObject _scriptContext(const QString& tabId, const RequestModel& request,
+                                             const ResponseModel* response) const;
+    // Stores what the scripts set in the globals and the active environment; keeps
+    // collection and local values for the session and the send.
+    void _applyScriptVariables(const QString& tabId, const ScriptOutcome& outcome);
+    void _addToReport(const QString& tabId, const ScriptOutcome& outcome, bool running);
+    void _runAfterResponse(const QString& tabId, const RequestModel& sent,
+                           const ResponseModel& response);
     void _loadExchangeDefaults();
     void _loadTlsSettings();
     void _setTlsSettings(const TlsSettings& tls);
@@ -305,6 +332,13 @@ private:
     PreferencesStore& _prefs;
     std::unique_ptr<QTimer> _tabsTimer;
     bool _tabsDirty = false;
+    std::unique_ptr<ScriptRunner> _scripts;
+    int _scriptTimeLimitMs = 5000;
+    // The running script chain of each tab, for Cancel.
+    QHash<QString, quint64> _scriptRuns;
+    // pm.collectionVariables and pm.variables values, for this session only.
+    QHash<QString, QString> _collectionVariables;
+    QHash<QString, QHash<QString, QString>> _localVariables;
     std::optional<QString> _storeProblem;
     const SecretSealer& _sealer;
     void _readStoreProblem();

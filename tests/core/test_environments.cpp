@@ -87,7 +87,11 @@ private Q_SLOTS:
             << u"{{loop}}"_s << u"{{loop}}!"_s << QStringList();
         QTest::newRow("triple braces") << u"{{{host}}}"_s << u"{h.example}"_s << QStringList();
         QTest::newRow("not a name")
-            << u"{{a b}} {{}} {{$x}} {{host"_s << u"{{a b}} {{}} {{$x}} {{host"_s << QStringList();
+            << u"{{a b}} {{}} {{$}} {{host"_s << u"{{a b}} {{}} {{$}} {{host"_s << QStringList();
+        QTest::newRow("unknown dynamic variable kept as typed")
+            << u"{{$x}}"_s << u"{{$x}}"_s << QStringList{u"$x"_s};
+        QTest::newRow("a variable wins over a dynamic one")
+            << u"{{$guid}}"_s << u"mine"_s << QStringList();
         QTest::newRow("empty value") << u"[{{empty}}]"_s << u"[]"_s << QStringList();
         QTest::newRow("unicode name") << u"{{ключ}}"_s << u"значение"_s << QStringList();
     }
@@ -98,10 +102,22 @@ private Q_SLOTS:
         const VariableScope scope =
             scopeOf({var(u"host"_s, u"h.example"_s), var(u"a-b_c.d9"_s, u"ok"_s),
                      var(u"loop"_s, u"{{loop}}!"_s), var(u"empty"_s, QString()),
-                     var(u"ключ"_s, u"значение"_s)});
+                     var(u"ключ"_s, u"значение"_s), var(u"$guid"_s, u"mine"_s)});
         QStringList seen;
         QCOMPARE(variables::resolve(text, scope, &seen), expected);
         QCOMPARE(seen, unknown);
+    }
+
+    void dynamicVariablesResolveInAnyField() {
+        RequestModel r{.url = u"http://h/{{$randomInt}}?t={{$timestamp}}"_s};
+        r.headers.set(u"X-Id"_s, u"{{$guid}}"_s);
+        r.body = u"{\"at\": \"{{$isoTimestamp}}\", \"id\": \"{{$randomUUID}}\"}"_s;
+        const ResolvedRequest out = resolveRequest(r, VariableScope());
+        QVERIFY(out.unresolved.isEmpty());
+        QVERIFY(
+            QRegularExpression(u"^http://h/\\d+\\?t=\\d{10}$"_s).match(out.request.url).hasMatch());
+        QCOMPARE(out.request.headers.value(u"X-Id"_s)->size(), 36);
+        QVERIFY(!out.request.body->contains(u"{{"_s));
     }
 
     // Environment beats global; disabled variables count as none, in either place; a

@@ -279,8 +279,9 @@ private Q_SLOTS:
         send(server->url("/start"));
         QVERIFY(answered());
         auto* tabs = part<QTabWidget>(u"responseTabs"_s);
-        QCOMPARE(tabs->count(), 3);
-        QCOMPARE(tabs->tabText(0) + tabs->tabText(1) + tabs->tabText(2), u"BodyHeadersTiming"_s);
+        QCOMPARE(tabs->count(), 4);
+        QCOMPARE(tabs->tabText(0) + tabs->tabText(1) + tabs->tabText(2) + tabs->tabText(3),
+                 u"BodyHeadersTimingTests"_s);
         QCOMPARE(tabs->currentIndex(), 0);
         QVERIFY(body()->isVisible());
 

@@ -1,5 +1,7 @@
 #include "widgets/editor/request_tabs.h"
 
+#include "widgets/scripts/scripts_editor.h"
+
 #include "look/fonts.h"
 #include "look/palette.h"
 #include "providers/request_provider.h"
@@ -142,7 +144,8 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
       _paramsEditor(new ParamsEditor(provider)),
       _authEditor(new AuthEditor(provider)),
       _headersEditor(new HeadersEditor(provider)),
-      _settingsEditor(new RequestSettingsEditor(provider)) {
+      _settingsEditor(new RequestSettingsEditor(provider)),
+      _scriptsEditor(new ScriptsEditor(provider)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -171,6 +174,11 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
             setTextColor(_paramsCount, QColor::fromRgba(look::kCountGreen));
         }
     }
+    // Scripts come after the other editors.
+    auto* scriptsButton = new EditorTabButton(u"Scripts"_s, strip);
+    scriptsButton->setObjectName(u"ScriptsTab"_s);
+    _tabController->addButton(scriptsButton, scriptsPage);
+    stripLayout->addWidget(scriptsButton);
     stripLayout->addStretch(1);
     _tabController->setExclusive(true);
     _tabController->button(paramsPage)->setChecked(true);
@@ -181,6 +189,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     _pages->addWidget(_headersEditor);
     _pages->addWidget(_buildBodyPane());
     _pages->addWidget(_settingsEditor);
+    _pages->addWidget(_scriptsEditor);
     _pages->setCurrentIndex(paramsPage);
     column->addWidget(_pages, 1);
     connect(_tabController, &QButtonGroup::idClicked, this, &RequestTabs::_select);
@@ -256,6 +265,7 @@ void RequestTabs::_select(int page) {
     if (page == paramsPage) _paramsEditor->reload();
     if (page == authorizationPage) _authEditor->reload();
     if (page == headersPage) _headersEditor->reload();
+    if (page == scriptsPage) _scriptsEditor->reload();
     if (page == settingsPage) _settingsEditor->reload();
     _pages->setCurrentIndex(page);
 }

@@ -18,6 +18,7 @@ class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
 class RequestProvider;
+class ScriptsEditor;
 class RequestSettingsEditor;
 
 // The "Headers" page: the active request's headers as key/value rows. Header names are
@@ -56,7 +57,8 @@ public:
         authorizationPage = 1,
         headersPage = 2,
         bodyPage = 3,
-        settingsPage = 4
+        settingsPage = 4,
+        scriptsPage = 5
     };
 
     // The provider is borrowed and must outlive the view.
@@ -79,6 +81,7 @@ private:
     AuthEditor* _authEditor;
     HeadersEditor* _headersEditor;
     RequestSettingsEditor* _settingsEditor;
+    ScriptsEditor* _scriptsEditor;
     FlatComboBox* _contentTypeSelector = nullptr;
     QPlainTextEdit* _bodyField = nullptr;
     std::unique_ptr<ExactPlainText> _bodyText;  // reads and fills _bodyField exactly

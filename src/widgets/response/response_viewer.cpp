@@ -1,5 +1,6 @@
 #include "widgets/response/response_viewer.h"
 
+#include "widgets/scripts/script_results_view.h"
 #include "widgets/settings/trust_certificate_dialog.h"
 
 #include "look/icons.h"
@@ -186,6 +187,9 @@ QWidget* ResponseViewer::_buildResponsePage() {
     setTextColor(_unresolvedLabel, QColor::fromRgba(look::kAlertRed));
     _unresolvedLabel->hide();
     row->addWidget(_unresolvedLabel);
+    _testsLabel = bandLabel(u"testsSummary"_s);
+    _testsLabel->hide();
+    row->addWidget(_testsLabel);
     _authWithheldLabel = bandLabel(u"authWithheld"_s);
     setTextColor(_authWithheldLabel, QColor::fromRgba(look::kAlertRed));
     _authWithheldLabel->hide();
@@ -238,6 +242,9 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _tabs->addTab(_headersPage, u"Headers"_s);
     _timingPage = emptyPage(u"responseTimingPage"_s);
     _tabs->addTab(_timingPage, u"Timing"_s);
+    _tests = new ScriptResultsView(_tabs);
+    _tests->setObjectName(u"responseTests"_s);
+    _tabs->addTab(_tests, u"Tests"_s);
     connect(_tabs, &QTabWidget::currentChanged, this, [this] { _syncDetailTabs(); });
     column->addWidget(_tabs, 1);
 
@@ -250,6 +257,21 @@ QWidget* ResponseViewer::_buildResponsePage() {
     _prettyButton->setToolTip(u"Show JSON indented; off shows the body as received"_s);
     connect(_prettyButton, &QAbstractButton::toggled, this, &ResponseViewer::_showBodyForm);
     cornerRow->addWidget(_prettyButton);
+    _consoleButton = new ToggleChip(u"Console"_s, corner);
+    _consoleButton->setObjectName(u"responseConsoleToggle"_s);
+    _consoleButton->setToolTip(u"Show the scripts' console output and errors"_s);
+    _consoleButton->setAccessibleName(u"Console"_s);
+    connect(_consoleButton, &QAbstractButton::toggled, this, [this, column, page](bool on) {
+        if (on && !_console) {
+            _console = new ScriptConsoleView(page);
+            _console->setObjectName(u"responseConsole"_s);
+            _console->setMaximumHeight(180);
+            column->addWidget(_console);
+        }
+        if (_console) _console->setVisible(on);
+        _showScripts();
+    });
+    cornerRow->addWidget(_consoleButton);
     auto* findButton = new QToolButton(corner);
     findButton->setObjectName(u"responseFind"_s);
     findButton->setIcon(look::themeIcon(look::Icon::search));
@@ -363,7 +385,24 @@ void ResponseViewer::_redraw() {
         if (_find) _find->bodyChanged();
     }
     _syncDetailTabs();
+    _showScripts();
     _pages->setCurrentWidget(_responsePage);
+}
+
+void ResponseViewer::_showScripts() {
+    const std::optional<ScriptReport>& report = _provider.activeTab().scriptReport;
+    const ScriptReport* r = report ? &*report : nullptr;
+    _tests->setReport(r);
+    if (_console && _console->isVisible()) _console->setReport(r);
+    const bool counted = r && !r->tests.isEmpty();
+    _testsLabel->setVisible(counted);
+    if (counted) {
+        _testsLabel->setText(u"Tests: "_s + QString::number(r->passedCount()) + u'/' +
+                             QString::number(r->tests.size()) + u" passed"_s);
+        setTextColor(_testsLabel,
+                     QColor::fromRgba(r->passedCount() == r->tests.size() ? look::kCountGreen
+                                                                          : look::kAlertRed));
+    }
 }
 
 // Only the tab on screen is filled: building the header tables for every answer cost

@@ -20,6 +20,8 @@ class QTabWidget;
 class RequestProvider;
 class ResponseHeadersView;
 class ResponseTimingView;
+class ScriptConsoleView;
+class ScriptResultsView;
 
 // The lower half of the right-hand column: what became of the active tab's last exchange.
 // It only reads RequestProvider and draws again on every change; the first that holds of
@@ -60,6 +62,7 @@ private:
     void _syncDetailTabs();
     void _showBodyForm();
     void _ensureBinaryView();
+    void _showScripts();
     void _followTabWithFind();
     [[nodiscard]] QWidget* _buildResponsePage();
 
@@ -76,6 +79,10 @@ private:
     QLabel* _timeLabel;
     QLabel* _sizeLabel;
     QLabel* _unresolvedLabel;  // "Unresolved variables: a, b" after the three texts
+    QLabel* _testsLabel;       // "Tests: 3/4 passed" when the send had tests
+    ScriptResultsView* _tests;
+    ToggleChip* _consoleButton;
+    ScriptConsoleView* _console = nullptr;  // made when first shown
     QLabel* _authWithheldLabel = nullptr;
     QLabel* _unverifiedLabel = nullptr;
     QPushButton* _trustButton = nullptr;  // "Trust This Certificate…"

@@ -309,6 +309,31 @@ void AppMenuBar::_buildSettingsMenu() {
     connect(addItem(settings, QStringLiteral("Certificates…"), QStringLiteral("certificates")),
             &QAction::triggered, this,
             [this] { _later([this] { CertificatesDialog::open(_requestProvider, window()); }); });
+
+    // How long one script may run in the script worker before it is stopped.
+    QMenu* scriptLimits = settings->addMenu(QStringLiteral("Script Time Limit"));
+    scriptLimits->setAccessibleName(QStringLiteral("Script Time Limit"));
+    auto* scriptChoices = new QActionGroup(scriptLimits);
+    const struct {
+        const char* label;
+        int ms;
+    } scriptLimitsList[] = {{"1 s", 1000}, {"5 s", 5000}, {"30 s", 30000}, {"2 min", 120000}};
+    for (const auto& limit : scriptLimitsList) {
+        QAction* item = addItem(scriptLimits, QString::fromLatin1(limit.label),
+                                QStringLiteral("script_limit_") + QString::number(limit.ms));
+        item->setCheckable(true);
+        item->setActionGroup(scriptChoices);
+        connect(item, &QAction::triggered, this,
+                [this, ms = limit.ms] { _requestProvider.setScriptTimeLimitMs(ms); });
+    }
+    const auto markScriptLimit = [scriptChoices](int ms) {
+        for (QAction* item : scriptChoices->actions())
+            item->setChecked(item->data().toString() ==
+                             QStringLiteral("script_limit_") + QString::number(ms));
+    };
+    markScriptLimit(_requestProvider.scriptTimeLimitMs());
+    connect(&_requestProvider, &RequestProvider::scriptTimeLimitChanged, scriptLimits,
+            markScriptLimit);
 }
 
 void AppMenuBar::_buildHelpMenu() {
