@@ -352,11 +352,14 @@ int main(int argc, char** argv) {
     const QString dir = QCoreApplication::applicationDirPath();
     const QString product = QFileInfo(dir + u"/../brindlewick-api-editor"_s).absoluteFilePath();
     const QString bare = dir + u"/bare_window"_s;
-    if (!QFileInfo(product).isExecutable() || !QFileInfo(bare).isExecutable())
-        qFatal("build brindlewick-api-editor and bare_window first");
+    const QString text = dir + u"/text_window"_s;
+    if (!QFileInfo(product).isExecutable() || !QFileInfo(bare).isExecutable() ||
+        !QFileInfo(text).isExecutable())
+        qFatal("build brindlewick-api-editor, bare_window and text_window first");
 
     std::vector<double> oursLaunch, bareLaunch, oursIdle, bareIdle, oursMapped, bareMapped;
-    Breakdown oursRest, bareRest;
+    std::vector<double> textIdle;
+    Breakdown oursRest, bareRest, textRest;
     QSize handedOver;
     {
         VirtualScreen screen;
@@ -381,6 +384,11 @@ int main(int argc, char** argv) {
                     launch(watch, screen.display(), bare, {u"1280"_s, u"800"_s}, 3000)) {
                 bareIdle.push_back(run->peakMb);
                 bareRest = run->atRest;
+            }
+            if (const auto run =
+                    launch(watch, screen.display(), text, {u"1280"_s, u"800"_s}, 3000)) {
+                textIdle.push_back(run->peakMb);
+                textRest = run->atRest;
             }
         }
     }
@@ -434,6 +442,16 @@ int main(int argc, char** argv) {
           std::tuple{"memory at rest: libraries", oursRest.libraries, bareRest.libraries},
           std::tuple{"memory at rest: other", oursRest.other, bareRest.other}})
         bench::printRow(name, ours, bare, "MB", std::nullopt, "bare window");
+    // The same beside a window that draws text with libcurl loaded: what any window with
+    // words in it that can speak HTTP costs. For the ratio only; the goals stay as above.
+    bench::printMedians("memory: main window shown, idle", oursIdle, textIdle, "MB", std::nullopt,
+                        "text+curl window");
+    for (const auto& [name, ours, floor] :
+         {std::tuple{"memory at rest: heap", oursRest.heap, textRest.heap},
+          std::tuple{"memory at rest: fonts", oursRest.fonts, textRest.fonts},
+          std::tuple{"memory at rest: libraries", oursRest.libraries, textRest.libraries},
+          std::tuple{"memory at rest: other", oursRest.other, textRest.other}})
+        bench::printRow(name, ours, floor, "MB", std::nullopt, "text+curl window");
     // No goal was set for this one; the one for large responses (1.5 x the bodies + 40 MB)
     // on top of the idle window's own goal is the yardstick.
     bench::printMedians("memory: 20 tabs x 1 MB response (offscreen)", tabsPeak, tabsIdle, "MB",

@@ -152,8 +152,19 @@ Json itemsOf(const QList<SidebarItem>& items, bool includeSecrets) {
             entry["item"] = itemsOf(item.children.value_or(QList<SidebarItem>()), includeSecrets);
             ext["isExpanded"] = item.isExpanded;
         } else {
-            entry["request"] =
-                requestOf(item.request.value_or(RequestModel{}), includeSecrets, ext);
+            const RequestModel request = item.request.value_or(RequestModel{});
+            Json events = Json::array();
+            const auto event = [&events](const char* listen, const QString& source) {
+                if (source.isEmpty()) return;
+                Json exec = Json::array();
+                for (const QString& line : source.split(u'\n')) exec.push_back(s(line));
+                events.push_back({{"listen", listen},
+                                  {"script", {{"type", "text/javascript"}, {"exec", exec}}}});
+            };
+            event("prerequest", request.preRequestScript);
+            event("test", request.testScript);
+            if (!events.empty()) entry["event"] = events;
+            entry["request"] = requestOf(request, includeSecrets, ext);
             entry["response"] = Json::array();
         }
         entry[collection_extension::kKey] = ext;

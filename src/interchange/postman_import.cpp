@@ -228,10 +228,39 @@ private:
         }
     }
 
-    void noteLevel(const Json& node, const QString& where) {
+    // The source of the node's script for `listen` ("prerequest", "test"): its "exec"
+    // lines joined, or its text; empty when it has none.
+    static QString scriptOf(const Json& node, const char* listen) {
+        const Json* events = member(node, "event");
+        if (!events || !events->is_array()) return {};
+        QStringList parts;
+        for (const Json& e : *events) {
+            if (textOf(e, "listen") != QString::fromLatin1(listen)) continue;
+            if (const Json* disabled = member(e, "disabled"); disabled && *disabled == true)
+                continue;
+            const Json* script = member(e, "script");
+            const Json* exec = script ? member(*script, "exec") : nullptr;
+            if (!exec) continue;
+            if (exec->is_string()) {
+                parts.append(qs(exec->get<std::string>()));
+            } else if (exec->is_array()) {
+                QStringList lines;
+                for (const Json& line : *exec) {
+                    if (line.is_string()) lines.append(qs(line.get<std::string>()));
+                }
+                parts.append(lines.join(u'\n'));
+            }
+        }
+        const QString text = parts.join(u'\n');
+        return text.trimmed().isEmpty() ? QString() : text;
+    }
+
+    // `scriptsKept`: a request's own scripts are carried over, so they are not noted.
+    void noteLevel(const Json& node, const QString& where, bool scriptsKept = false) {
         if (const Json* events = member(node, "event"); events && events->is_array()) {
             for (const Json& e : *events) {
                 const QString listen = textOr(e, "listen", u"script"_s);
+                if (scriptsKept && (listen == u"prerequest" || listen == u"test")) continue;
                 const Json* script = member(e, "script");
                 const Json* exec = script ? member(*script, "exec") : nullptr;
                 const bool empty = !exec || (exec->is_array() && exec->empty()) ||
@@ -260,9 +289,11 @@ private:
     SidebarItem requestItem(const Json& item, const Json& r, const QString& name,
                             const QString& where, const Auth& inherited) {
         ++result.requestCount;
-        noteLevel(item, where);
+        noteLevel(item, where, true);
         RequestModel request;
         request.name = name;
+        request.preRequestScript = scriptOf(item, "prerequest");
+        request.testScript = scriptOf(item, "test");
         request.bodyContentType.clear();
         if (r.is_string()) {
             request.url = qs(r.get<std::string>());

@@ -40,6 +40,8 @@ enum RequestKey : unsigned {
     kApiKeyIn = 8192,
     kDisabledParams = 16384,
     kDisabledHeaders = 32768,
+    kPreRequestScript = 65536,
+    kTestScript = 131072,
 };
 
 unsigned itemKey(const std::string& k) {
@@ -69,6 +71,8 @@ unsigned requestKey(const std::string& k) {
     if (k == "apiKeyIn") return kApiKeyIn;
     if (k == "disabledParams") return kDisabledParams;
     if (k == "disabledHeaders") return kDisabledHeaders;
+    if (k == "preRequestScript") return kPreRequestScript;
+    if (k == "testScript") return kTestScript;
     return 0;
 }
 
@@ -194,6 +198,12 @@ public:
                     }
                     case kApiKeyIn:
                         r.apiKeyIn = _text(value, true);
+                        return true;
+                    case kPreRequestScript:
+                        r.preRequestScript = _text(value, false);
+                        return true;
+                    case kTestScript:
+                        r.testScript = _text(value, false);
                         return true;
                     default:
                         return false;

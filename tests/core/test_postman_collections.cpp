@@ -141,13 +141,27 @@ private Q_SLOTS:
         for (const QString& expected :
              {u"Shop API: pre-request script not carried over"_s,
               u"Shop API / Products: variable page not carried over"_s,
-              u"Shop API / Products / Nested / Create product (json): test script"_s,
               u"Shop API / Products / List products: 1 saved example response"_s,
               u"Shop API / Bodies / Multipart: form-data body not carried over"_s,
               u"Shop API / Bodies / Binary: file body not carried over"_s,
               u"Shop API / Bodies / Digest: digest authentication not carried over"_s}) {
             QVERIFY2(report.contains(expected), qPrintable(expected + u"\nnot in:\n"_s + report));
         }
+        // A request's own scripts are carried over, so the report does not list them; the
+        // collection's are (they have no place yet).
+        QVERIFY(!report.contains(u"Create product (json): test script"_s));
+        const SidebarItem* created =
+            at(*imported.folder, u"Products/Nested/Create product (json)"_s);
+        QVERIFY(created);
+        QCOMPARE(created->request->testScript,
+                 u"pm.test('ok', () => pm.response.to.have.status(201));"_s);
+        QVERIFY(created->request->preRequestScript.isEmpty());
+        // And they go out again with an export, and come back.
+        const PostmanImport back = postman_import::parse(
+            postman_export::collection(u"Shop API"_s, *imported.folder->children, false));
+        QVERIFY2(back.folder, qPrintable(back.error));
+        QCOMPARE(at(*back.folder, u"Products/Nested/Create product (json)"_s)->request->testScript,
+                 created->request->testScript);
         // The collection's own variables are kept for an environment of its name.
         QCOMPARE(imported.variables,
                  (QList<Variable>{

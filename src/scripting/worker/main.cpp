@@ -18,6 +18,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHash>
 #include <QJSEngine>
 #include <QJSValue>
 #include <QJsonArray>
@@ -190,11 +191,18 @@ private:
             // The script's first line stays line 1: the wrapper opens on it.
             const QString wrapped = QStringLiteral("(function (") + _params.join(u',') +
                                     QStringLiteral(") {") + source + QStringLiteral("\n})");
-            _watchdog.arm(_timeLimitMs);
-            const QJSValue fn = _engine.evaluate(wrapped, label, 1);
-            if (!_watchdog.disarm()) {
-                timedOut = true;
-                break;
+            // A collection sends the same scripts again and again: each is compiled once.
+            const QString key = label + QChar(0) + source;
+            QJSValue fn = _compiled.value(key);
+            if (fn.isUndefined()) {
+                _watchdog.arm(_timeLimitMs);
+                fn = _engine.evaluate(wrapped, label, 1);
+                if (!_watchdog.disarm()) {
+                    timedOut = true;
+                    break;
+                }
+                if (_compiled.size() >= kCompiledKept) _compiled.clear();
+                if (!fn.isError()) _compiled.insert(key, fn);
             }
             if (fn.isError()) {
                 QJsonObject error;
@@ -279,8 +287,11 @@ private:
         }
     }
 
+    static constexpr qsizetype kCompiledKept = 128;
+
     QJSEngine _engine;
     Host _host;
+    QHash<QString, QJSValue> _compiled;
     Watchdog _watchdog;
     QJSValue _integrity;
     QJSValue _runtime;

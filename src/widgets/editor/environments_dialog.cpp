@@ -4,6 +4,7 @@
 #include "providers/environment_provider.h"
 #include "widgets/common/secret_field.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -13,6 +14,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -58,6 +61,57 @@ private:
     const EnvironmentsDialog& _dialog;
 };
 
+// The Enabled and Secret columns: the box drawn in the middle of its cell, and a click
+// anywhere in the cell ticks it, so that the target is the cell and not the 13-pixel box.
+class CheckCellDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : QApplication::style();
+        // The cell's own background and selection, then the box alone, centred.
+        QStyleOptionViewItem cell = opt;
+        cell.features &= ~QStyleOptionViewItem::HasCheckIndicator;
+        cell.text.clear();
+        style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);
+        QStyleOptionViewItem box = opt;
+        const QRect square =
+            style->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &opt, widget);
+        box.rect = QRect(QPoint(0, 0), square.size());
+        box.rect.moveCenter(opt.rect.center());
+        box.state &= ~(QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+        box.state |= opt.checkState == Qt::Checked ? QStyle::State_On : QStyle::State_Off;
+        style->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &box, painter, widget);
+    }
+
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override {
+        if (!(index.flags() & Qt::ItemIsUserCheckable) || !(index.flags() & Qt::ItemIsEnabled))
+            return false;
+        switch (event->type()) {
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonDblClick:
+                return static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton;
+            case QEvent::MouseButtonRelease: {
+                const auto* mouse = static_cast<QMouseEvent*>(event);
+                if (mouse->button() != Qt::LeftButton ||
+                    !option.rect.contains(mouse->position().toPoint()))
+                    return false;
+                const bool checked = index.data(Qt::CheckStateRole).toInt() == Qt::Checked;
+                return model->setData(index, checked ? Qt::Unchecked : Qt::Checked,
+                                      Qt::CheckStateRole);
+            }
+            default:
+                // Space and Select still tick the current cell.
+                return QStyledItemDelegate::editorEvent(event, model, option, index);
+        }
+    }
+};
+
 }  // namespace
 
 EnvironmentsDialog* EnvironmentsDialog::open(EnvironmentProvider& environments, QWidget* parent) {
@@ -94,7 +148,11 @@ EnvironmentsDialog::EnvironmentsDialog(EnvironmentProvider& environments, QWidge
     addButton->setObjectName(u"addEnvironmentButton"_s);
     _renameButton->setObjectName(u"renameEnvironmentButton"_s);
     _removeButton->setObjectName(u"removeEnvironmentButton"_s);
-    for (QPushButton* b : {addButton, _renameButton, _removeButton}) listButtons->addWidget(b);
+    // The program's own buttons, not the stock bevelled ones.
+    for (QPushButton* b : {addButton, _renameButton, _removeButton}) {
+        b->setProperty("variant", u"outlined"_s);
+        listButtons->addWidget(b);
+    }
     left->addLayout(listButtons);
     columns->addLayout(left);
 
@@ -109,6 +167,11 @@ EnvironmentsDialog::EnvironmentsDialog(EnvironmentProvider& environments, QWidge
     _table->horizontalHeader()->setSectionResizeMode(secretColumn, QHeaderView::ResizeToContents);
     _table->setSelectionBehavior(QAbstractItemView::SelectRows);
     _table->setItemDelegateForColumn(valueColumn, new ValueDelegate(*this, _table));
+    for (const int column : {int(enabledColumn), int(secretColumn)})
+        _table->setItemDelegateForColumn(column, new CheckCellDelegate(_table));
+    _table->verticalHeader()->setDefaultSectionSize(_rowHeight());
+    _table->horizontalHeader()->setMinimumSectionSize(56);
+    _list->setSpacing(2);
     right->addWidget(_table, 1);
     auto* tableButtons = new QHBoxLayout;
     auto* addVariable = new QPushButton(u"Add Variable"_s, this);
@@ -116,6 +179,7 @@ EnvironmentsDialog::EnvironmentsDialog(EnvironmentProvider& environments, QWidge
     auto* removeVariable = new QPushButton(u"Remove Variable"_s, this);
     removeVariable->setObjectName(u"removeVariableButton"_s);
     _showSecrets->setObjectName(u"showSecretsBox"_s);
+    for (QPushButton* b : {addVariable, removeVariable}) b->setProperty("variant", u"outlined"_s);
     tableButtons->addWidget(addVariable);
     tableButtons->addWidget(removeVariable);
     tableButtons->addStretch(1);
@@ -134,6 +198,12 @@ EnvironmentsDialog::EnvironmentsDialog(EnvironmentProvider& environments, QWidge
     // Return closes the dialog, unless it finishes editing a cell or presses the
     // button that has the focus.
     buttons->button(QDialogButtonBox::Close)->setDefault(true);
+    QPushButton* close = buttons->button(QDialogButtonBox::Close);
+    close->setProperty("variant", u"filled"_s);
+    close->setIcon(QIcon());
+    // The box has polished its button already: the variant's rule is picked up anew.
+    close->style()->unpolish(close);
+    close->style()->polish(close);
     outer->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
@@ -185,12 +255,14 @@ void EnvironmentsDialog::_fillList(const std::optional<QString>& select) {
         const QSignalBlocker block(_list);
         _list->clear();
         _list->addItem(u"Globals"_s);
+        _list->item(0)->setSizeHint(QSize(0, _rowHeight()));
         _list->setCurrentRow(0);
         const Environment* active = _environments.activeEnvironment();
         for (const Environment& e : _environments.set().environments) {
             auto* item = new QListWidgetItem(
                 active && active->id == e.id ? e.name + u"  (active)"_s : e.name, _list);
             item->setData(kIdRole, e.id);
+            item->setSizeHint(QSize(0, _rowHeight()));
             if (select == e.id) _list->setCurrentItem(item);
         }
     }

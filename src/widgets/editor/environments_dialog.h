@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include <algorithm>
 #include <optional>
 
 class EnvironmentProvider;
@@ -37,6 +38,9 @@ private:
     // nullopt: the globals.
     [[nodiscard]] std::optional<QString> _currentId() const;
     void _fillList(const std::optional<QString>& select);
+    // Rows of the list and the table as tall as the editor's fields, at any font size: the
+    // stock row fits the text and no more.
+    [[nodiscard]] int _rowHeight() const { return std::max(32, fontMetrics().height() + 16); }
     void _fillTable();
     void _appendRow(const Variable& variable);
     void _writeBack();

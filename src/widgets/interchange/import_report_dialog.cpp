@@ -34,7 +34,8 @@ ImportReportDialog::ImportReportDialog(const QString& summary, const QStringList
         list->setObjectName(u"importNotes"_s);
         list->setAccessibleName(u"Not carried over"_s);
         list->setReadOnly(true);
-        list->setLineWrapMode(QPlainTextEdit::NoWrap);
+        // Wrapped: a note is read whole, not past a sideways scroll bar.
+        list->setLineWrapMode(QPlainTextEdit::WidgetWidth);
         list->setMinimumHeight(220);
         caption->setBuddy(list);
         layout->addWidget(caption);

@@ -57,14 +57,28 @@ ShortcutsDialog::ShortcutsDialog(QWidget* parent) : QDialog(parent) {
         table->setItem(row, 0, new QTableWidgetItem(list.at(row).keys));
         table->setItem(row, 1, new QTableWidgetItem(list.at(row).action));
     }
-    table->resizeColumnToContents(0);
+    // As large as its rows: every row and every key shown whole, with no scroll bar, at
+    // any scale and in any font.
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    table->setWordWrap(false);
+    table->verticalHeader()->setDefaultSectionSize(table->fontMetrics().height() + 12);
+    table->resizeColumnsToContents();
+    // Room between the keys and their action, which the contents' width does not leave.
+    table->setColumnWidth(0, table->columnWidth(0) + 16);
+    const int frame = 2 * table->frameWidth();
+    int rows = table->horizontalHeader()->sizeHint().height();
+    for (int row = 0; row < table->rowCount(); ++row) rows += table->rowHeight(row);
+    table->setMinimumSize(table->columnWidth(0) + table->columnWidth(1) + frame + 8, rows + frame);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     buttons->button(QDialogButtonBox::Close)->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 12);
+    layout->setSpacing(12);
     layout->addWidget(table);
     layout->addWidget(buttons);
-    resize(460, 480);
+    resize(sizeHint());
 }
