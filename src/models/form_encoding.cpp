@@ -21,3 +21,72 @@ QByteArray component(const QByteArray& bytes) {
 }
 
 }  // namespace form_encoding
+
+namespace form_encoding {
+
+namespace {
+
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+QByteArray decodeComponent(QByteArrayView text) {
+    QByteArray out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '+') {
+            out.append(' ');
+        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
+                   hexValue(text[i + 2]) >= 0) {
+            out.append(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
+            i += 2;
+        } else {
+            out.append(c);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void set(Fields& fields, const QByteArray& name, const QByteArray& value) {
+    for (auto& field : fields) {
+        if (field.first == name) {
+            field.second = value;
+            return;
+        }
+    }
+    fields.append({name, value});
+}
+
+Fields decode(QByteArrayView text) {
+    Fields fields;
+    while (!text.isEmpty()) {
+        const qsizetype amp = text.indexOf('&');
+        const QByteArrayView pair = amp < 0 ? text : text.first(amp);
+        text = amp < 0 ? QByteArrayView() : text.sliced(amp + 1);
+        if (pair.isEmpty()) continue;
+        const qsizetype eq = pair.indexOf('=');
+        if (eq < 0) {
+            set(fields, decodeComponent(pair), QByteArray());
+        } else {
+            set(fields, decodeComponent(pair.first(eq)), decodeComponent(pair.sliced(eq + 1)));
+        }
+    }
+    return fields;
+}
+
+QByteArray encode(const Fields& fields) {
+    QByteArray out;
+    for (const auto& [name, value] : fields) {
+        if (!out.isEmpty()) out.append('&');
+        out.append(component(name)).append('=').append(component(value));
+    }
+    return out;
+}
+
+}  // namespace form_encoding

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QPair>
 
 // The form encoding of query strings and urlencoded bodies (application/x-www-form-
 // urlencoded): the one rule shared by what the program sends, what it reads from curl's
@@ -9,5 +12,16 @@ namespace form_encoding {
 
 // Letters, digits and "-._~" as they are, a space as "+", every other byte as "%XX".
 [[nodiscard]] QByteArray component(const QByteArray& bytes);
+
+using Fields = QList<QPair<QByteArray, QByteArray>>;
+
+// "+" is a space and "%XX" a byte; a "%" without two hex digits stands for itself. A name
+// that occurs again keeps its first place and takes the later value. Bytes stay bytes, so
+// percent-encoded text that is not UTF-8 still round-trips.
+[[nodiscard]] Fields decode(QByteArrayView text);
+// name=value pairs joined by "&", each side encoded by component().
+[[nodiscard]] QByteArray encode(const Fields& fields);
+// Sets `name` in place when present, else appends it.
+void set(Fields& fields, const QByteArray& name, const QByteArray& value);
 
 }  // namespace form_encoding

@@ -1,5 +1,6 @@
 #include "models/request_model.h"
 
+#include "models/form_encoding.h"
 #include "models/json_read_error.h"
 #include "models/secret_sealer.h"
 
@@ -10,6 +11,7 @@
 using json_read::fromStd;
 using json_read::toStd;
 using Json = nlohmann::ordered_json;
+using namespace Qt::StringLiterals;
 
 RequestModel RequestModel::copyWith(const Changes& c) const {
     RequestModel r = *this;
@@ -38,6 +40,15 @@ RequestModel RequestModel::copyWith(const Changes& c) const {
     if (c.apiKeyIn) r.apiKeyIn = *c.apiKeyIn;
     if (c.preRequestScript) r.preRequestScript = *c.preRequestScript;
     if (c.testScript) r.testScript = *c.testScript;
+    if (c.bodyKind) r.bodyKind = *c.bodyKind;
+    if (c.formFields) r.formFields = *c.formFields;
+    if (c.disabledFormFields) r.disabledFormFields = *c.disabledFormFields;
+    if (c.multipartParts) r.multipartParts = *c.multipartParts;
+    if (c.bodyFile) r.bodyFile = c.bodyFile;
+    if (c.graphqlQuery) r.graphqlQuery = c.graphqlQuery;
+    if (c.graphqlVariables) r.graphqlVariables = c.graphqlVariables;
+    if (c.graphqlOperationName) r.graphqlOperationName = c.graphqlOperationName;
+    if (c.pathVariables) r.pathVariables = *c.pathVariables;
     if (c.options) r.options = *c.options;
     if (c.disabledHeaders) r.disabledHeaders = *c.disabledHeaders;
     if (c.disabledParams) r.disabledParams = *c.disabledParams;
@@ -67,12 +78,15 @@ OrderedMap RequestModel::sentParams() const {
 }
 
 RequestModel RequestModel::withoutDisabledRows() const {
-    if (disabledHeaders.isEmpty() && disabledParams.isEmpty()) return *this;
+    if (disabledHeaders.isEmpty() && disabledParams.isEmpty() && disabledFormFields.isEmpty())
+        return *this;
     RequestModel r = *this;
     r.headers = sentHeaders();
     r.params = sentParams();
+    r.formFields = withoutKeys(formFields, disabledFormFields);
     r.disabledHeaders.clear();
     r.disabledParams.clear();
+    r.disabledFormFields.clear();
     return r;
 }
 
@@ -153,6 +167,51 @@ OrderedMap mapFromJson(const Json& obj, const char* key, const QString& path) {
     return OrderedMap::fromEntries(std::move(entries));
 }
 
+Json partsToJson(const MultipartParts& parts) {
+    Json array = Json::array();
+    for (const MultipartPart& part : parts) {
+        Json p = Json::object();
+        p["name"] = toStd(part.name);
+        p["kind"] = part.isFile ? "file" : "text";
+        p["value"] = toStd(part.value);
+        if (!part.contentType.isEmpty()) p["contentType"] = toStd(part.contentType);
+        if (!part.enabled) p["disabled"] = true;
+        array.push_back(std::move(p));
+    }
+    return array;
+}
+
+MultipartParts partsFromJson(const Json& obj, const QString& path) {
+    MultipartParts parts;
+    auto it = obj.find("multipartParts");
+    if (it == obj.end() || it->is_null()) return parts;
+    const QString here = json_read::join(path, u"multipartParts"_s);
+    if (!it->is_array()) throw JsonReadError(here, QStringLiteral("expected an array"));
+    for (std::size_t i = 0; i < it->size(); ++i) {
+        const Json& p = (*it)[i];
+        const QString at = json_read::join(here, QString::number(i));
+        json_read::requireObject(p, at);
+        MultipartPart part;
+        part.name = json_read::optString(p, "name", at).value_or(QString());
+        const QString kind = json_read::optString(p, "kind", at).value_or(u"text"_s);
+        if (kind != u"text" && kind != u"file")
+            throw JsonReadError(json_read::join(at, u"kind"_s),
+                                QStringLiteral("expected \"text\" or \"file\""));
+        part.isFile = kind == u"file";
+        part.value = json_read::optString(p, "value", at).value_or(QString());
+        part.contentType = json_read::optString(p, "contentType", at).value_or(QString());
+        auto disabled = p.find("disabled");
+        if (disabled != p.end() && !disabled->is_null()) {
+            if (!disabled->is_boolean())
+                throw JsonReadError(json_read::join(at, u"disabled"_s),
+                                    QStringLiteral("expected true or false"));
+            part.enabled = !disabled->get<bool>();
+        }
+        parts.append(std::move(part));
+    }
+    return parts;
+}
+
 }  // namespace
 
 Json RequestModel::toJson(const SecretSealer& sealer) const {
@@ -184,6 +243,15 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
     if (!disabledParams.isEmpty()) j["disabledParams"] = keysToJson(disabledParams);
     if (!disabledHeaders.isEmpty()) j["disabledHeaders"] = keysToJson(disabledHeaders);
     if (!options.isDefault()) j["options"] = options.toJson();
+    if (!bodyKind.isEmpty()) j["bodyKind"] = toStd(bodyKind);
+    if (!formFields.isEmpty()) j["formFields"] = mapToJson(formFields);
+    if (!disabledFormFields.isEmpty()) j["disabledFormFields"] = keysToJson(disabledFormFields);
+    if (!multipartParts.isEmpty()) j["multipartParts"] = partsToJson(multipartParts);
+    if (bodyFile) j["bodyFile"] = toStd(*bodyFile);
+    if (graphqlQuery) j["graphqlQuery"] = toStd(*graphqlQuery);
+    if (graphqlVariables) j["graphqlVariables"] = toStd(*graphqlVariables);
+    if (graphqlOperationName) j["graphqlOperationName"] = toStd(*graphqlOperationName);
+    if (!pathVariables.isEmpty()) j["pathVariables"] = mapToJson(pathVariables);
     return j;
 }
 
@@ -221,5 +289,23 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
     r.disabledHeaders = keysFromJson(json, "disabledHeaders", path);
     if (auto it = json.find("options"); it != json.end() && !it->is_null())
         r.options = RequestOptions::fromJson(*it, json_read::join(path, QStringLiteral("options")));
+    r.formFields = mapFromJson(json, "formFields", path);
+    r.disabledFormFields = keysFromJson(json, "disabledFormFields", path);
+    r.multipartParts = partsFromJson(json, path);
+    r.bodyFile = json_read::optString(json, "bodyFile", path);
+    r.graphqlQuery = json_read::optString(json, "graphqlQuery", path);
+    r.graphqlVariables = json_read::optString(json, "graphqlVariables", path);
+    r.graphqlOperationName = json_read::optString(json, "graphqlOperationName", path);
+    r.pathVariables = mapFromJson(json, "pathVariables", path);
+    if (auto kind = json_read::optString(json, "bodyKind", path)) {
+        r.bodyKind = *kind;
+    } else if (r.bodyContentType == request_body::kFormType) {
+        // Stored before forms had fields of their own: the typed body is the form.
+        r.bodyKind = request_body::kForm;
+        if (r.formFields.isEmpty() && r.body) {
+            for (const auto& [name, value] : form_encoding::decode(r.body->toUtf8()))
+                r.formFields.set(QString::fromUtf8(name), QString::fromUtf8(value));
+        }
+    }
     return r;
 }

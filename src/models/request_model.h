@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/ordered_map.h"
+#include "models/request_body.h"
 #include "models/request_options.h"
 
 class SecretSealer;
@@ -51,6 +52,18 @@ struct RequestModel {
     QStringList disabledParams;
     // Redirects, HTTP version, TLS verification and connection reuse for this request.
     RequestOptions options;
+    // Which body is sent (request_body::kForm and the others; empty: `body` as typed). Each
+    // kind keeps its own fields, so a switch of kind loses nothing.
+    QString bodyKind;
+    OrderedMap formFields;
+    QStringList disabledFormFields;  // as disabledParams, for the form's rows
+    MultipartParts multipartParts;
+    std::optional<QString> bodyFile;  // the path of the file sent as the whole body
+    std::optional<QString> graphqlQuery;
+    std::optional<QString> graphqlVariables;  // JSON text, as typed
+    std::optional<QString> graphqlOperationName;
+    // Values of the URL path's ":name" segments, percent-encoded into the path when sent.
+    OrderedMap pathVariables;
 
     // Every field absent by default; an absent field keeps the old value, so copyWith
     // can never make name, body or the credentials absent (editors pass empty text).
@@ -75,6 +88,15 @@ struct RequestModel {
         std::optional<QStringList> disabledHeaders;
         std::optional<QStringList> disabledParams;
         std::optional<RequestOptions> options;
+        std::optional<QString> bodyKind;
+        std::optional<OrderedMap> formFields;
+        std::optional<QStringList> disabledFormFields;
+        std::optional<MultipartParts> multipartParts;
+        std::optional<QString> bodyFile;
+        std::optional<QString> graphqlQuery;
+        std::optional<QString> graphqlVariables;
+        std::optional<QString> graphqlOperationName;
+        std::optional<OrderedMap> pathVariables;
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 
@@ -98,7 +120,10 @@ struct RequestModel {
     // API key, "authToken", "apiKeyName", "apiKeyValue" and "apiKeyIn" (token and key value
     // sealed). Older files lack them and read as none; older readers ignore them. Then,
     // each only when not empty, "disabledParams" and "disabledHeaders": arrays of the keys
-    // whose rows are switched off. Last, "options", only when one differs from its default.
+    // whose rows are switched off; "options", only when one differs from its default; and,
+    // each only when set: "bodyKind", "formFields", "disabledFormFields", "multipartParts",
+    // "bodyFile", "graphqlQuery", "graphqlVariables", "graphqlOperationName", "pathVariables". A
+    // stored form-urlencoded body from before those keys reads as the form of its fields.
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,

@@ -27,6 +27,10 @@ bool same(const OrderedMap& a, const OrderedMap& b) {
     return a.entries().isSharedWith(b.entries()) || a == b;
 }
 
+bool same(const MultipartParts& a, const MultipartParts& b) {
+    return a.isSharedWith(b) || a == b;
+}
+
 bool same(const std::optional<ResponseModel>& a, const std::optional<ResponseModel>& b) {
     if (a.has_value() != b.has_value()) return false;
     if (!a) return true;
@@ -62,6 +66,13 @@ TabFields differences(const RequestTab& before, const RequestTab& after) {
         !same(a.apiKeyIn, b.apiKeyIn))
         out |= TabField::apiKey;
     if (!(a.options == b.options)) out |= TabField::options;
+    if (!same(a.bodyKind, b.bodyKind) || !same(a.formFields, b.formFields) ||
+        a.disabledFormFields != b.disabledFormFields || !same(a.multipartParts, b.multipartParts) ||
+        !same(a.bodyFile, b.bodyFile) || !same(a.graphqlQuery, b.graphqlQuery) ||
+        !same(a.graphqlVariables, b.graphqlVariables) ||
+        !same(a.graphqlOperationName, b.graphqlOperationName))
+        out |= TabField::bodyParts;
+    if (!same(a.pathVariables, b.pathVariables)) out |= TabField::pathVariables;
     if (!same(before.savedItemId, after.savedItemId)) out |= TabField::savedItem;
     if (before.isLoading != after.isLoading) out |= TabField::loading;
     if (!same(before.response, after.response)) out |= TabField::response;

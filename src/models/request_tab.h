@@ -33,6 +33,10 @@ enum class TabField : quint32 {
     options = 1u << 16,        // redirects, HTTP version, TLS verification, connection
     scripts = 1u << 20,        // the request's Before Request or After Response script
     scriptResults = 1u << 21,  // the tests, console and errors of the last send's scripts
+    // The body's kind or the fields of a kind other than typed text: form fields,
+    // multipart parts, the file, the GraphQL query, variables and operation name.
+    bodyParts = 1u << 22,
+    pathVariables = 1u << 23,
     // Whether the request differs from what the tab was opened from.
     modified = 1u << 24,
 };

@@ -62,6 +62,8 @@ struct ResponseDetails {
     QByteArray authWithheldFrom;
     // Names of the final answer's cookies that the cookie jar took.
     QList<QByteArray> cookiesKept;
+    // The file the body was written to instead of memory (then `raw` is empty).
+    QString savedTo;
 
     // Final response's headers named `name` (any case), in order.
     [[nodiscard]] QList<QByteArray> headerValues(QByteArrayView name) const;

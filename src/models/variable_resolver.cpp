@@ -176,5 +176,16 @@ ResolvedRequest resolveRequest(const RequestModel& request, const VariableScope&
     opt(r.authToken);
     opt(r.apiKeyName);
     opt(r.apiKeyValue);
+    r.formFields = map(r.formFields);
+    r.pathVariables = map(r.pathVariables);
+    opt(r.bodyFile);
+    opt(r.graphqlQuery);
+    opt(r.graphqlVariables);
+    opt(r.graphqlOperationName);
+    for (MultipartPart& part : r.multipartParts) {
+        part.name = text(part.name);
+        part.value = text(part.value);
+        part.contentType = text(part.contentType);
+    }
     return out;
 }

@@ -374,6 +374,37 @@ BWK_SETTER_OF(updateApiKeyIn, apiKeyIn, QString, TabField::apiKey)
 BWK_SETTER_OF(updatePreRequestScript, preRequestScript, QString, TabField::scripts)
 BWK_SETTER_OF(updateTestScript, testScript, QString, TabField::scripts)
 BWK_SETTER(updateOptions, options, RequestOptions)
+void RequestProvider::updateFormFields(const OrderedMap& fields, const QStringList& disabled) {
+    _updateActiveTab(
+        [&](const RequestTab& tab) {
+            return tab.copyWith({.request = tab.request.copyWith(
+                                     {.formFields = fields, .disabledFormFields = disabled})});
+        },
+        TabField::bodyParts);
+}
+BWK_SETTER_OF(updateMultipartParts, multipartParts, MultipartParts, TabField::bodyParts)
+BWK_SETTER_OF(updateGraphqlQuery, graphqlQuery, QString, TabField::bodyParts)
+BWK_SETTER_OF(updateGraphqlVariables, graphqlVariables, QString, TabField::bodyParts)
+BWK_SETTER_OF(updateGraphqlOperationName, graphqlOperationName, QString, TabField::bodyParts)
+BWK_SETTER(updatePathVariables, pathVariables, OrderedMap)
+
+void RequestProvider::chooseBodyFile(const QString& path, const QString& contentType) {
+    _updateActiveTab(
+        [&](const RequestTab& tab) {
+            return tab.copyWith({.request = tab.request.copyWith(
+                                     {.bodyContentType = contentType, .bodyFile = path})});
+        },
+        TabFields(TabField::bodyParts) | TabField::bodyContentType);
+}
+
+void RequestProvider::updateBodyKind(const QString& kind, const QString& contentType) {
+    _updateActiveTab(
+        [&](const RequestTab& tab) {
+            return tab.copyWith({.request = tab.request.copyWith(
+                                     {.bodyContentType = contentType, .bodyKind = kind})});
+        },
+        TabFields(TabField::bodyParts) | TabField::bodyContentType);
+}
 
 #undef BWK_SETTER
 #undef BWK_SETTER_OF
@@ -469,8 +500,8 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
                 self->_runAfterResponse(tabId, toSend, r);
             }
         },
-        [self, tabId, ticket](qint64 received, qint64 expected) {
-            if (self && self->_sends->recordProgress(tabId, ticket, received, expected)) {
+        [self, tabId, ticket](const TransferProgress& now) {
+            if (self && self->_sends->recordProgress(tabId, ticket, now)) {
                 Q_EMIT self->sendProgressed(tabId);
             }
         });

@@ -144,6 +144,17 @@ public:
     void updateTestScript(const QString& source);
     // Redirects, HTTP version, TLS verification and connection reuse of this request.
     void updateOptions(const RequestOptions& options);
+    // The body's kind (request_body::) and content type together: one pick of the
+    // Content Type selector is one change.
+    void updateBodyKind(const QString& kind, const QString& contentType);
+    void updateFormFields(const OrderedMap& fields, const QStringList& disabled = {});
+    void updateMultipartParts(const MultipartParts& parts);
+    // A file chosen for the whole body, with the content type its name suggests.
+    void chooseBodyFile(const QString& path, const QString& contentType);
+    void updateGraphqlQuery(const QString& query);
+    void updateGraphqlVariables(const QString& variables);
+    void updateGraphqlOperationName(const QString& name);
+    void updatePathVariables(const OrderedMap& values);
 
     // Exchanges.
     void sendRequest();

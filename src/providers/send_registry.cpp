@@ -42,16 +42,18 @@ bool SendRegistry::cancel(const QString& tabId) {
     return true;
 }
 
-bool SendRegistry::recordProgress(const QString& tabId, const Ticket& ticket, qint64 received,
-                                  qint64 expected) {
+bool SendRegistry::recordProgress(const QString& tabId, const Ticket& ticket,
+                                  const TransferProgress& now) {
     auto newest = _newest.constFind(tabId);
     auto progress = _progress.find(tabId);
     if (newest == _newest.cend() || newest.value() != ticket.sequence ||
         progress == _progress.end()) {
         return false;
     }
-    progress->received = received;
-    progress->expected = expected;
+    progress->received = now.received;
+    progress->expected = now.expected;
+    progress->sent = now.sent;
+    progress->sendTotal = now.sendTotal;
     return true;
 }
 

@@ -49,8 +49,7 @@ public:
 
     // Records bytes received for the ticket's send; false (and nothing kept) when it is no
     // longer the tab's newest.
-    bool recordProgress(const QString& tabId, const Ticket& ticket, qint64 received,
-                        qint64 expected);
+    bool recordProgress(const QString& tabId, const Ticket& ticket, const TransferProgress& now);
     // The tab's newest send while it runs; nullopt once it ended or was cancelled.
     [[nodiscard]] std::optional<Progress> progress(const QString& tabId) const;
 

@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSaveFile>
 #include <QSocketNotifier>
 
 #include <algorithm>
@@ -27,6 +28,15 @@ struct CurlTransfer {
     CURL* easy = nullptr;  // owned
     OutgoingRequest request;
     curl_slist* headers = nullptr;
+    curl_mime* mime = nullptr;            // owned; a multipart body
+    std::unique_ptr<QFile> upload;        // a file sent as the whole body
+    std::unique_ptr<QSaveFile> download;  // where a saved body goes
+    QString saveError;                    // why writing it failed
+    qint64 saved = 0;
+    bool tooLarge = false;      // the body ran past the request's limit
+    bool hopDropsBody = false;  // a redirect turned the request into a GET
+    qint64 sendTotal = -1;
+    qint64 sent = 0;
     QByteArray received;
     Utf8Validator seen;        // has read `received`
     qint64 expected = -1;      // Content-Length of the final response, -1 when unknown
@@ -64,9 +74,15 @@ struct CurlTransfer {
         if (!curl) return;
         curl->slistFreeAll(headers);
         if (easy) curl->easyCleanup(easy);
+        // After the easy handle, which may still refer to it.
+        if (mime) curl->mimeFree(mime);
+        // Not committed: the temporary file goes, the target is untouched.
+        if (download) download->cancelWriting();
         if (probe) curl->easyCleanup(probe);
     }
 };
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -140,6 +156,46 @@ QByteArray httpVersionText(long version) {
 
 using Headers = QList<QPair<QByteArray, QByteArray>>;
 
+// Content-Length then counts the coded bytes, not those the body will have.
+bool isContentCoded(const ResponseDetails& details) {
+    if (details.hops.isEmpty()) return false;
+    for (const auto& [name, value] : details.hops.last().headers) {
+        if (QByteArrayView(name).compare("content-encoding", Qt::CaseInsensitive) == 0 &&
+            QByteArrayView(value).trimmed().compare("identity", Qt::CaseInsensitive) != 0)
+            return true;
+    }
+    return false;
+}
+
+// Sets up libcurl's multipart body for `parts`; files are named, not read: libcurl opens and
+// streams each when it is sent.
+curl_mime* buildMime(const CurlApi& curl, CURL* easy, const QList<OutgoingPart>& parts) {
+    curl_mime* mime = curl.mimeInit(easy);
+    if (!mime) return nullptr;
+    for (const OutgoingPart& p : parts) {
+        curl_mimepart* part = curl.mimeAddpart(mime);
+        if (!part) {
+            curl.mimeFree(mime);
+            return nullptr;
+        }
+        CURLcode rc = curl.mimeName(part, p.name.constData());
+        if (p.filePath.isEmpty()) {
+            if (rc == CURLE_OK) rc = curl.mimeData(part, p.data.constData(), size_t(p.data.size()));
+        } else {
+            if (rc == CURLE_OK)
+                rc = curl.mimeFiledata(part, QFile::encodeName(p.filePath).constData());
+            if (rc == CURLE_OK) rc = curl.mimeFilename(part, p.fileName.constData());
+        }
+        if (rc == CURLE_OK && !p.contentType.isEmpty())
+            rc = curl.mimeType(part, p.contentType.constData());
+        if (rc != CURLE_OK) {
+            curl.mimeFree(mime);
+            return nullptr;
+        }
+    }
+    return mime;
+}
+
 bool hasHeader(const Headers& headers, QByteArrayView name) {
     return std::any_of(headers.cbegin(), headers.cend(), [&](const auto& h) {
         return QByteArrayView(h.first).compare(name, Qt::CaseInsensitive) == 0;
@@ -148,7 +204,8 @@ bool hasHeader(const Headers& headers, QByteArrayView name) {
 
 // Builds libcurl's header list: the hop's headers in their order, then blank entries
 // that stop libcurl from adding headers of its own that the user did not ask for.
-curl_slist* headerList(const CurlApi& curl, const Headers& headers, bool sendsBody, bool* ok) {
+curl_slist* headerList(const CurlApi& curl, const Headers& headers, bool sendsBody, bool multipart,
+                       bool* ok) {
     curl_slist* list = nullptr;
     *ok = true;
     auto append = [&](const QByteArray& line) {
@@ -169,7 +226,8 @@ curl_slist* headerList(const CurlApi& curl, const Headers& headers, bool sendsBo
     if (!hasHeader(headers, "expect")) append("Expect:");  // no "Expect: 100-continue"
     // A body-less POST/PUT/PATCH still goes through libcurl's POST path, which would add
     // "application/x-www-form-urlencoded".
-    if (sendsBody && !hasHeader(headers, "content-type")) append("Content-Type:");
+    // A multipart body's type comes from libcurl, with its boundary.
+    if (sendsBody && !multipart && !hasHeader(headers, "content-type")) append("Content-Type:");
     return list;
 }
 
@@ -350,25 +408,61 @@ struct CurlCallbacks {
             curl_off_t length = -1;
             if (t->curl->easyGetinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
                     CURLE_OK &&
-                length > 0) {
+                length > 0 && !isContentCoded(*t->details)) {
                 t->expected = qint64(length);
-                try {
-                    t->received.reserve(qsizetype(std::min(length, kMaxReserve)));
-                    if (length > kHugePagesFrom) adviseHugePages(t->received);
-                } catch (const std::bad_alloc&) {
+                // Up to the limit the whole length at once: growing a large buffer later
+                // would copy it, for a while holding it twice. Untouched pages cost nothing.
+                const curl_off_t limit = curl_off_t(t->request.responseLimit);
+                if (!t->download) {
+                    try {
+                        t->received.reserve(
+                            qsizetype(std::min(length, std::max(limit, kMaxReserve))));
+                        if (length > kHugePagesFrom) adviseHugePages(t->received);
+                    } catch (const std::bad_alloc&) {
+                    }
                 }
             }
+        }
+        if (t->download) {
+            if (t->download->write(data, qint64(bytes)) != qint64(bytes)) {
+                t->saveError = t->download->errorString();
+                return 0;
+            }
+            t->saved += qint64(bytes);
+            if (t->progress) t->progress({t->saved, t->expected, t->sent, t->sendTotal});
+            return bytes;
+        }
+        // Decoded bytes: a small coded body that unfolds into gigabytes stops here.
+        const qint64 limit = t->request.responseLimit;
+        if (limit > 0 && t->received.size() + qint64(bytes) > limit) {
+            t->tooLarge = true;
+            return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
         }
         try {
             t->received.append(data, qsizetype(bytes));
         } catch (const std::bad_alloc&) {
             t->outOfMemory = true;
-            return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
+            return 0;
         }
         // While the chunk is still in the cache.
         t->seen.feed(QByteArrayView(data, qsizetype(bytes)));
-        if (t->progress) t->progress(t->received.size(), t->expected);
+        if (t->progress) t->progress({t->received.size(), t->expected, t->sent, t->sendTotal});
         return bytes;
+    }
+    static size_t read(char* buffer, size_t size, size_t count, void* userData) {
+        auto* t = static_cast<CurlTransfer*>(userData);
+        const qint64 n = t->upload->read(buffer, qint64(size * count));
+        return n < 0 ? CURL_READFUNC_ABORT : size_t(n);
+    }
+    static int transferInfo(void* userData, curl_off_t, curl_off_t, curl_off_t sendTotal,
+                            curl_off_t sent) {
+        auto* t = static_cast<CurlTransfer*>(userData);
+        if (sendTotal > 0) t->sendTotal = qint64(sendTotal);
+        if (qint64(sent) == t->sent) return 0;
+        t->sent = qint64(sent);
+        const qint64 received = t->download ? t->saved : t->received.size();
+        if (t->progress) t->progress({received, t->expected, t->sent, t->sendTotal});
+        return 0;
     }
 };
 
@@ -504,6 +598,27 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
     set(CURLOPT_WRITEDATA, static_cast<void*>(t.get()));
     set(CURLOPT_HEADERFUNCTION, &CurlCallbacks::header);
     set(CURLOPT_HEADERDATA, static_cast<void*>(t.get()));
+    if (r.parts) {
+        t->mime = buildMime(*_curl, easy, *r.parts);
+        if (!t->mime) return fail(QString::fromUtf8(_curl->easyStrerror(CURLE_OUT_OF_MEMORY)));
+    } else if (!r.bodyFile.isEmpty()) {
+        t->upload = std::make_unique<QFile>(r.bodyFile);
+        if (!t->upload->open(QIODevice::ReadOnly))
+            return fail(u"File cannot be read: "_s + r.bodyFile + u" ("_s +
+                        t->upload->errorString() + u')');
+        set(CURLOPT_READFUNCTION, &CurlCallbacks::read);
+        set(CURLOPT_READDATA, static_cast<void*>(t.get()));
+    }
+    if (progress) {
+        set(CURLOPT_XFERINFOFUNCTION, &CurlCallbacks::transferInfo);
+        set(CURLOPT_XFERINFODATA, static_cast<void*>(t.get()));
+        set(CURLOPT_NOPROGRESS, 0L);
+    }
+    if (!r.saveTo.isEmpty()) {
+        t->download = std::make_unique<QSaveFile>(r.saveTo);
+        if (!t->download->open(QIODevice::WriteOnly))
+            return fail(u"Could not save to "_s + r.saveTo + u": "_s + t->download->errorString());
+    }
     if (rc != CURLE_OK) return fail(QString::fromUtf8(_curl->easyStrerror(rc)));
     if (const QString error = _applyHop(t.get()); !error.isEmpty()) return fail(error);
     if (const CURLMcode mrc = _curl->multiAddHandle(_multi, easy); mrc != CURLM_OK) {
@@ -535,10 +650,25 @@ QString CurlDriver::_applyHop(CurlTransfer* t) {
     const QString& method = t->hopMethod;
     const bool head = method == u"HEAD";
     const bool alwaysBody = method == u"POST" || method == u"PUT" || method == u"PATCH";
-    const bool sendsBody = !head && method != u"GET" && (alwaysBody || t->hopBody.has_value());
+    // A multipart body or a file goes until a redirect turns the request into a GET.
+    const bool parts = t->mime && !t->hopDropsBody;
+    const bool file = t->upload && !t->hopDropsBody;
+    const bool sendsBody =
+        !head && method != u"GET" && (alwaysBody || t->hopBody.has_value() || parts || file);
+    if (parts) set(CURLOPT_MIMEPOST, static_cast<curl_mime*>(nullptr));
     if (head) {
         set(CURLOPT_NOBODY, 1L);
+    } else if (sendsBody && parts) {
+        set(CURLOPT_MIMEPOST, t->mime);
+    } else if (sendsBody && file) {
+        // Each hop sends the file from its start.
+        if (!t->upload->seek(0)) return t->upload->errorString();
+        t->sendTotal = t->upload->size();
+        set(CURLOPT_POST, 1L);
+        set(CURLOPT_POSTFIELDS, static_cast<char*>(nullptr));
+        set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->sendTotal));
     } else if (sendsBody) {
+        if (t->hopBody) t->sendTotal = t->hopBody->size();
         static const char empty[] = "";
         set(CURLOPT_POST, 1L);
         set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(t->hopBody ? t->hopBody->size() : 0));
@@ -552,7 +682,7 @@ QString CurlDriver::_applyHop(CurlTransfer* t) {
                                    ? custom.constData()
                                    : static_cast<char*>(nullptr));
     bool listOk = true;
-    curl_slist* list = headerList(*_curl, t->hopHeaders, sendsBody, &listOk);
+    curl_slist* list = headerList(*_curl, t->hopHeaders, sendsBody, parts, &listOk);
     if (!listOk) rc = CURLE_OUT_OF_MEMORY;
     set(CURLOPT_HTTPHEADER, list);
     // The list of the hop before is no longer read once the new one is set.
@@ -586,6 +716,7 @@ void CurlDriver::_follow(CurlTransfer* t) {
     if (toGet) {
         t->hopMethod = QStringLiteral("GET");
         t->hopBody.reset();
+        t->hopDropsBody = true;
     }
     t->hopUrl = next;
     t->hopHeaders = r.headers;
@@ -732,7 +863,25 @@ void CurlDriver::_processMessages() {
             _curl->easyGetinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
             d.reusedConnection = connects == 0;
             d.timing = timingOf(*_curl, easy, t->redirectMicros, d.reusedConnection);
-            result.details = std::move(t->details);
+            if (t->download) {
+                // Renamed over the target only now that the body is whole.
+                if (t->download->commit()) {
+                    result.savedBytes = t->saved;
+                    d.savedTo = t->request.saveTo;
+                } else {
+                    result = Result{};
+                    result.error = u"Could not save to "_s + t->request.saveTo + u": "_s +
+                                   t->download->errorString();
+                }
+                t->download.reset();
+            }
+            if (result.ok) result.details = std::move(t->details);
+        } else if (t->tooLarge) {
+            result.error = u"Response larger than "_s +
+                           HttpService::limitText(t->request.responseLimit) +
+                           u"; use Send and Save to File"_s;
+        } else if (!t->saveError.isEmpty()) {
+            result.error = u"Could not save to "_s + t->request.saveTo + u": "_s + t->saveError;
         } else if (t->outOfMemory) {
             result.error = QStringLiteral("The response body is too large to hold in memory");
         } else if (code == CURLE_OPERATION_TIMEDOUT && t->request.timeoutSeconds > 0) {

@@ -20,7 +20,10 @@
 //
 // While the body arrives it is appended to a buffer reserved from Content-Length and its
 // bytes are checked for UTF-8 (and for non-ASCII) chunk by chunk, so the decoding that
-// follows need not read it again.
+// follows need not read it again; past the request's limit (counted in decoded bytes, so
+// that a small gzip cannot unfold into gigabytes) the transfer ends. A body to be saved goes
+// to its file chunk by chunk instead. Request bodies from files, whole or as multipart
+// parts, are read from disk as libcurl sends them.
 //
 // Ownership: the driver owns each running transfer, and the transfer owns its easy handle
 // (made for the exchange, freed with it). A transfer holds a share of its HttpClient; the
@@ -67,11 +70,11 @@ public:
         std::shared_ptr<ResponseDetails> details;
         // The certificate that could not be trusted, when that is why it failed.
         std::shared_ptr<const ServerCertificate> certificate;
+        qint64 savedBytes = -1;  // the body's size when it went to a file instead
     };
     using Finished = std::function<void(Result)>;
-    // Bytes of the final response's body so far, and its Content-Length (-1 when unknown).
-    // Called on every chunk; rate limiting is the caller's business.
-    using Progress = std::function<void(qint64 received, qint64 expected)>;
+    // Called on every chunk either way; rate limiting is the caller's business.
+    using Progress = std::function<void(const TransferProgress&)>;
 
     // The text of an exchange ended by closing its client.
     static QString closedText();

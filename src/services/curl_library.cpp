@@ -99,6 +99,14 @@ bool CurlLibrary::open(const QByteArray& fileName, CurlApi* api, QString* error)
     need("curl_share_init", &table.shareInit);
     need("curl_share_cleanup", &table.shareCleanup);
     need("curl_share_setopt", &table.shareSetopt);
+    need("curl_mime_init", &table.mimeInit);
+    need("curl_mime_free", &table.mimeFree);
+    need("curl_mime_addpart", &table.mimeAddpart);
+    need("curl_mime_name", &table.mimeName);
+    need("curl_mime_data", &table.mimeData);
+    need("curl_mime_filedata", &table.mimeFiledata);
+    need("curl_mime_filename", &table.mimeFilename);
+    need("curl_mime_type", &table.mimeType);
     if (missing) {
         *error = QStringLiteral("Could not load %1: %2")
                      .arg(QString::fromLocal8Bit(fileName), QString::fromLocal8Bit(dlerror()));

@@ -43,6 +43,14 @@ struct CurlApi {
     decltype(&::curl_share_init) shareInit = nullptr;
     decltype(&::curl_share_cleanup) shareCleanup = nullptr;
     decltype(&::curl_share_setopt) shareSetopt = nullptr;
+    decltype(&::curl_mime_init) mimeInit = nullptr;
+    decltype(&::curl_mime_free) mimeFree = nullptr;
+    decltype(&::curl_mime_addpart) mimeAddpart = nullptr;
+    decltype(&::curl_mime_name) mimeName = nullptr;
+    decltype(&::curl_mime_data) mimeData = nullptr;
+    decltype(&::curl_mime_filedata) mimeFiledata = nullptr;
+    decltype(&::curl_mime_filename) mimeFilename = nullptr;
+    decltype(&::curl_mime_type) mimeType = nullptr;
 };
 
 class CurlLibrary final {

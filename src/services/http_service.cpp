@@ -1,7 +1,9 @@
 #include "services/http_service.h"
 
 #include "models/form_encoding.h"
+#include "models/graphql_body.h"
 #include "models/http_method.h"
+#include "models/request_body.h"
 #include "services/curl_driver.h"
 #include "services/curl_library.h"
 #include "services/http_client.h"
@@ -10,7 +12,10 @@
 #include "text/text_decoding.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QHash>
+#include <QMimeDatabase>
 
 #include <algorithm>
 #include <atomic>
@@ -22,78 +27,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// ---- Query: application/x-www-form-urlencoded, kept as bytes ----
-//
-// Names and values stay bytes from decoding to encoding, so a query that holds
-// percent-encoded bytes that are not UTF-8 still round-trips instead of failing.
-
-using FormData = QList<QPair<QByteArray, QByteArray>>;
-
-// A name that is already present keeps its place and takes the new value.
-void setField(FormData& form, const QByteArray& name, const QByteArray& value) {
-    for (auto& field : form) {
-        if (field.first == name) {
-            field.second = value;
-            return;
-        }
-    }
-    form.append({name, value});
-}
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// "+" is a space and "%XX" a byte; a "%" without two hex digits stands for itself.
-QByteArray formDecodeComponent(QByteArrayView text) {
-    QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '+') {
-            out.append(' ');
-        } else if (c == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
-            out.append(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-            i += 2;
-        } else {
-            out.append(c);
-        }
-    }
-    return out;
-}
-
-FormData formDecode(QByteArrayView query) {
-    FormData form;
-    while (!query.isEmpty()) {
-        const qsizetype amp = query.indexOf('&');
-        const QByteArrayView pair = amp < 0 ? query : query.first(amp);
-        query = amp < 0 ? QByteArrayView() : query.sliced(amp + 1);
-        if (pair.isEmpty()) continue;
-        const qsizetype eq = pair.indexOf('=');
-        if (eq < 0) {
-            setField(form, formDecodeComponent(pair), QByteArray());
-        } else {
-            setField(form, formDecodeComponent(pair.first(eq)),
-                     formDecodeComponent(pair.sliced(eq + 1)));
-        }
-    }
-    return form;
-}
-
-QByteArray formEncode(const FormData& form) {
-    QByteArray out;
-    for (const auto& [name, value] : form) {
-        if (!out.isEmpty()) out.append('&');
-        out.append(form_encoding::component(name))
-            .append('=')
-            .append(form_encoding::component(value));
-    }
-    return out;
-}
+using FormData = form_encoding::Fields;
+using form_encoding::set;
 
 // ---- URL ----
 
@@ -154,11 +89,10 @@ bool buildUrl(const CurlApi& curl, const RequestModel& request, QByteArray* url,
         char* current = nullptr;
         FormData form;
         if (curl.urlGet(handle.url, CURLUPART_QUERY, &current, 0) == CURLUE_OK) {
-            form = formDecode(takeCurlString(curl, current));
+            form = form_encoding::decode(takeCurlString(curl, current));
         }
-        for (const auto& [name, value] : request.params)
-            setField(form, name.toUtf8(), value.toUtf8());
-        query = formEncode(form);
+        for (const auto& [name, value] : request.params) set(form, name.toUtf8(), value.toUtf8());
+        query = form_encoding::encode(form);
         // The query is put back by hand below: libcurl would rewrite "%2C" as "%2c".
         curl.urlSet(handle.url, CURLUPART_QUERY, nullptr, 0);
     }
@@ -260,6 +194,48 @@ bool isHeaderValue(const QString& value) {
     return !value.contains(u'\r') && !value.contains(u'\n') && !value.contains(QChar(0));
 }
 
+// A file to send: there, a file, and readable now (it is opened again when sent).
+bool checkFile(const QString& path, qint64* size, QString* error) {
+    const QFileInfo info(path);
+    if (path.isEmpty() || !info.exists() || info.isDir()) {
+        *error = u"File not found: "_s + path;
+        return false;
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = u"File cannot be read: "_s + path + u" ("_s + file.errorString() + u')';
+        return false;
+    }
+    *size = file.size();
+    return true;
+}
+
+// The type a file's name suggests; "application/octet-stream" when it suggests none.
+QByteArray guessedType(const QString& path) {
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension);
+    return type.isDefault() ? QByteArrayLiteral("application/octet-stream") : type.name().toUtf8();
+}
+
+bool buildParts(const MultipartParts& parts, QList<OutgoingPart>* out, QString* error) {
+    for (const MultipartPart& part : parts) {
+        if (!part.enabled) continue;
+        OutgoingPart p;
+        p.name = part.name.toUtf8();
+        p.contentType = part.contentType.toUtf8();
+        if (part.isFile) {
+            qint64 size = 0;
+            if (!checkFile(part.value, &size, error)) return false;
+            p.filePath = part.value;
+            p.fileName = QFileInfo(part.value).fileName().toUtf8();
+            if (p.contentType.isEmpty()) p.contentType = guessedType(part.value);
+        } else {
+            p.data = part.value.toUtf8();
+        }
+        out->append(std::move(p));
+    }
+    return true;
+}
+
 ResponseModel failure(const QString& text, qint64 elapsedMs,
                       std::shared_ptr<const ServerCertificate> certificate = nullptr) {
     ResponseModel r{0, "Error: " + text.toUtf8(), elapsedMs, 0};
@@ -325,7 +301,9 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
         headers.set(*request.apiKeyName, request.apiKeyValue.value_or(QString()));
         out.credentialHeaders.append(request.apiKeyName->toLatin1().toLower());
     }
-    if (!request.bodyContentType.isEmpty() &&
+    const QString& kind = request.bodyKind;
+    // A multipart body's type carries libcurl's boundary; libcurl writes it.
+    if (kind != request_body::kMultipart && !request.bodyContentType.isEmpty() &&
         indexOfHeader(mergeByName(headers), u"content-type") < 0) {
         headers.set(u"content-type"_s, request.bodyContentType);
     }
@@ -342,7 +320,35 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
     // body would leave the server waiting for bytes that never come (or cut the body).
     wire.removeIf([](const auto& h) { return HttpService::isOwnHeader(h.first); });
     const bool bodiless = request.method == u"GET" || request.method == u"HEAD";
-    if (!bodiless && request.body) {
+    if (bodiless) {
+        // No body of any kind goes with these.
+    } else if (kind == request_body::kForm) {
+        form_encoding::Fields fields;
+        for (const auto& [name, value] : request.formFields)
+            fields.append({name.toUtf8(), value.toUtf8()});
+        out.body = form_encoding::encode(fields);
+    } else if (kind == request_body::kMultipart) {
+        QList<OutgoingPart> parts;
+        if (!buildParts(request.multipartParts, &parts, &out.error)) return out;
+        out.parts = std::move(parts);
+        // A type typed without a boundary could not be parsed by any server.
+        const qsizetype i = indexOfHeader(wire, u"content-type");
+        if (i >= 0 && !wire.at(i).second.contains(u"boundary=", Qt::CaseInsensitive))
+            wire.removeAt(i);
+    } else if (kind == request_body::kFile) {
+        const QString path = request.bodyFile.value_or(QString());
+        if (!checkFile(path, &out.bodyFileSize, &out.error)) return out;
+        out.bodyFile = path;
+    } else if (kind == request_body::kGraphql) {
+        QString problem;
+        out.body = graphql_body::encode(request.graphqlQuery.value_or(QString()),
+                                        request.graphqlVariables.value_or(QString()),
+                                        request.graphqlOperationName.value_or(QString()), &problem);
+        if (!out.body) {
+            out.error = u"GraphQL: "_s + problem;
+            return out;
+        }
+    } else if (request.body) {
         out.body = request.body->toUtf8();
         const qsizetype i = indexOfHeader(wire, u"content-type");
         if (i < 0) {
@@ -420,7 +426,8 @@ void report(Exchange& exchange, const HttpClient* client, ResponseModel response
 // On the network thread: the exchange from the built request to the decoded response.
 void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client, bool closedAtSend,
          bool wantsProgress, int timeoutSeconds, const ExchangeDefaults& defaults,
-         const TlsSettings& tls, QElapsedTimer stopwatch, const std::shared_ptr<Exchange>& exchange,
+         qint64 responseLimit, const QString& saveTo, const TlsSettings& tls,
+         QElapsedTimer stopwatch, const std::shared_ptr<Exchange>& exchange,
          const std::shared_ptr<ThreadMailbox>& caller) {
     auto reply = [exchange, client, caller](ResponseModel response, bool fromTransfer) {
         caller->post([exchange, client, response = std::move(response), fromTransfer]() mutable {
@@ -437,12 +444,14 @@ void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
     }
     if (!out.error.isEmpty()) return reply(failure(out.error, stopwatch.elapsed()), false);
     out.timeoutSeconds = timeoutSeconds;
+    out.responseLimit = saveTo.isEmpty() ? responseLimit : 0;
+    out.saveTo = saveTo;
     if (closedAtSend)
         return reply(failure(u"Client is already closed"_s, stopwatch.elapsed()), false);
 
     CurlDriver::Progress progress;
     if (wantsProgress) {
-        progress = [exchange, client, caller](qint64 received, qint64 expected) {
+        progress = [exchange, client, caller](const TransferProgress& sofar) {
             const Clock::rep now = Clock::now().time_since_epoch().count();
             if (exchange->progressInFlight.load(std::memory_order_acquire) ||
                 now - exchange->progressShownAt.load(std::memory_order_acquire) <
@@ -450,12 +459,12 @@ void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
                 return;
             }
             exchange->progressInFlight.store(true, std::memory_order_release);
-            caller->post([exchange, client, received, expected] {
+            caller->post([exchange, client, sofar] {
                 exchange->progressShownAt.store(Clock::now().time_since_epoch().count(),
                                                 std::memory_order_release);
                 exchange->progressInFlight.store(false, std::memory_order_release);
                 if (exchange->reported || client->isClosed() || !exchange->progress) return;
-                exchange->progress(received, expected);
+                exchange->progress(sofar);
             });
         };
     }
@@ -466,6 +475,11 @@ void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
             const qint64 elapsed = stopwatch.elapsed();
             if (!result.ok)
                 return reply(failure(result.error, elapsed, std::move(result.certificate)), true);
+            if (result.savedBytes >= 0) {
+                return reply(ResponseModel{result.status, QByteArray(), elapsed, result.savedBytes,
+                                           std::move(result.details)},
+                             true);
+            }
             QByteArray text;
             QString error;
             bool decoded = false;
@@ -501,6 +515,20 @@ void HttpService::sendRequest(const RequestModel& request,
 void HttpService::sendRequest(const RequestModel& request,
                               const std::shared_ptr<HttpClient>& client, Completion done,
                               Progress progress) const {
+    sendRequest(request, client, std::move(done), std::move(progress), QString());
+}
+
+QString HttpService::limitText(qint64 bytes) {
+    constexpr qint64 kMB = qint64(1) << 20;
+    constexpr qint64 kGB = qint64(1) << 30;
+    if (bytes >= kGB && bytes % kGB == 0) return QString::number(bytes / kGB) + u" GB"_s;
+    if (bytes >= kMB && bytes % kMB == 0) return QString::number(bytes / kMB) + u" MB"_s;
+    return QString::number(bytes) + u" bytes"_s;
+}
+
+void HttpService::sendRequest(const RequestModel& request,
+                              const std::shared_ptr<HttpClient>& client, Completion done,
+                              Progress progress, const QString& saveTo) const {
     QElapsedTimer stopwatch;
     stopwatch.start();
     auto exchange = std::make_shared<Exchange>();
@@ -511,10 +539,11 @@ void HttpService::sendRequest(const RequestModel& request,
     const bool closedAtSend = !client || client->isClosed();
     const bool wantsProgress = bool(exchange->progress);
     NetworkThread::post([request, client, closedAtSend, wantsProgress,
-                         timeoutSeconds = _timeoutSeconds, defaults = _defaults, tls = _tls,
-                         stopwatch, exchange, caller = ThreadMailbox::forCurrentThread()] {
-        run(request, client, closedAtSend, wantsProgress, timeoutSeconds, defaults, tls, stopwatch,
-            exchange, caller);
+                         timeoutSeconds = _timeoutSeconds, defaults = _defaults,
+                         responseLimit = _responseLimit, saveTo, tls = _tls, stopwatch, exchange,
+                         caller = ThreadMailbox::forCurrentThread()] {
+        run(request, client, closedAtSend, wantsProgress, timeoutSeconds, defaults, responseLimit,
+            saveTo, tls, stopwatch, exchange, caller);
     });
 }
 

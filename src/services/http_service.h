@@ -23,6 +23,7 @@
 #include "models/request_model.h"
 #include "models/response_model.h"
 #include "models/tls_settings.h"
+#include "services/transfer_progress.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,15 +36,31 @@
 
 class HttpClient;
 
+// One part of a multipart/form-data body as libcurl is to write it.
+struct OutgoingPart {
+    QByteArray name;
+    QByteArray data;         // a text part's bytes
+    QString filePath;        // a file part: streamed from here when sent; empty for text
+    QByteArray fileName;     // a file part's name in its Content-Disposition
+    QByteArray contentType;  // empty: none
+    bool operator==(const OutgoingPart& other) const = default;
+};
+
 // What goes on the wire for one request, built without any network: the pure first step
 // of an exchange. `error` is set (and the rest meaningless) when the request cannot be
-// sent at all, e.g. "Exception: Unsupported method: get".
+// sent at all, e.g. "Exception: Unsupported method: G T" or "File not found: /a/b".
 struct OutgoingRequest {
     QString method;
     QByteArray url;  // fully encoded, as sent
     QList<QPair<QByteArray, QByteArray>>
         headers;                     // names as entered, one per name (case-insensitive)
     std::optional<QByteArray> body;  // UTF-8; absent for GET and for no body
+    // A file sent as the whole body, streamed from disk (then `body` is absent), and its
+    // size when it was checked.
+    QString bodyFile;
+    qint64 bodyFileSize = 0;
+    // A multipart/form-data body; libcurl writes the boundary and its content type.
+    std::optional<QList<OutgoingPart>> parts;
     QString error;
     int timeoutSeconds = 0;  // the whole exchange's limit; 0 for none
 
@@ -66,15 +83,17 @@ struct OutgoingRequest {
     std::optional<QByteArray> pinnedKey;
     // PEM files whose authorities are trusted beside the system's.
     QStringList caFiles;
+    // The most decoded body bytes held in memory; past it the exchange ends. 0: none.
+    qint64 responseLimit = 0;
+    // When set, the body is written to this file (atomically) instead of memory.
+    QString saveTo;
 };
 
 // Turns a RequestModel into one HTTP exchange and always yields a ResponseModel.
 class HttpService final {
 public:
     using Completion = std::function<void(ResponseModel)>;
-    // Bytes of the response body received so far, and its Content-Length (-1 when the
-    // server did not say).
-    using Progress = std::function<void(qint64 received, qint64 expected)>;
+    using Progress = std::function<void(const TransferProgress&)>;
 
     // Content-Length and Transfer-Encoding: a user's value is left out and the true one
     // sent (the body's length, or none without a body).
@@ -104,6 +123,12 @@ public:
     // most once per 100 ms, never after `done` nor after the client was closed.
     void sendRequest(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
                      Completion done, Progress progress) const;
+    // As above, with the response body written to the file `saveTo` as it arrives, never
+    // held in memory: into a temporary file beside it, renamed to `saveTo` once the body
+    // is complete and removed when the exchange fails or is cancelled. The response's
+    // body is then empty and its details name the file.
+    void sendRequest(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
+                     Completion done, Progress progress, const QString& saveTo) const;
 
     // A limit on each later exchange, from its start until its whole body has arrived; one
     // that runs over ends as "Error: Request timed out after N s". 0 (the default): none.
@@ -123,8 +148,18 @@ public:
     void setTlsSettings(const TlsSettings& tls) { _tls = tls; }
     [[nodiscard]] const TlsSettings& tlsSettings() const { return _tls; }
 
+    // The most body bytes (content coding undone) an exchange may hold in memory; one that
+    // would hold more ends as "Error: Response larger than 1 GB; use Send and Save to File".
+    // 0: no limit. Bodies saved to a file are not limited.
+    static constexpr qint64 kDefaultResponseLimit = qint64(1) << 30;
+    void setResponseLimit(qint64 bytes) { _responseLimit = qMax<qint64>(0, bytes); }
+    [[nodiscard]] qint64 responseLimit() const { return _responseLimit; }
+    // "100 MB", "1 GB", "4 GB": the limit as the message and the settings name it.
+    [[nodiscard]] static QString limitText(qint64 bytes);
+
 private:
     int _timeoutSeconds = 0;
     ExchangeDefaults _defaults;
     TlsSettings _tls;
+    qint64 _responseLimit = kDefaultResponseLimit;
 };

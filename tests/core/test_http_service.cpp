@@ -1066,12 +1066,12 @@ void TestHttpService::progressIsRateLimitedOnTheCallingThread() {
             outcome->response = std::move(r);
             if (outcome->onDone) outcome->onDone();
         },
-        [outcome, seen](qint64 received, qint64 expected) {
+        [outcome, seen](const TransferProgress& now) {
             seen->offThread |= QThread::currentThread() != seen->caller;
             seen->afterDone |= outcome->calls > 0;
             seen->atNs.append(seen->clock.nsecsElapsed());
-            seen->received.append(received);
-            seen->expected.append(expected);
+            seen->received.append(now.received);
+            seen->expected.append(now.expected);
         });
     QVERIFY(waitFor(outcome));
     QCOMPARE(outcome->response->sizeBytes, size);

@@ -129,6 +129,59 @@ private Q_SLOTS:
         QCOMPARE(RequestModel::fromJson(parse(dump(empties.toJson(*_sealer))), *_sealer), empties);
     }
 
+    // Every kind of body and the path variables, each with all of its fields: the stored
+    // form brings all of them back, keys appended after the older ones.
+    void requestWithEveryBodyFieldRoundTrips() {
+        RequestModel r = fullRequest();
+        r.bodyKind = u"multipart"_s;
+        r.formFields = OrderedMap{{u"z"_s, u"1"_s}, {u"a b"_s, u"\u00e9"_s}};
+        r.multipartParts = {
+            {.name = u"t"_s, .value = u"text"_s},
+            {.name = u"f"_s,
+             .isFile = true,
+             .value = u"/home/ann/a b.png"_s,
+             .contentType = u"image/png"_s,
+             .enabled = false},
+        };
+        r.bodyFile = u"/data/blob.bin"_s;
+        r.graphqlQuery = u"{ me { id } }"_s;
+        r.graphqlVariables = u"{\"a\": 1}"_s;
+        r.graphqlOperationName = u"Me"_s;
+        r.pathVariables = OrderedMap{{u"id"_s, u"{{userId}}"_s}};
+        const Json stored = r.toJson(*_sealer);
+        QCOMPARE(RequestModel::fromJson(parse(dump(stored)), *_sealer), r);
+        QStringList keys;
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            keys << QString::fromStdString(it.key());
+        QCOMPARE(keys.mid(10), (QStringList{u"bodyKind"_s, u"formFields"_s, u"multipartParts"_s,
+                                            u"bodyFile"_s, u"graphqlQuery"_s, u"graphqlVariables"_s,
+                                            u"graphqlOperationName"_s, u"pathVariables"_s}));
+        QCOMPARE(dump(stored["multipartParts"]),
+                 R"([{"name":"t","kind":"text","value":"text"},)"
+                 R"({"name":"f","kind":"file","value":"/home/ann/a b.png",)"
+                 R"("contentType":"image/png","disabled":true}])");
+    }
+
+    // A file of the older form reads as it did and is written back key for key; one whose
+    // body was typed as form-urlencoded now shows that body as fields.
+    void olderFormsReadUnchanged() {
+        const QByteArray older =
+            R"({"name":"n","url":"u","method":"POST","headers":{"A":"1"},"params":{},)"
+            R"("body":"{}","bodyContentType":"application/json","authType":"No Auth",)"
+            R"("authUsername":null,"authPassword":null})";
+        const RequestModel r = RequestModel::fromJson(parse(older), *_sealer);
+        QCOMPARE(r.bodyKind, QString());
+        QCOMPARE(dump(r.toJson(*_sealer)), older);
+
+        const RequestModel form = RequestModel::fromJson(
+            parse(R"({"method":"POST","body":"a=1&b=x+y%26&a=2",)"
+                  R"("bodyContentType":"application/x-www-form-urlencoded"})"),
+            *_sealer);
+        QCOMPARE(form.bodyKind, u"form"_s);
+        QCOMPARE(form.formFields, (OrderedMap{{u"a"_s, u"2"_s}, {u"b"_s, u"x y&"_s}}));
+        QCOMPARE(form.body, u"a=1&b=x+y%26&a=2"_s);
+    }
+
     // Rows switched off are appended keys, written only when there are some; a file
     // without them reads as all rows on.
     void switchedOffRowsAreAppendedKeys() {
@@ -175,6 +228,11 @@ private Q_SLOTS:
         QTest::newRow("header value a number")
             << u"request"_s << QByteArray(R"({"headers":{"Accept":"a","X-Count":5}})")
             << u"headers.X-Count: expected a string"_s;
+        QTest::newRow("part kind unknown")
+            << u"request"_s << QByteArray(R"({"multipartParts":[{"name":"a","kind":"blob"}]})")
+            << u"multipartParts.0.kind: expected \"text\" or \"file\""_s;
+        QTest::newRow("parts an object") << u"request"_s << QByteArray(R"({"multipartParts":{}})")
+                                         << u"multipartParts: expected an array"_s;
         QTest::newRow("header value null")
             << u"request"_s << QByteArray(R"({"headers":{"Accept":null}})")
             << u"headers.Accept: expected a string"_s;

@@ -2,6 +2,7 @@
 #include "look/theme.h"
 #include "models/variable.h"
 #include "providers/environment_provider.h"
+#include "widgets/common/file_dialogs.h"
 #include "widgets/editor/environments_dialog.h"
 #include "widgets/editor/request_panel.h"
 #include "widgets/interchange/curl_import_dialog.h"
@@ -12,6 +13,8 @@
 #include "widgets/sidebar/sidebar_text_dialog.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -19,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <functional>
@@ -183,6 +187,27 @@ private Q_SLOTS:
             QVERIFY(cell->checkState() != before);
         }
         QCOMPARE(_ws->p().environments().set().globals.first().secret, true);
+    }
+
+    // A file dialog Qt draws itself takes the program's rows and buttons.
+    void fileDialogsTakeTheProgramsLook() {
+        QFileDialog dialog(_host, u"Save body as"_s, QDir::tempPath());
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        file_dialogs::applyLook(dialog);
+        auto* files = dialog.findChild<QTreeView*>(u"treeView"_s);
+        QVERIFY(files);
+        QTRY_VERIFY(files->model()->rowCount(files->rootIndex()) > 0);
+        const QModelIndex first = files->model()->index(0, 0, files->rootIndex());
+        QVERIFY2(files->visualRect(first).height() >= 28,
+                 qPrintable(QString::number(files->visualRect(first).height())));
+        auto* box = dialog.findChild<QDialogButtonBox*>();
+        for (QAbstractButton* b : box->buttons())
+            QCOMPARE(
+                b->property("variant").toString(),
+                box->buttonRole(b) == QDialogButtonBox::AcceptRole ? u"filled"_s : u"outlined"_s);
     }
 };
 

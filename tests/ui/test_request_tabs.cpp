@@ -59,7 +59,10 @@ private Q_SLOTS:
         for (int i = 0; i < t.contentType()->count(); ++i) entries << t.contentType()->itemText(i);
         QCOMPARE(entries, (QStringList{u"JSON (application/json)"_s, u"Text (text/plain)"_s,
                                        u"XML (application/xml)"_s, u"HTML (text/html)"_s,
-                                       u"JavaScript (application/javascript)"_s}));
+                                       u"JavaScript (application/javascript)"_s,
+                                       u"Form URL Encoded (application/x-www-form-urlencoded)"_s,
+                                       u"Multipart Form (multipart/form-data)"_s, u"Binary File"_s,
+                                       u"GraphQL"_s}));
         // "Consolas" 13 where installed, the system's fixed-width font otherwise. Which
         // family the font engine then matches is the machine's business (some monospace
         // fonts report themselves as proportional): the check is on the family chosen.

@@ -4,12 +4,17 @@
 
 #include "look/fonts.h"
 #include "look/palette.h"
+#include "models/request_body.h"
 #include "providers/request_provider.h"
 #include "services/http_service.h"
 #include "widgets/common/accessibility.h"
 #include "widgets/common/flat_combo_box.h"
 #include "widgets/common/text_color.h"
 #include "widgets/editor/auth_editor.h"
+#include "widgets/editor/body/body_file_editor.h"
+#include "widgets/editor/body/form_fields_editor.h"
+#include "widgets/editor/body/graphql_editor.h"
+#include "widgets/editor/body/multipart_editor.h"
 #include "widgets/editor/exact_plain_text.h"
 #include "widgets/editor/params_editor.h"
 #include "widgets/editor/request_settings_editor.h"
@@ -70,14 +75,36 @@ namespace {
 
 constexpr int kStripHeight = 44;
 
-// The content types offered: the text shown and the value stored.
-const std::pair<QString, QString> kContentTypes[] = {
-    {u"JSON (application/json)"_s, u"application/json"_s},
-    {u"Text (text/plain)"_s, u"text/plain"_s},
-    {u"XML (application/xml)"_s, u"application/xml"_s},
-    {u"HTML (text/html)"_s, u"text/html"_s},
-    {u"JavaScript (application/javascript)"_s, u"application/javascript"_s},
+// The content types offered: the text shown, the value stored and the body's kind. The
+// five typed-text types first, then the bodies with editors of their own.
+struct ContentTypeEntry {
+    QString text;
+    QString contentType;
+    QString kind;
 };
+const ContentTypeEntry kContentTypes[] = {
+    {u"JSON (application/json)"_s, u"application/json"_s, request_body::kText},
+    {u"Text (text/plain)"_s, u"text/plain"_s, request_body::kText},
+    {u"XML (application/xml)"_s, u"application/xml"_s, request_body::kText},
+    {u"HTML (text/html)"_s, u"text/html"_s, request_body::kText},
+    {u"JavaScript (application/javascript)"_s, u"application/javascript"_s, request_body::kText},
+    {u"Form URL Encoded (application/x-www-form-urlencoded)"_s, request_body::kFormType,
+     request_body::kForm},
+    {u"Multipart Form (multipart/form-data)"_s, request_body::kMultipartType,
+     request_body::kMultipart},
+    {u"Binary File"_s, u"application/octet-stream"_s, request_body::kFile},
+    {u"GraphQL"_s, u"application/json"_s, request_body::kGraphql},
+};
+constexpr int kTextTypes = 5;
+
+// The page of the body stack that shows each kind.
+int bodyPageOf(const QString& kind) {
+    if (kind == request_body::kForm) return 1;
+    if (kind == request_body::kMultipart) return 2;
+    if (kind == request_body::kFile) return 3;
+    if (kind == request_body::kGraphql) return 4;
+    return 0;
+}
 
 // One editor tab title: bold accent with an accent underline as wide as the title when
 // selected, grey otherwise. Optional extra text (the parameter count) follows the title.
@@ -206,7 +233,8 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
             [this](const QString& id, TabFields fields) {
                 // A URL keystroke, a header or an answer never reaches the body editor.
                 if (id != _provider.activeTabId()) return;
-                if (fields & (TabFields(TabField::params) | TabField::bodyContentType))
+                if (fields &
+                    (TabFields(TabField::params) | TabField::bodyContentType | TabField::bodyParts))
                     _redrawCountAndType();
                 if (fields & TabField::body) _redrawBody();
             });
@@ -232,16 +260,27 @@ QWidget* RequestTabs::_buildBodyPane() {
     _contentTypeSelector->setAccessibleName(u"Content Type"_s);
     _contentTypeSelector->setFont(look::uiFont(12));
     _contentTypeSelector->setUnderlineColor(QColor::fromRgba(look::kAccent));
-    for (const auto& [text, value] : kContentTypes) _contentTypeSelector->addItem(text, value);
+    for (const ContentTypeEntry& entry : kContentTypes) _contentTypeSelector->addItem(entry.text);
     caption->setBuddy(_contentTypeSelector);
     typeLine->addWidget(_contentTypeSelector);
     typeLine->addStretch(1);
     layout->addLayout(typeLine);
     connect(_contentTypeSelector, &QComboBox::activated, this, [this](int index) {
         if (index < 0) return;
-        _provider.updateBodyContentType(_contentTypeSelector->itemData(index).toString());
+        const ContentTypeEntry& entry = kContentTypes[index];
+        const RequestModel& request = _provider.request();
+        if (entry.kind == request_body::kText && request.bodyKind.isEmpty()) {
+            _provider.updateBodyContentType(entry.contentType);
+            return;
+        }
+        // A file keeps the type it was given or guessed.
+        const bool keepType =
+            entry.kind == request_body::kFile && request.bodyKind == request_body::kFile;
+        _provider.updateBodyKind(entry.kind,
+                                 keepType ? request.bodyContentType : entry.contentType);
     });
 
+    _bodyStack = new QStackedWidget(pane);
     _bodyField = new QPlainTextEdit(pane);
     _bodyField->setObjectName(u"bodyField"_s);
     _bodyText = std::make_unique<ExactPlainText>(_bodyField);
@@ -255,7 +294,12 @@ QWidget* RequestTabs::_buildBodyPane() {
         "QPlainTextEdit:focus { border: 1px solid %1; }"_s.arg(
             look::css(QColor::fromRgba(look::kAccent))));
     VariableHighlighter::attach(_bodyField, _provider.environments());
-    layout->addWidget(_bodyField, 1);
+    _bodyStack->addWidget(_bodyField);
+    _bodyStack->addWidget(new FormFieldsEditor(_provider));
+    _bodyStack->addWidget(new MultipartEditor(_provider));
+    _bodyStack->addWidget(new BodyFileEditor(_provider));
+    _bodyStack->addWidget(new GraphqlEditor(_provider));
+    layout->addWidget(_bodyStack, 1);
     return pane;
 }
 
@@ -286,7 +330,15 @@ void RequestTabs::_redrawCountAndType() {
         ->setAccessibleDescription(count > 0 ? QString::number(count) + u" parameters"_s
                                              : QString());
 
-    int typeIndex = _contentTypeSelector->findData(request.bodyContentType);
+    int typeIndex = -1;
+    if (request.bodyKind.isEmpty()) {
+        for (int i = 0; i < kTextTypes; ++i)
+            if (kContentTypes[i].contentType == request.bodyContentType) typeIndex = i;
+    } else {
+        for (int i = kTextTypes; i < int(std::size(kContentTypes)); ++i)
+            if (kContentTypes[i].kind == request.bodyKind) typeIndex = i;
+    }
+    _bodyStack->setCurrentIndex(bodyPageOf(request.bodyKind));
     if (typeIndex < 0) {
         // A stored value outside the five: shown as it is; picking an entry replaces it.
         _contentTypeSelector->setPlaceholderText(request.bodyContentType);

@@ -83,6 +83,7 @@ private:
     RequestSettingsEditor* _settingsEditor;
     ScriptsEditor* _scriptsEditor;
     FlatComboBox* _contentTypeSelector = nullptr;
+    QStackedWidget* _bodyStack = nullptr;  // the text, or the editor of the body's kind
     QPlainTextEdit* _bodyField = nullptr;
     std::unique_ptr<ExactPlainText> _bodyText;  // reads and fills _bodyField exactly
     std::optional<QString> _lastTabId;

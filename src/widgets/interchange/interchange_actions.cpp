@@ -8,6 +8,7 @@
 #include "providers/environment_provider.h"
 #include "providers/request_provider.h"
 #include "services/atomic_file.h"
+#include "widgets/common/file_dialogs.h"
 #include "widgets/interchange/curl_import_dialog.h"
 #include "widgets/interchange/import_notice.h"
 #include "widgets/interchange/import_report_dialog.h"
@@ -16,7 +17,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
@@ -163,9 +163,8 @@ void openCurlImportDialog(RequestProvider& provider, QWidget* parent) {
 }
 
 void importCollection(RequestProvider& provider, QWidget* parent) {
-    const QString path =
-        QFileDialog::getOpenFileName(parent, u"Import Collection"_s, QString(),
-                                     u"Postman collections (*.json);;All files (*)"_s);
+    const QString path = file_dialogs::openFileName(
+        parent, u"Import Collection"_s, u"Postman collections (*.json);;All files (*)"_s);
     if (!path.isEmpty()) importCollectionFile(provider, path, parent);
 }
 
@@ -220,7 +219,7 @@ void exportCollection(RequestProvider& provider, const std::optional<QString>& f
         if (!answer) return;
         includeSecrets = *answer;
     }
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = file_dialogs::saveFileName(
         parent, u"Export Collection"_s, fileNameFor(source->name, u".postman_collection.json"_s),
         u"Postman collections (*.json)"_s);
     if (path.isEmpty()) return;
@@ -247,8 +246,8 @@ void exportHistory(RequestProvider& provider, QWidget* parent) {
         if (!answer) return;
         includeSecrets = *answer;
     }
-    const QString path = QFileDialog::getSaveFileName(parent, u"Export as HAR"_s, u"history.har"_s,
-                                                      u"HTTP Archive (*.har)"_s);
+    const QString path = file_dialogs::saveFileName(parent, u"Export as HAR"_s, u"history.har"_s,
+                                                    u"HTTP Archive (*.har)"_s);
     if (path.isEmpty()) return;
     const QString error = exportHistoryFile(provider, path, includeSecrets);
     if (!error.isEmpty()) {

@@ -1,5 +1,6 @@
 #include "widgets/response/response_viewer.h"
 
+#include "widgets/common/file_dialogs.h"
 #include "widgets/scripts/script_results_view.h"
 #include "widgets/settings/trust_certificate_dialog.h"
 
@@ -21,7 +22,6 @@
 
 #include <QDir>
 
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
@@ -112,10 +112,13 @@ void ResponseViewer::_showProgress() {
     const QLocale c = QLocale::c();
     QString text =
         u"Elapsed: "_s + c.toString(double(progress->started.elapsed()) / 1000.0, 'f', 1) + u" s"_s;
+    const auto size = [&c](qint64 bytes) {
+        return c.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+    };
+    // A large body going up: how far it is, until the answer starts to come.
+    if (progress->sendTotal > 0 && progress->received == 0)
+        text += u" \u00B7 Sent: "_s + size(progress->sent) + u" of "_s + size(progress->sendTotal);
     if (progress->received > 0) {
-        const auto size = [&c](qint64 bytes) {
-            return c.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
-        };
         text += u" \u00B7 Received: "_s + size(progress->received);
         if (progress->expected > 0) text += u" of "_s + size(progress->expected);
     }
@@ -459,7 +462,7 @@ bool ResponseViewer::saveBodyTo(const QString& path, QString* error) const {
 
 void ResponseViewer::saveBodyAs() {
     if (!_provider.response()) return;
-    const QString path = QFileDialog::getSaveFileName(
+    const QString path = file_dialogs::saveFileName(
         this, u"Save body as"_s, QDir(QDir::homePath()).filePath(proposedFileName()));
     if (path.isEmpty()) return;
     QString error;
