@@ -134,7 +134,10 @@ QString command(const RequestModel& request, bool includeSecrets) {
     } else if (method != u"GET" && !(method == u"POST" && hasBody)) {
         parts.append(u"-X "_s + quoted(method));
     }
-    if (url.contains(u'[') || url.contains(u'{')) parts.append(u"-g"_s);
+    // curl reads any of these as (part of) a URL pattern, an unmatched one as an error.
+    if (std::any_of(url.cbegin(), url.cend(),
+                    [](QChar c) { return QStringView(u"[]{}").contains(c); }))
+        parts.append(u"-g"_s);
     parts.append(quoted(url));
     for (const auto& [name, value] : headers) {
         const QString line = value.isEmpty() ? QString(name + u';') : QString(name + u": " + value);
