@@ -60,7 +60,9 @@ struct ResponseDetails {
     // The first origin a redirect led to without the request's credentials (empty when
     // none were left out).
     QByteArray authWithheldFrom;
-    // Names of the final answer's cookies that the cookie jar took.
+    // Whether the exchange used the cookie jar, and the names of the final answer's cookies
+    // that the jar took.
+    bool cookieJarUsed = false;
     QList<QByteArray> cookiesKept;
     // The file the body was written to instead of memory (then `raw` is empty).
     QString savedTo;

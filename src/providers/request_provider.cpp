@@ -5,6 +5,7 @@
 #include "models/sample_endpoints.h"
 #include "models/saved_tree.h"
 #include "models/secret_sealer.h"
+#include "providers/cookie_provider.h"
 #include "providers/environment_provider.h"
 #include "providers/send_registry.h"
 #include "scripting/script_context.h"
@@ -43,6 +44,7 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
     : QObject(parent),
       _httpService(std::make_unique<HttpService>()),
       _store(std::make_unique<WorkspaceStore>(prefs, sealer)),
+      _cookieJar(std::make_unique<CookieProvider>(prefs, sealer)),
       _sends(std::make_unique<SendRegistry>()),
       _prefs(prefs),
       _tabsTimer(std::make_unique<QTimer>()),
@@ -481,6 +483,7 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
                                          _collectionVariables, local == _localVariables.constEnd()
                                                                    ? QHash<QString, QString>()
                                                                    : *local));
+    if (toSend.options.sendCookies) _cookieJar->ensureLoaded();
     // Registered first, so views that show the wait find its clock when loading begins.
     const SendRegistry::Ticket ticket = _sends->start(tabId);
     // Handed to the network thread before the views learn of the wait, so the exchange
@@ -648,6 +651,15 @@ void RequestProvider::_addToReport(const QString& tabId, const ScriptOutcome& o,
 
 void RequestProvider::_finishSend(const QString& tabId, const RequestModel& sent,
                                   const SendTicket& ticket, const ResponseModel& response) {
+    if (sent.options.sendCookies && response.details &&
+        std::any_of(response.details->hops.cbegin(), response.details->hops.cend(),
+                    [](const ResponseHop& hop) {
+                        return std::any_of(
+                            hop.headers.cbegin(), hop.headers.cend(), [](const auto& h) {
+                                return h.first.compare("set-cookie", Qt::CaseInsensitive) == 0;
+                            });
+                    }))
+        _cookieJar->exchangeSetCookies();
     if (_sends->takeIfNewest(tabId, ticket)) {
         _updateTabById(tabId, [&](const RequestTab& tab) {
             return tab.copyWith({.response = response, .isLoading = false});

@@ -23,6 +23,7 @@
 
 class EnvironmentProvider;
 class HttpService;
+class CookieProvider;
 class PreferencesStore;
 class QTimer;
 class SecretSealer;
@@ -87,6 +88,8 @@ public:
     // workspace). Changing them is for the views the home screen hands them to.
     [[nodiscard]] const EnvironmentProvider& environments() const { return *_environments; }
     [[nodiscard]] EnvironmentProvider& environments() { return *_environments; }
+    // The cookie jar every exchange shares (owned here; loaded at the first send).
+    [[nodiscard]] CookieProvider& cookieJar() { return *_cookieJar; }
 
     // Getters, all reading the active tab.
     [[nodiscard]] const RequestTab& activeTab() const;
@@ -337,6 +340,7 @@ private:
     QList<HistoryItem> _history;
     std::unique_ptr<WorkspaceStore> _store;
     std::unique_ptr<EnvironmentProvider> _environments;
+    std::unique_ptr<CookieProvider> _cookieJar;
     std::unique_ptr<SendRegistry> _sends;
     QStringList _loadWarnings;
     QStringList _keptCopies;

@@ -858,7 +858,8 @@ void CurlDriver::_processMessages() {
             long version = 0;
             _curl->easyGetinfo(easy, CURLINFO_HTTP_VERSION, &version);
             d.httpVersion = httpVersionText(version);
-            if (t->request.useCookieJar) d.cookiesKept = keptCookies(*_curl, easy, d);
+            d.cookieJarUsed = t->request.useCookieJar && _share;
+            if (d.cookieJarUsed) d.cookiesKept = keptCookies(*_curl, easy, d);
             long connects = 0;
             _curl->easyGetinfo(easy, CURLINFO_NUM_CONNECTS, &connects);
             d.reusedConnection = connects == 0;

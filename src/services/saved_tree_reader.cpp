@@ -306,6 +306,10 @@ public:
             return true;
         }
         const unsigned k = f.kind == Kind::item ? itemKey(name) : requestKey(name);
+        // A key this reader does not know may be one the records do (a field added since):
+        // skipping it would drop the field at the next store, so the thorough reader,
+        // which knows every field, takes the text.
+        if (k == 0) return false;
         if (k & f.seen) return false;  // a repeated key: let the thorough reader decide
         f.seen |= k;
         f.key = k;

@@ -13,8 +13,9 @@ class SecretSealer;
 // first: for a 50 MB tree the document alone costs several times the file's size and
 // most of the load time.
 //
-// It takes only the plain forms the program writes. Anything else (a value of an
-// unexpected kind, a repeated key, text that is not JSON) gives nullopt, and the caller
+// It takes only the plain forms the program writes with the fields it knows. Anything else
+// (a key it does not know, a value of an unexpected kind, a repeated key, text that is not
+// JSON) gives nullopt, and the caller
 // reads the text the thorough way (SidebarItem::fromJson), which either accepts it or
 // names what is wrong. So both ways agree on every text this one accepts.
 //

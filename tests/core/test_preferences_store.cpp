@@ -208,9 +208,13 @@ private Q_SLOTS:
         writeRaw(_dir, "a file where the directory should be");
         PreferencesStore store(_dir);
         store.writeText(u"saved_requests"_s, [] { return QByteArray("[]"); });
+        store.waitForWrites();
+        QCOMPARE(store.failedWrites(), 1);
+        // The next change tries the kept failure again with it; waiting in between makes
+        // the count exact, whichever moment the writer thread fails the first write.
         store.writeInt(u"theme_mode"_s, 1);
         store.waitForWrites();
-        QCOMPARE(store.failedWrites(), 2);
+        QCOMPARE(store.failedWrites(), 3);
         QCOMPARE(store.readText(u"saved_requests"_s), std::nullopt);
     }
 

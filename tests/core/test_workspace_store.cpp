@@ -148,8 +148,12 @@ private Q_SLOTS:
             true);
         row("nulls and absent keys",
             R"([{"id":"a","name":"A","request":{"url":null,"method":null}}])", true);
-        row("unknown keys of any kind",
-            R"([{"id":"a","name":"A","x":[1,{"y":2}],"z":3,"request":{"w":{}}}])", true);
+        // Declined, not skipped: a key unknown here may be a field the records read.
+        row("unknown item key", R"([{"id":"a","name":"A","x":[1,{"y":2}],"z":3}])", false);
+        row("unknown request key", R"([{"id":"a","name":"A","request":{"w":{}}}])", false);
+        row("request field read only by the records",
+            R"([{"id":"a","name":"A","request":{"headers":{"A":"1"},"disabledHeaders":["A"]}}])",
+            false);
         row("type not text reads as a request", R"([{"id":"a","name":"A","type":5}])", true);
         row("type an object", R"([{"id":"a","name":"A","type":{"k":"SidebarItemType.folder"}}])",
             true);
@@ -327,6 +331,13 @@ private Q_SLOTS:
                                                         .authType = u"Basic Auth"_s,
                                                         .authUsername = u"me"_s,
                                                         .authPassword = u"Zebra-42"_s}});
+        // Fields added to requests since the first stored form come back too.
+        RequestModel& login = *tree.last().request;
+        login.headers.set(u"X-Off"_s, u"1"_s);
+        login.params.set(u"q"_s, u"2"_s);
+        login.disabledHeaders = {u"X-Off"_s};
+        login.disabledParams = {u"q"_s};
+        login.preRequestScript = u"pm.variables.set('a', 1);"_s;
         const QList<HistoryItem> history{{.id = u"h"_s,
                                           .request = tree.last().request.value(),
                                           .timestamp = Timestamp::now(),

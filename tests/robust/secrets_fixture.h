@@ -37,3 +37,9 @@ inline QString environmentRequestName() {
 inline QString damagedFilePassword() {
     return QStringLiteral("damaged-file-Pa55word-7");
 }
+
+// A cookie that outlives the session, set by the server's "/cookie-login" in the first
+// phase: the jar keeps it, sealed, and sends it back after the restart.
+inline QString cookieSecret() {
+    return QStringLiteral("ck-S3ssion-Cookie-7f3a9");
+}

@@ -9,6 +9,7 @@
 // Every phase ends through File > Exit. Lines on stdout say what was done and repeat
 // every message box the program showed, so the harness sees every message it printed
 // or showed. See secrets_test.cpp for the checks.
+#include "providers/cookie_provider.h"
 #include "providers/environment_provider.h"
 #include "providers/request_provider.h"
 #include "screens/my_app.h"
@@ -170,6 +171,17 @@ public:
         say(u"saved and sent with the environment: "_s + environmentRequestName());
     }
 
+    // A login whose cookie the jar keeps; in the next phase it must come back sealed.
+    void cookieLogin() {
+        const qsizetype before = provider().tabs().size();
+        action(u"New Request"_s)->trigger();
+        waitUntil([&] { return provider().tabs().size() == before + 1; }, u"a new tab"_s);
+        replaceText(field(u"urlField"_s), _server.url("/cookie-login"));
+        send();
+        waitUntil([&] { return !provider().cookieJar().cookies().isEmpty(); }, u"the cookie jar"_s);
+        say(u"logged in with a cookie"_s);
+    }
+
     // Reopens a saved request (as a click in the tree does), points it at this run's
     // server, sends it and saves it again.
     void reopenSendSave(const SidebarItem& item) {
@@ -255,6 +267,10 @@ int main(int argc, char* argv[]) {
         return Reply::json(200, "{\"path\":\"" + r.path() + "\",\"authorization\":\"" +
                                     r.header("authorization").value_or("none") + "\"}");
     });
+    server.route("/cookie-login", [](const RecordedRequest&) {
+        return Reply::text(200, "in").withHeader(
+            "Set-Cookie", "sid=" + cookieSecret().toUtf8() + "; Max-Age=86400; Path=/");
+    });
 
     MyApp app;
     window_configuration::applySplash(app.window());
@@ -269,6 +285,7 @@ int main(int argc, char* argv[]) {
             first = false;
         }
         session.composeWithEnvironment();
+        session.cookieLogin();
     } else if (phase == u"again") {
         for (const SidebarItem& item : QList<SidebarItem>(session.provider().savedItems())) {
             if (item.request && (item.request->authType == u"Basic Auth" ||

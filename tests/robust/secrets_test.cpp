@@ -106,6 +106,7 @@ int main(int argc, char* argv[]) {
     for (const Credentials& c : sessionCredentials())
         fileForms += formsOf(c.name, c.password, c.username);
     fileForms += formsOf(u"environment token"_s, environmentToken(), {});
+    fileForms += formsOf(u"cookie jar"_s, cookieSecret(), {});
     fileForms.append(
         {u"environment token, Bearer header"_s, (u"Bearer "_s + environmentToken()).toUtf8()});
     QList<Form> messageForms = fileForms;

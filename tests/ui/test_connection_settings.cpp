@@ -2,6 +2,7 @@
 // response band and the Timing tab say about how an exchange travelled: real widgets on a
 // real workspace, driven with clicks and keys, against loopback servers.
 #include "editor_fixture.h"
+#include "providers/cookie_provider.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
 #include "support/test_certificates.h"
@@ -10,6 +11,7 @@
 #include "widgets/response/response_viewer.h"
 #include "widgets/settings/certificates_dialog.h"
 #include "widgets/settings/connection_dialog.h"
+#include "widgets/settings/cookies_dialog.h"
 #include "widgets/settings/trust_certificate_dialog.h"
 
 #include <QApplication>
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void connectionDialogStoresTheDefaults();
     void bandAndTimingTellHowItTravelled();
     void trustThisCertificateThenManageIt();
+    void cookiesDialogEditsTheJar();
 };
 
 void TestConnectionSettings::settingsPageWritesOnlyWhatChanged() {
@@ -262,6 +265,35 @@ void TestConnectionSettings::trustThisCertificateThenManageIt() {
     certificates.caFileList()->setCurrentRow(0);
     QTest::mouseClick(certificates.findChild<QPushButton*>(u"removeCaFile"_s), Qt::LeftButton);
     QVERIFY(ws.p().tlsSettings().caFiles.isEmpty());
+}
+
+void TestConnectionSettings::cookiesDialogEditsTheJar() {
+    support::Workspace ws;
+    CookieProvider& jar = ws.p().cookieJar();
+    jar.setCookies({Cookie{.domain = u"127.0.0.1"_s, .name = u"a"_s, .value = u"1"_s},
+                    Cookie{.domain = u"127.0.0.1"_s, .name = u"b"_s, .value = u"2"_s},
+                    Cookie{.domain = u"api.example"_s, .name = u"c"_s, .value = u"3"_s}});
+    CookiesDialog dialog(jar);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTreeWidget* tree = dialog.tree();
+    QCOMPARE(tree->topLevelItemCount(), 2);  // by domain
+    QCOMPARE(tree->topLevelItem(0)->text(0), u"127.0.0.1"_s);
+    QCOMPARE(tree->topLevelItem(0)->childCount(), 2);
+    QCOMPARE(tree->topLevelItem(0)->child(0)->text(CookiesDialog::expiresColumn), u"Session"_s);
+
+    // Edited in place.
+    tree->topLevelItem(0)->child(1)->setText(CookiesDialog::valueColumn, u"22"_s);
+    QCOMPARE(jar.cookies().at(1).value, u"22"_s);
+    // Deleted.
+    tree->setCurrentItem(tree->topLevelItem(0)->child(0));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"deleteCookie"_s), Qt::LeftButton);
+    QCOMPARE(jar.cookies().size(), 2);
+    QCOMPARE(jar.cookies().first().name, u"b"_s);
+    // Clear All.
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"clearCookies"_s), Qt::LeftButton);
+    QVERIFY(jar.cookies().isEmpty());
+    QCOMPARE(tree->topLevelItemCount(), 0);
 }
 
 QTEST_MAIN(TestConnectionSettings)

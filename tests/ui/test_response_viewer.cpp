@@ -307,7 +307,7 @@ private Q_SLOTS:
                               u"X-Dup | one"_s, u"Set-Cookie | b=2; HttpOnly"_s, u"X-Dup | two"_s,
                               u"Content-Length | 2"_s}));
         QCOMPARE(rowsOf(part<QTableWidget>(u"responseCookieTable"_s)),
-                 (QStringList{u"a | 1 | Path=/"_s, u"b | 2 | HttpOnly"_s}));
+                 (QStringList{u"a | 1 | Path=/ | kept"_s, u"b | 2 | HttpOnly | kept"_s}));
         part<QPushButton>(u"responseHeadersCopyAll"_s)->click();
         QCOMPARE(QApplication::clipboard()->text().toLatin1(),
                  provider->response()->details->hops.last().rawBlock());

@@ -83,6 +83,9 @@ RequestSettingsEditor::RequestSettingsEditor(RequestProvider& provider, QWidget*
     _sendAuth = checkBox(u"Send auth after redirects to other hosts"_s, u"sendAuthAfterRedirect"_s,
                          u"Off: credentials, Authorization and Cookie headers stay with the "
                          u"first origin, and never go from https to http"_s);
+    _sendCookies = checkBox(u"Send cookies from the jar"_s, u"sendCookies"_s,
+                            u"Off: the cookie jar is left alone, nothing from it is sent and "
+                            u"nothing the answer sets is kept"_s);
     _newConnection = checkBox(u"New connection"_s, u"newConnection"_s,
                               u"A connection of its own, closed afterwards, instead of one kept "
                               u"from an earlier exchange"_s);
@@ -102,7 +105,8 @@ RequestSettingsEditor::RequestSettingsEditor(RequestProvider& provider, QWidget*
     layout->addStretch(1);
     scroll->setWidget(column);
 
-    for (QCheckBox* box : {_verifyTls, _followRedirects, _keepMethod, _sendAuth, _newConnection})
+    for (QCheckBox* box :
+         {_verifyTls, _followRedirects, _keepMethod, _sendAuth, _sendCookies, _newConnection})
         connect(box, &QCheckBox::toggled, this, &RequestSettingsEditor::_write);
     connect(_maxRedirects, &QSpinBox::valueChanged, this, &RequestSettingsEditor::_write);
     connect(_httpVersion, &QComboBox::activated, this, &RequestSettingsEditor::_write);
@@ -141,6 +145,7 @@ void RequestSettingsEditor::reload() {
     _sendAuth->setChecked(o.sendAuthAfterRedirect);
     _sendAuth->setEnabled(follow);
     _newConnection->setChecked(o.newConnection);
+    _sendCookies->setChecked(o.sendCookies);
     const bool own = o.httpVersion || o.followRedirects || o.maxRedirects || o.keepMethodOnRedirect;
     _useDefaults->setEnabled(own);
     _note->setText(own ? u"This request sets its own version or redirects."_s
@@ -158,6 +163,7 @@ void RequestSettingsEditor::_write() {
     o.verifyTls = _verifyTls->isChecked();
     o.sendAuthAfterRedirect = _sendAuth->isChecked();
     o.newConnection = _newConnection->isChecked();
+    o.sendCookies = _sendCookies->isChecked();
     const QString version = _httpVersion->currentData().toString();
     if (version != old.httpVersion.value_or(d.httpVersion)) o.httpVersion = version;
     if (_followRedirects->isChecked() != old.followRedirects.value_or(d.followRedirects))

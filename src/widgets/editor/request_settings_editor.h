@@ -36,6 +36,7 @@ private:
     QSpinBox* _maxRedirects;
     QCheckBox* _keepMethod;
     QCheckBox* _sendAuth;
+    QCheckBox* _sendCookies;
     QCheckBox* _newConnection;
     QPushButton* _useDefaults;
     QLabel* _note;

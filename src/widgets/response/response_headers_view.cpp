@@ -66,7 +66,7 @@ ResponseHeadersView::ResponseHeadersView(QWidget* parent) : QWidget(parent) {
     _cookiesTitle = new QLabel(u"Cookies"_s, this);
     _cookiesTitle->setFont(look::uiFont(13, QFont::DemiBold));
     column->addWidget(_cookiesTitle);
-    _cookies = makeTable({u"Name"_s, u"Value"_s, u"Attributes"_s}, this);
+    _cookies = makeTable({u"Name"_s, u"Value"_s, u"Attributes"_s, u"Cookie jar"_s}, this);
     _cookies->setObjectName(u"responseCookieTable"_s);
     _cookies->setAccessibleName(u"Response cookies"_s);
     column->addWidget(_cookies, 1);
@@ -137,6 +137,13 @@ void ResponseHeadersView::_showHop(int hop) {
         _cookies->setItem(cookieRow, 0, item(cookie.name));
         _cookies->setItem(cookieRow, 1, item(cookie.value));
         _cookies->setItem(cookieRow, 2, item(attributes.join("; ")));
+        // Only the final answer's cookies reach the jar (libcurl reads every hop's, but the
+        // jar is read back once, after the last).
+        const bool last = hop == _details->hops.size() - 1;
+        if (_details->cookieJarUsed && last)
+            _cookies->setItem(
+                cookieRow, 3,
+                item(_details->cookiesKept.contains(cookie.name) ? "kept" : "not kept"));
         ++cookieRow;
     }
     _cookiesTitle->setVisible(cookieRow > 0);

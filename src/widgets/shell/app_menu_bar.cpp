@@ -3,12 +3,14 @@
 #include "look/icons.h"
 #include "look/palette.h"
 #include "models/sample_endpoints.h"
+#include "providers/cookie_provider.h"
 #include "providers/request_provider.h"
 #include "providers/theme_provider.h"
 #include "widgets/editor/environments_dialog.h"
 #include "widgets/interchange/interchange_actions.h"
 #include "widgets/settings/certificates_dialog.h"
 #include "widgets/settings/connection_dialog.h"
+#include "widgets/settings/cookies_dialog.h"
 #include "widgets/shell/about_dialog.h"
 #include "widgets/shell/shortcuts_dialog.h"
 
@@ -334,6 +336,11 @@ void AppMenuBar::_buildSettingsMenu() {
     markScriptLimit(_requestProvider.scriptTimeLimitMs());
     connect(&_requestProvider, &RequestProvider::scriptTimeLimitChanged, scriptLimits,
             markScriptLimit);
+
+    connect(addItem(settings, QStringLiteral("Cookies…"), QStringLiteral("cookies")),
+            &QAction::triggered, this, [this] {
+                _later([this] { CookiesDialog::open(_requestProvider.cookieJar(), window()); });
+            });
 }
 
 void AppMenuBar::_buildHelpMenu() {
