@@ -152,7 +152,7 @@ private Q_SLOTS:
         row("unknown item key", R"([{"id":"a","name":"A","x":[1,{"y":2}],"z":3}])", false);
         row("unknown request key", R"([{"id":"a","name":"A","request":{"w":{}}}])", false);
         row("request field read only by the records",
-            R"([{"id":"a","name":"A","request":{"headers":{"A":"1"},"disabledHeaders":["A"]}}])",
+            R"([{"id":"a","name":"A","request":{"headers":{"A":"1"},"options":{"verifyTls":false}}}])",
             false);
         row("type not text reads as a request", R"([{"id":"a","name":"A","type":5}])", true);
         row("type an object", R"([{"id":"a","name":"A","type":{"k":"SidebarItemType.folder"}}])",
