@@ -35,6 +35,8 @@ PACKAGES=(
   at-spi2-core python3-pyatspi
   # peers for tests and benchmarks; clang for the fuzzers
   curl clang libclang-rt-14-dev
+  # the runtimes that run the generated code snippets in the tests (Node.js: nodejs)
+  httpie wget python3-requests nodejs golang-go default-jdk-headless php-cli php-curl ruby
   # the format check CI runs
   clang-format
   # `make package`: the Debian package and the checks of its menu entry and metainfo

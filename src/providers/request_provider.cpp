@@ -715,6 +715,19 @@ void RequestProvider::setRequestTimeout(int seconds) {
     Q_EMIT requestTimeoutChanged(seconds);
 }
 
+QString RequestProvider::snippetLanguage() const {
+    // Read when the dialog first opens, not at start: nothing is paid for it until used.
+    if (!_snippetLanguage)
+        _snippetLanguage =
+            QString::fromUtf8(_prefs.readText(kSnippetLanguageKey).value_or(QByteArray()));
+    return *_snippetLanguage;
+}
+
+void RequestProvider::setSnippetLanguage(const QString& name) {
+    _snippetLanguage = name;
+    _prefs.writeText(kSnippetLanguageKey, [bytes = name.toUtf8()] { return bytes; });
+}
+
 const ExchangeDefaults& RequestProvider::exchangeDefaults() const {
     return _httpService->exchangeDefaults();
 }

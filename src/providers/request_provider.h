@@ -229,6 +229,11 @@ public:
     static inline const QString kKeepMethodKey = QStringLiteral("keep_method_on_redirect");
     [[nodiscard]] const ExchangeDefaults& exchangeDefaults() const;
     void setExchangeDefaults(const ExchangeDefaults& defaults);
+    // The language last chosen in "Copy as Code" (its shown name), stored under
+    // `snippet_language`; empty until one was chosen.
+    static inline const QString kSnippetLanguageKey = QStringLiteral("snippet_language");
+    [[nodiscard]] QString snippetLanguage() const;
+    void setSnippetLanguage(const QString& name);
 
     // Settings → "Certificates…": certificates trusted by their public key for one host and
     // port, and PEM files of extra authorities.
@@ -345,6 +350,8 @@ private:
     QStringList _loadWarnings;
     QStringList _keptCopies;
     PreferencesStore& _prefs;
+    // Read from the store the first time it is asked for; the store's writes lag behind.
+    mutable std::optional<QString> _snippetLanguage;
     std::unique_ptr<QTimer> _tabsTimer;
     bool _tabsDirty = false;
     std::unique_ptr<ScriptRunner> _scripts;

@@ -94,7 +94,8 @@ private Q_SLOTS:
                      u"Close Tab|close_tab|on"_s, u"Quick Open…|quick_open|on"_s}));
         QCOMPARE(describe(_menu(u"Edit")),
                  (QStringList{u"Undo|undo|off"_s, u"Redo|redo|off"_s, u"---"_s,
-                              u"Copy as cURL|copy_curl|on"_s, u"Find in Response|find|on"_s}));
+                              u"Copy as cURL|copy_curl|on"_s, u"Copy as Code…|copy_code|on"_s,
+                              u"Find in Response|find|on"_s}));
         // Undo and Redo follow the saved tree's edits.
         _requests->addFolder(u"Undoable"_s);
         QCOMPARE(describe(_menu(u"Edit")).mid(0, 2),

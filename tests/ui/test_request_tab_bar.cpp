@@ -276,7 +276,7 @@ private Q_SLOTS:
         QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
         QStringList texts;
         for (QAction* action : menu->actions()) texts << action->text();
-        QCOMPARE(texts, (QStringList{u"Copy as cURL"_s, u"Close Tab"_s}));
+        QCOMPARE(texts, (QStringList{u"Copy as cURL"_s, u"Copy as Code…"_s, u"Close Tab"_s}));
         QApplication::clipboard()->clear();
         menu->actions().first()->trigger();
         menu->close();

@@ -208,6 +208,10 @@ RequestPanel::RequestPanel(RequestProvider& provider, EnvironmentProvider& envir
         interchange_actions::copyRequestAsCurl(_provider.request(), this, &_environments);
     });
 
+    connect(_urlField, &UrlField::copyAsCodeRequested, this, [this] {
+        interchange_actions::copyRequestAsCode(_provider, _provider.request(), this);
+    });
+
     _sendButton->setObjectName(u"sendButton"_s);
     _sendButton->setFixedHeight(kBarHeight);
     _sendButton->setFont(look::uiFont(14, QFont::Bold));

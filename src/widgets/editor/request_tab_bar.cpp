@@ -349,6 +349,8 @@ void RequestTabBar::_showMenu(const QString& tabId, const QPoint& globalPos) {
     // The id is read now: the entry may be bound to another tab by the time one is picked.
     menu->addAction(u"Copy as cURL"_s, this,
                     [this, tabId] { interchange_actions::copyTabAsCurl(_provider, tabId, this); });
+    menu->addAction(u"Copy as Code…"_s, this,
+                    [this, tabId] { interchange_actions::copyTabAsCode(_provider, tabId, this); });
     menu->addAction(u"Close Tab"_s, this, [this, tabId] { _provider.closeTab(tabId); });
     menu->popup(globalPos);
 }

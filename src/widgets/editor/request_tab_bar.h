@@ -60,7 +60,7 @@ private:
     void _displayTab(const QString& id);
     void _onTabListChanged();
     void _onActiveTabChanged(const QString& id);
-    // The context menu of one entry: Copy as cURL, Close Tab.
+    // The context menu of one entry: Copy as cURL, Copy as Code…, Close Tab.
     void _showMenu(const QString& tabId, const QPoint& globalPos);
     void _scrollToActive();
     [[nodiscard]] static QColor _getMethodColor(const QString& method);

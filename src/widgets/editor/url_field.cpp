@@ -85,6 +85,9 @@ void UrlField::contextMenuEvent(QContextMenuEvent* event) {
     QAction* copy = menu->addAction(u"Copy as cURL"_s);
     copy->setObjectName(u"copy-as-curl"_s);
     connect(copy, &QAction::triggered, this, &UrlField::copyAsCurlRequested);
+    QAction* code = menu->addAction(u"Copy as Code…"_s);
+    code->setObjectName(u"copy-as-code"_s);
+    connect(code, &QAction::triggered, this, &UrlField::copyAsCodeRequested);
     menu->popup(event->globalPos());
 }
 

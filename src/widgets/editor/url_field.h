@@ -7,7 +7,8 @@
 // Shift+Insert, the context menu's Paste, a middle click, a drop) is not inserted:
 // `commandPasted` hands the text over instead, and whoever imports it puts the new URL
 // in with replaceTextUndoably, so Undo in the field brings the previous text back. Any
-// other paste works as in every line edit. The context menu also offers "Copy as cURL".
+// other paste works as in every line edit. The context menu also offers "Copy as cURL"
+// and "Copy as Code…".
 class UrlField final : public QLineEdit {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(UrlField)
@@ -22,6 +23,7 @@ public:
 Q_SIGNALS:
     void commandPasted(const QString& text);
     void copyAsCurlRequested();
+    void copyAsCodeRequested();
     // Return or Enter (without Ctrl, which is the window's own shortcut) while no
     // completion list is open.
     void sendRequested();

@@ -9,6 +9,7 @@
 #include "providers/request_provider.h"
 #include "services/atomic_file.h"
 #include "widgets/common/file_dialogs.h"
+#include "widgets/interchange/copy_as_code_dialog.h"
 #include "widgets/interchange/curl_import_dialog.h"
 #include "widgets/interchange/import_notice.h"
 #include "widgets/interchange/import_report_dialog.h"
@@ -129,10 +130,19 @@ void importCurl(RequestProvider& provider, const QString& command, QWidget* wind
     worker->start();
 }
 
-void copyRequestAsCurl(const RequestModel& request, QWidget* parent,
-                       const EnvironmentProvider* environments) {
-    // Variables in force are written as their values, so the command runs as the program
-    // would send; a secret variable stays `{{name}}` unless secrets are included.
+namespace {
+
+struct AsSent {
+    RequestModel request;
+    bool includeSecrets = false;
+    bool asked = false;
+};
+
+// Variables in force are written as their values, so the code runs as the program would
+// send; a secret variable stays `{{name}}` unless secrets are included. nullopt when the
+// user cancelled the secrets question.
+std::optional<AsSent> asSent(const RequestModel& request, QWidget* parent,
+                             const EnvironmentProvider* environments, const QString& action) {
     RequestModel open = request;
     RequestModel full = request;
     if (environments) {
@@ -140,13 +150,22 @@ void copyRequestAsCurl(const RequestModel& request, QWidget* parent,
         full = environments->resolve(request).request;
     }
     bool includeSecrets = false;
-    if (curl_export::hasSecrets(request) || !(open == full)) {
-        const std::optional<bool> answer = askAboutSecrets(parent, u"Copy as cURL"_s);
-        if (!answer) return;
+    const bool ask = curl_export::hasSecrets(request) || !(open == full);
+    if (ask) {
+        const std::optional<bool> answer = askAboutSecrets(parent, action);
+        if (!answer) return std::nullopt;
         includeSecrets = *answer;
     }
-    QApplication::clipboard()->setText(
-        curl_export::command(includeSecrets ? full : open, includeSecrets));
+    return AsSent{includeSecrets ? full : open, includeSecrets, ask};
+}
+
+}  // namespace
+
+void copyRequestAsCurl(const RequestModel& request, QWidget* parent,
+                       const EnvironmentProvider* environments) {
+    const std::optional<AsSent> sent = asSent(request, parent, environments, u"Copy as cURL"_s);
+    if (!sent) return;
+    QApplication::clipboard()->setText(curl_export::command(sent->request, sent->includeSecrets));
     if (QWidget* window = windowOf(parent)) ImportNotice::show(window, u"Copied as cURL"_s, {});
 }
 
@@ -154,6 +173,28 @@ void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* par
     if (const RequestTab* tab = provider.tab(tabId)) {
         const RequestModel request = tab->request;  // the question may let the tab go
         copyRequestAsCurl(request, parent, &provider.environments());
+    }
+}
+
+void copyRequestAsCode(RequestProvider& provider, const RequestModel& request, QWidget* parent) {
+    const std::optional<AsSent> sent =
+        asSent(request, parent, &provider.environments(), u"Copy as Code"_s);
+    if (!sent) return;
+    QPointer<RequestProvider> alive(&provider);
+    auto* dialog = new CopyAsCodeDialog(
+        sent->request, sent->includeSecrets, sent->asked && !sent->includeSecrets,
+        provider.snippetLanguage(),
+        [alive](const QString& name) {
+            if (alive) alive->setSnippetLanguage(name);
+        },
+        parent ? parent->window() : nullptr);
+    dialog->open();
+}
+
+void copyTabAsCode(RequestProvider& provider, const QString& tabId, QWidget* parent) {
+    if (const RequestTab* tab = provider.tab(tabId)) {
+        const RequestModel request = tab->request;  // the question may let the tab go
+        copyRequestAsCode(provider, request, parent);
     }
 }
 

@@ -48,6 +48,12 @@ void copyRequestAsCurl(const RequestModel& request, QWidget* parent,
 // nothing when no tab has that id. For the tab bar's context menu.
 void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent);
 
+// "Copy as Code…": the request as it would be sent, after the secrets question when it
+// holds any, in the "Copy as Code" dialog, opened at the language last chosen.
+void copyRequestAsCode(RequestProvider& provider, const RequestModel& request, QWidget* parent);
+// The same for the request of the tab `tabId`; nothing when no tab has that id.
+void copyTabAsCode(RequestProvider& provider, const QString& tabId, QWidget* parent);
+
 void openCurlImportDialog(RequestProvider& provider, QWidget* parent);
 
 // Asks for a Postman collection file and imports it.

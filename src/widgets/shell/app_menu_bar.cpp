@@ -212,6 +212,13 @@ void AppMenuBar::_buildEditMenu() {
                                                            &_environments);
                 });
             });
+    connect(addItem(edit, QStringLiteral("Copy as Code…"), QStringLiteral("copy_code")),
+            &QAction::triggered, this, [this] {
+                _later([this] {
+                    interchange_actions::copyRequestAsCode(_requestProvider,
+                                                           _requestProvider.request(), window());
+                });
+            });
     QAction* findItem = addItem(edit, QStringLiteral("Find in Response"), QStringLiteral("find"));
     findItem->setShortcut(QKeySequence(QKeySequence::Find));
     connect(findItem, &QAction::triggered, this,
