@@ -60,6 +60,10 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
         timeout && *timeout > 0 && *timeout <= kLongestTimeoutSeconds) {
         _httpService->setTimeoutSeconds(int(*timeout));
     }
+    if (const std::optional<qint64> limit = _prefs.readInt(kResponseLimitKey);
+        limit && *limit >= 0) {
+        _httpService->setResponseLimit(*limit);
+    }
     if (const std::optional<qint64> limit = _prefs.readInt(kScriptTimeLimitKey);
         limit && *limit >= 100 && *limit <= 10 * 60 * 1000) {
         _scriptTimeLimitMs = int(*limit);
@@ -454,6 +458,7 @@ void RequestProvider::sendRequest() {
             const bool stop = o.failure || o.skipRequest;
             self->_addToReport(tabId, o, !stop);
             if (stop) {
+                self->_saveTargets.remove(tabId);
                 self->_updateTabById(tabId, [&](const RequestTab& t) {
                     RequestTab next = t.copyWith({.isLoading = false});
                     if (o.skipRequest && !o.failure) {
@@ -484,6 +489,7 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
                                                                    ? QHash<QString, QString>()
                                                                    : *local));
     if (toSend.options.sendCookies) _cookieJar->ensureLoaded();
+    const QString saveTo = _saveTargets.take(tabId);
     // Registered first, so views that show the wait find its clock when loading begins.
     const SendRegistry::Ticket ticket = _sends->start(tabId);
     // Handed to the network thread before the views learn of the wait, so the exchange
@@ -492,10 +498,15 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
     QPointer<RequestProvider> self(this);
     _httpService->sendRequest(
         resolved.request, ticket.client,
-        [self, tabId, sent, toSend, ticket](ResponseModel r) {
+        [self, tabId, sent, toSend, ticket, saveTo](ResponseModel r) {
             if (!self) {
                 ticket.client->close();
                 return;
+            }
+            // The body is on disk, not here: the viewer shows where it went.
+            if (!saveTo.isEmpty() && r.statusCode != 0) {
+                r.body = u"Saved to "_s.toUtf8() + saveTo.toUtf8() + " (" +
+                         QByteArray::number(r.sizeBytes) + " bytes)";
             }
             self->_finishSend(tabId, sent, ticket, r);
             if (!toSend.testScript.trimmed().isEmpty() && self->tab(tabId) &&
@@ -507,7 +518,8 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
             if (self && self->_sends->recordProgress(tabId, ticket, now)) {
                 Q_EMIT self->sendProgressed(tabId);
             }
-        });
+        },
+        saveTo);
 
     _updateTabById(tabId, [&](const RequestTab& tab) {
         RequestTab next{.id = tab.id,
@@ -705,6 +717,24 @@ std::optional<SendProgress> RequestProvider::sendProgress(const QString& tabId) 
 
 bool RequestProvider::isSending(const QString& tabId) const {
     return _sends->isRunning(tabId);
+}
+
+qint64 RequestProvider::responseLimit() const {
+    return _httpService->responseLimit();
+}
+
+void RequestProvider::setResponseLimit(qint64 bytes) {
+    bytes = qMax<qint64>(0, bytes);
+    if (bytes == responseLimit()) return;
+    _httpService->setResponseLimit(bytes);
+    _prefs.writeInt(kResponseLimitKey, bytes);
+    Q_EMIT responseLimitChanged(bytes);
+}
+
+void RequestProvider::sendRequestToFile(const QString& path) {
+    if (path.isEmpty()) return;
+    _saveTargets.insert(activeTab().id, path);
+    sendRequest();
 }
 
 void RequestProvider::setRequestTimeout(int seconds) {

@@ -221,6 +221,14 @@ public:
     static inline const QString kRequestTimeoutKey = QStringLiteral("request_timeout");
     [[nodiscard]] int requestTimeout() const;
     void setRequestTimeout(int seconds);
+    // The most body bytes a send may hold in memory (0: no limit), stored under
+    // `response_size_limit`; 1 GB until set.
+    static inline const QString kResponseLimitKey = QStringLiteral("response_size_limit");
+    [[nodiscard]] qint64 responseLimit() const;
+    void setResponseLimit(qint64 bytes);
+    // Sends the active tab's request with its response body streamed into the file at
+    // `path` (atomically) instead of memory; the response then says where it went.
+    void sendRequestToFile(const QString& path);
     // What a request's options fall back on (Settings → "Connection…"), each under a key
     // of its own.
     static inline const QString kHttpVersionKey = QStringLiteral("http_version");
@@ -290,6 +298,7 @@ Q_SIGNALS:
     // Body bytes arrived for the tab's running send (at most ten times a second).
     void sendProgressed(const QString& tabId);
     void requestTimeoutChanged(int seconds);
+    void responseLimitChanged(qint64 bytes);
     void scriptTimeLimitChanged(int ms);
     void exchangeDefaultsChanged();
     void tlsSettingsChanged();
@@ -321,6 +330,8 @@ private:
     // Sends `toSend` for the tab (resolving its references, the scripts' local variables
     // first) and records `sent` in the history.
     void _startExchange(const QString& tabId, const RequestModel& sent, const RequestModel& toSend);
+    // Where the next send of a tab writes its body (Send and Save to File), taken by it.
+    QHash<QString, QString> _saveTargets;
     ScriptRunner& _runner();
     [[nodiscard]] QJsonObject _scriptContext(const QString& tabId, const RequestModel& request,
                                              const ResponseModel* response) const;

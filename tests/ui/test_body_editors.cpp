@@ -6,12 +6,14 @@
 #include "support/loopback_server.h"
 #include "support/workspace.h"
 #include "widgets/common/flat_combo_box.h"
+#include "widgets/editor/request_panel.h"
 #include "widgets/editor/request_tabs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -56,11 +58,11 @@ struct Body {
         return f.fileName();
     }
     // Answers the open file dialog with `path`, as a user picking it would.
-    static bool answerDialog(const QString& path) {
+    static bool answerDialog(const QString& path, const QString& name = u"chooseFileDialog"_s) {
         QFileDialog* dialog = nullptr;
         if (!QTest::qWaitFor([&] {
                 for (QWidget* w : QApplication::topLevelWidgets())
-                    if (w->objectName() == u"chooseFileDialog" && w->isVisible())
+                    if (w->objectName() == name && w->isVisible())
                         dialog = qobject_cast<QFileDialog*>(w);
                 return dialog != nullptr;
             }))
@@ -205,6 +207,32 @@ private Q_SLOTS:
         QTest::keyClicks(b.named<QLineEdit>(u"Operation name"_s), u"Me"_s);
         const RecordedRequest got = b.send();
         QCOMPARE(got.body, R"({"query":"{ me { id } }","variables":{"a":1},"operationName":"Me"})");
+    }
+
+    // Beside Send: the body goes to the chosen file, the viewer says where; the limit on
+    // bodies held in memory does not apply.
+    void sendAndSaveToFile() {
+        Body b;
+        b.server.route("/big", [](const RecordedRequest&) { return Reply::generated(3'000'000); });
+        b.ws.p().updateUrl(b.server.url("/big"));
+        b.ws.p().updateMethod(u"GET"_s);
+        b.ws.p().setResponseLimit(qint64(100) << 20);
+        RequestPanel panel(b.ws.p(), b.ws.p().environments());
+        QVERIFY(showView(panel, QSize(1000, 120)));
+        auto* button = panel.findChild<QToolButton*>(u"sendAndSaveButton"_s);
+        QVERIFY(button);
+        QCOMPARE(button->accessibleName(), u"Send and Save to File\u2026"_s);
+        QTest::mouseClick(button, Qt::LeftButton);
+        const QString target = b.files.filePath(u"big.bin"_s);
+        QVERIFY(Body::answerDialog(target, u"saveToFileDialog"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(b.ws.p().response().has_value() && !b.ws.p().isLoading(), 20000);
+        QCOMPARE(b.ws.p().response()->statusCode, 200);
+        QCOMPARE(b.ws.p().response()->bodyText(), u"Saved to "_s + target + u" (3000000 bytes)"_s);
+        QCOMPARE(QFileInfo(target).size(), qint64(3'000'000));
+        // The next plain Send holds the body as before.
+        b.ws.p().sendRequest();
+        QTRY_VERIFY_WITH_TIMEOUT(!b.ws.p().isLoading(), 20000);
+        QCOMPARE(b.ws.p().response()->body.size(), 3'000'000);
     }
 };
 

@@ -359,7 +359,7 @@ private Q_SLOTS:
         w.child<QWidget>(u"methodSelector"_s)->setFocus();
         QStringList walked;
         int chips = 0;
-        for (int i = 0; i < 13; ++i) {
+        for (int i = 0; i < 14; ++i) {
             QWidget* at = Window::focus();
             QVERIFY(at);
             if (at->parentWidget() && at->parentWidget()->parentWidget() &&
@@ -370,8 +370,9 @@ private Q_SLOTS:
             Window::press(QKeySequence(Qt::Key_Tab));
         }
         QCOMPARE(walked,
-                 (QStringList{u"methodSelector"_s, u"urlField"_s, u"sendButton"_s, u"saveButton"_s,
-                              u"environmentSelector"_s, u"ParamsTab"_s, u"addRowButton"_s}));
+                 (QStringList{u"methodSelector"_s, u"urlField"_s, u"sendButton"_s,
+                              u"sendAndSaveButton"_s, u"saveButton"_s, u"environmentSelector"_s,
+                              u"ParamsTab"_s, u"addRowButton"_s}));
         QCOMPARE(chips, 6);
     }
 

@@ -112,17 +112,22 @@ private Q_SLOTS:
                          u"GET: Crypto Prices (CoinGecko)||on"_s,
                          u"GET: Weather Forecast (Open-Meteo)||on"_s,
                          u"GET: IP Geolocation (ip-api)||on"_s}));
-        QCOMPARE(
-            describe(_menu(u"Settings")),
-            (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
-                         u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
-                         u"---"_s, u"Environments…|environments|on"_s, u"Request Timeout||on"_s,
-                         u"Connection…|connection|on"_s, u"Certificates…|certificates|on"_s,
-                         u"Script Time Limit||on"_s, u"Cookies…|cookies|on"_s}));
+        QCOMPARE(describe(_menu(u"Settings")),
+                 (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
+                              u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
+                              u"---"_s, u"Environments…|environments|on"_s,
+                              u"Request Timeout||on"_s, u"Connection…|connection|on"_s,
+                              u"Certificates…|certificates|on"_s, u"Script Time Limit||on"_s,
+                              u"Cookies…|cookies|on"_s, u"Response Size Limit||on"_s}));
         const QList<QAction*> settings = _menu(u"Settings")->actions();
         QCOMPARE(describe(_timeoutMenu()),
                  (QStringList{u"None|timeout_0|on"_s, u"30 s|timeout_30|on"_s,
                               u"1 min|timeout_60|on"_s, u"5 min|timeout_300|on"_s}));
+        QCOMPARE(
+            describe(settings.constLast()->menu()),
+            (QStringList{
+                u"100 MB|response_limit_104857600|on"_s, u"1 GB|response_limit_1073741824|on"_s,
+                u"4 GB|response_limit_4294967296|on"_s, u"No Limit|response_limit_0|on"_s}));
         const auto scriptLimit =
             std::find_if(settings.cbegin(), settings.cend(),
                          [](const QAction* a) { return a->text() == u"Script Time Limit"; });

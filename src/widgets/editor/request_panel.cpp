@@ -18,6 +18,7 @@
 #include <QAccessible>
 #include <QDialog>
 #include <QEvent>
+#include <QFileDialog>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -28,6 +29,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -36,6 +38,7 @@ namespace {
 
 constexpr int kBarHeight = 40;
 const QString kCustomMethodText = u"Custom\u2026"_s;
+const QString kSendAndSaveText = u"Send and Save to File\u2026"_s;
 constexpr int kChipHeight = 28;
 
 // Send, or Cancel while the tab's exchange runs: filled accent or red, rounded on the
@@ -228,6 +231,22 @@ RequestPanel::RequestPanel(RequestProvider& provider, EnvironmentProvider& envir
     top->addWidget(_sendButton);
     connect(_sendButton, &QPushButton::clicked, this, &RequestPanel::_onSendPressed);
 
+    // Beside Send: the answer's body straight into a file, for bodies too large to hold.
+    _saveToFileButton = new QToolButton(this);
+    _saveToFileButton->setObjectName(u"sendAndSaveButton"_s);
+    _saveToFileButton->setText(u"\u2913"_s);
+    _saveToFileButton->setAccessibleName(kSendAndSaveText);
+    _saveToFileButton->setToolTip(kSendAndSaveText);
+    _saveToFileButton->setFixedSize(kBarHeight, kBarHeight);
+    _saveToFileButton->setFont(look::uiFont(16, QFont::Bold));
+    _saveToFileButton->setFocusPolicy(Qt::TabFocus);
+    _saveToFileButton->setCursor(Qt::PointingHandCursor);
+    top->addSpacing(4);
+    top->addWidget(_saveToFileButton);
+    connect(_saveToFileButton, &QToolButton::clicked, this, &RequestPanel::sendAndSaveToFile);
+    setTabOrder(_sendButton, _saveToFileButton);
+    setTabOrder(_saveToFileButton, _saveButton);
+
     top->addSpacing(12);
     _saveButton->setObjectName(u"saveButton"_s);
     _saveButton->setAccessibleName(u"Save"_s);
@@ -321,8 +340,26 @@ void RequestPanel::_syncMethod() {
     _methodSelector->setTextColor(_getMethodColor(request.method));
 }
 
+void RequestPanel::sendAndSaveToFile() {
+    if (_provider.isLoading()) return;
+    auto* dialog = new QFileDialog(this, kSendAndSaveText);
+    dialog->setObjectName(u"saveToFileDialog"_s);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    // The URL's last segment, as a download would be named.
+    const QString segment =
+        _provider.request().url.section(u'?', 0, 0).section(u'#', 0, 0).section(u'/', -1);
+    dialog->selectFile(segment.isEmpty() || segment.contains(u':') ? u"response"_s : segment);
+    connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& path) {
+        if (!path.isEmpty() && !_provider.isLoading()) _provider.sendRequestToFile(path);
+    });
+    dialog->open();
+}
+
 void RequestPanel::_syncSendButton() {
     const bool loading = _provider.isLoading();
+    if (_saveToFileButton) _saveToFileButton->setEnabled(!loading);
     if (loading == _sendCancels && !_sendButton->text().isEmpty()) return;
     _sendCancels = loading;
     _sendButton->setText(loading ? u"Cancel"_s : u"Send"_s);

@@ -16,6 +16,7 @@ class QFrame;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 class RequestProvider;
 class UrlField;
 
@@ -45,6 +46,8 @@ public:
     // when the tab is linked to no entry); and the URL field focused with its text selected.
     void sendOrCancel() { _onSendPressed(); }
     void save() { _onSavePressed(); }
+    // Asks for a file, then sends with the response body streamed into it.
+    void sendAndSaveToFile();
     void focusUrl();
     // Where the Save dialog proposes to save: asked each time the dialog opens (the
     // folder of the entry selected in the side panel); the top level when unset or absent.
@@ -87,6 +90,7 @@ private:
     QLabel* _methodRefusal = nullptr;         // why a typed method was refused
     UrlField* _urlField;
     QPushButton* _sendButton;
+    QToolButton* _saveToFileButton = nullptr;
     QPushButton* _saveButton;
     bool _sendCancels = false;
     QString _styledFor;  // the colours the bar's sheets were last made from

@@ -348,6 +348,34 @@ void AppMenuBar::_buildSettingsMenu() {
             &QAction::triggered, this, [this] {
                 _later([this] { CookiesDialog::open(_requestProvider.cookieJar(), window()); });
             });
+
+    // How much of a response body a send may hold in memory; a larger one is for Send and
+    // Save to File.
+    QMenu* sizes = settings->addMenu(QStringLiteral("Response Size Limit"));
+    sizes->setAccessibleName(QStringLiteral("Response Size Limit"));
+    auto* sizeChoices = new QActionGroup(sizes);
+    const struct {
+        const char* label;
+        qint64 bytes;
+    } sizeLimits[] = {{"100 MB", qint64(100) << 20},
+                      {"1 GB", qint64(1) << 30},
+                      {"4 GB", qint64(4) << 30},
+                      {"No Limit", 0}};
+    for (const auto& limit : sizeLimits) {
+        QAction* item = addItem(sizes, QString::fromLatin1(limit.label),
+                                QStringLiteral("response_limit_") + QString::number(limit.bytes));
+        item->setCheckable(true);
+        item->setActionGroup(sizeChoices);
+        connect(item, &QAction::triggered, this,
+                [this, bytes = limit.bytes] { _requestProvider.setResponseLimit(bytes); });
+    }
+    const auto markLimit = [sizeChoices](qint64 bytes) {
+        for (QAction* item : sizeChoices->actions())
+            item->setChecked(item->data().toString() ==
+                             QStringLiteral("response_limit_") + QString::number(bytes));
+    };
+    markLimit(_requestProvider.responseLimit());
+    connect(&_requestProvider, &RequestProvider::responseLimitChanged, sizes, markLimit);
 }
 
 void AppMenuBar::_buildHelpMenu() {
