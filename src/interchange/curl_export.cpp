@@ -1,10 +1,13 @@
 #include "interchange/curl_export.h"
 
 #include "models/http_method.h"
+#include "services/curl_driver.h"
 #include "services/http_service.h"
 
 #include <QByteArray>
 #include <QStringList>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -117,22 +120,37 @@ QString command(const RequestModel& request, bool includeSecrets) {
     }
 
     // A body goes out only as the program sends one; a POST, PUT or PATCH without body
-    // is sent by the program with an empty one, which curl's -X alone matches (no bytes,
-    // no form content type; only the "Content-Length: 0" line is the program's own).
+    // is sent by the program with an empty one and "Content-Length: 0", which curl sends
+    // for an empty --data-binary (without its form content type).
     const QString& method = request.method;
+    const bool emptyBody = !body && (method == u"POST" || method == u"PUT" || method == u"PATCH");
+    if (emptyBody) body = QString();
     const bool hasBody = method != u"GET" && method != u"HEAD" && body.has_value();
+    const bool typed = std::any_of(headers.cbegin(), headers.cend(), [](const auto& h) {
+        return h.first.compare(u"content-type", Qt::CaseInsensitive) == 0;
+    });
     if (method == u"HEAD") {
         parts.append(u"-I"_s);
     } else if (method != u"GET" && !(method == u"POST" && hasBody)) {
         parts.append(u"-X "_s + quoted(method));
     }
-    if (url.contains(u'[') || url.contains(u'{')) parts.append(u"-g"_s);
+    // curl reads any of these as (part of) a URL pattern, an unmatched one as an error.
+    if (std::any_of(url.cbegin(), url.cend(),
+                    [](QChar c) { return QStringView(u"[]{}").contains(c); }))
+        parts.append(u"-g"_s);
     parts.append(quoted(url));
     for (const auto& [name, value] : headers) {
         const QString line = value.isEmpty() ? QString(name + u';') : QString(name + u": " + value);
         parts.append(u"-H "_s + quoted(line));
     }
     if (!user.isEmpty()) parts.append(u"-u "_s + quoted(user));
+    // The program's own User-Agent and content codings, so that curl differs from it only
+    // in its "Accept: */*"; --compressed also undoes the coding as the program does.
+    const bool ownAgent = std::any_of(headers.cbegin(), headers.cend(), [](const auto& h) {
+        return h.first.compare(u"user-agent", Qt::CaseInsensitive) == 0;
+    });
+    if (!ownAgent) parts.append(u"-A "_s + quoted(QString::fromLatin1(CurlDriver::userAgent())));
+    parts.append(u"--compressed"_s);
 
     QString pipe;
     if (hasBody) {
@@ -143,8 +161,10 @@ QString command(const RequestModel& request, bool includeSecrets) {
             parts.append(u"-H 'Expect:'"_s);
             parts.append(u"--data-binary @-"_s);
         } else {
-            parts.append(u"--data-raw "_s + quoted(*body));
+            parts.append((body->isEmpty() ? u"--data-binary "_s : u"--data-raw "_s) +
+                         quoted(*body));
         }
+        if (!typed) parts.append(u"-H 'Content-Type:'"_s);
     }
     return pipe + parts.join(u" \\\n  "_s);
 }

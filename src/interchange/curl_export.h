@@ -7,7 +7,9 @@
 // A request as a POSIX shell command line that, run with the real curl, puts the same
 // method, target, headers and body bytes on the wire as this program does: it is built
 // from what the program would send (URL completed, parameters merged, Basic and
-// content-type headers as they go out), not from the fields as typed.
+// content-type headers as they go out), not from the fields as typed. It carries the
+// program's User-Agent (unless the request sets its own) and --compressed, so the only
+// header curl adds of its own is "Accept: */*".
 //
 // Every value is single-quoted, so quotes, "$", backticks, newlines and UTF-8 pass
 // through the shell untouched. A body too large for one argument, or holding a NUL, is

@@ -3,10 +3,14 @@
 #include "interchange/shell_words.h"
 #include "models/form_encoding.h"
 #include "models/http_method.h"
+#include "services/curl_driver.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +34,13 @@ enum class Effect {
     referer,
     cookie,
     url,
+    globoff,
+    next,
+    pathAsIs,
+    http10,
+    http11,
+    http2,
+    http2Prior,
     noEffect,    // accepted; the program behaves so anyway, or it only concerns output
     notCarried,  // understood, but the request cannot hold it
 };
@@ -68,7 +79,9 @@ const Option kOptions[] = {
     {"location", 'L', false, Effect::noEffect, kAlways},
     {"location-trusted", 0, false, Effect::noEffect, kAlways},
     {"compressed", 0, false, Effect::noEffect, kAlways},
-    {"insecure", 'k', false, Effect::noEffect, kTransport},
+    {"insecure", 'k', false, Effect::notCarried,
+     "certificates are still verified; to skip them, switch off \"Verify TLS certificates\" "
+     "on the request's Settings page"},
     {"silent", 's', false, Effect::noEffect, kOutput},
     {"show-error", 'S', false, Effect::noEffect, kOutput},
     {"verbose", 'v', false, Effect::noEffect, kOutput},
@@ -85,12 +98,12 @@ const Option kOptions[] = {
     {"trace", 0, true, Effect::noEffect, kOutput},
     {"trace-ascii", 0, true, Effect::noEffect, kOutput},
     {"stderr", 0, true, Effect::noEffect, kOutput},
-    {"globoff", 'g', false, Effect::noEffect, "this program does not expand URL patterns"},
-    {"path-as-is", 0, false, Effect::noEffect, kTransport},
-    {"http1.0", '0', false, Effect::notCarried, kTransport},
-    {"http1.1", 0, false, Effect::noEffect, kTransport},
-    {"http2", 0, false, Effect::noEffect, kTransport},
-    {"http2-prior-knowledge", 0, false, Effect::notCarried, kTransport},
+    {"globoff", 'g', false, Effect::globoff},
+    {"path-as-is", 0, false, Effect::pathAsIs},
+    {"http1.0", '0', false, Effect::http10},
+    {"http1.1", 0, false, Effect::http11},
+    {"http2", 0, false, Effect::http2},
+    {"http2-prior-knowledge", 0, false, Effect::http2Prior},
     {"http3", 0, false, Effect::notCarried, kTransport},
     {"ipv4", '4', false, Effect::noEffect, kTransport},
     {"ipv6", '6', false, Effect::noEffect, kTransport},
@@ -156,7 +169,7 @@ const Option kOptions[] = {
     {"raw", 0, false, Effect::notCarried, kTransport},
     {"tr-encoding", 0, false, Effect::notCarried, kTransport},
     {"parallel", 'Z', false, Effect::noEffect, kOutput},
-    {"next", ':', false, Effect::notCarried, "only the first request is imported"},
+    {"next", ':', false, Effect::next},
 };
 
 const Option* findLong(QByteArrayView name) {
@@ -208,6 +221,11 @@ struct State {
     QList<QByteArray> cookies;
     QStringList notes;
     std::optional<QByteArray> input;  // what a pipe feeds to curl's "@-"
+    bool globoff = false;
+    bool pathAsIs = false;
+    std::optional<QString> httpVersion;  // a version curl is told to use, as the request holds it
+    bool http2 = false;
+    bool next = false;  // a --next was met: what follows is another request
 
     void addData(const QByteArray& piece, bool isJson) {
         if (hasData && !isJson) data.append('&');
@@ -290,9 +308,16 @@ void applyOption(State& st, const Option& o, const QByteArray& value, const QStr
             }
             const qsizetype colon = value.indexOf(':');
             const qsizetype semi = value.indexOf(';');
-            if (colon < 0 && semi > 0 && value.mid(semi + 1).trimmed().isEmpty()) {
+            if (colon < 0 && semi > 0 && semi == value.size() - 1) {
                 st.headers.append(
                     {value.left(semi).trimmed(), QByteArray()});  // "Name;": empty value
+            } else if (colon < 0 && semi > 0 && value.mid(semi + 1).trimmed().isEmpty()) {
+                // Only a bare "Name;" is curl's empty header; with blanks after the
+                // semicolon curl sends nothing at all.
+                st.notes.append(spelled + u" \"" + shown(value) +
+                                u"\": curl sends no header for this (only \"" +
+                                text(value.left(semi).trimmed()) +
+                                u";\" sends an empty one); none is sent here either");
             } else if (colon <= 0) {
                 st.notes.append(spelled + u" " + shown(value) + u": not a header");
             } else if (value.mid(colon + 1).trimmed().isEmpty()) {
@@ -340,6 +365,31 @@ void applyOption(State& st, const Option& o, const QByteArray& value, const QStr
             return;
         case Effect::url:
             st.urls.append(value);
+            return;
+        case Effect::globoff:
+            st.globoff = true;
+            return;
+        case Effect::next:
+            st.next = true;
+            return;
+        case Effect::pathAsIs:
+            st.pathAsIs = true;
+            return;
+        case Effect::http10:
+            st.httpVersion = u"1.0"_s;
+            st.http2 = false;
+            return;
+        case Effect::http11:
+            st.httpVersion = u"1.1"_s;
+            st.http2 = false;
+            return;
+        case Effect::http2Prior:
+            st.httpVersion = u"2"_s;
+            st.http2 = false;
+            return;
+        case Effect::http2:
+            st.http2 = true;
+            st.httpVersion.reset();  // the last one given counts, as in curl
             return;
         case Effect::noEffect:
             st.notes.append(spelled + (o.takesValue ? u" " + shown(value) : QString()) +
@@ -390,6 +440,123 @@ QByteArray printfOutput(const QByteArray& format, QStringList* notes) {
         }
     }
     return out;
+}
+
+// curl's URL globbing: "{a,b}" sets and "[0-9]", "[a-z]", "[001-100:10]" ranges, with
+// a backslash before one of "{}[]" (or any character inside a set) taking it as it is, and
+// an IPv6 address in brackets left alone.
+struct Glob {
+    QByteArray first;  // the first URL curl requests
+    double count = 1;  // how many it requests (a double: patterns multiply fast)
+    QString error;     // why curl refuses the pattern; then `first` is the text as typed
+};
+
+bool isIpv6Literal(const QByteArray& url, qsizetype open, qsizetype close) {
+    // Only right after "scheme://" (or an "user@"), where curl looks for one.
+    const qsizetype sep = url.indexOf("://");
+    if (sep < 0) return false;
+    qsizetype hostStart = sep + 3;
+    const qsizetype at = url.indexOf('@', hostStart);
+    const qsizetype slash = url.indexOf('/', hostStart);
+    if (at >= 0 && (slash < 0 || at < slash)) hostStart = at + 1;
+    if (open != hostStart) return false;
+    const QByteArray inside = url.mid(open + 1, close - open - 1);
+    if (!inside.contains(':')) return false;
+    for (const char c : inside)
+        if (!(std::isxdigit(static_cast<unsigned char>(c)) || c == ':' || c == '.' || c == '%'))
+            return false;
+    return true;
+}
+
+Glob expandGlob(const QByteArray& url) {
+    Glob g;
+    auto refuse = [&](const QString& why) {
+        g.first = url;
+        g.count = 1;
+        g.error = why;
+        return g;
+    };
+    for (qsizetype i = 0; i < url.size(); ++i) {
+        const char c = url[i];
+        if (c == '\\' && i + 1 < url.size() && QByteArrayView("{}[]").contains(url[i + 1])) {
+            g.first.append(url[++i]);  // outside a pattern curl unescapes only these
+        } else if (c == '{') {
+            const qsizetype close = url.indexOf('}', i);
+            if (close < 0) return refuse(u"an unmatched \"{\""_s);
+            QList<QByteArray> items{QByteArray()};
+            for (qsizetype k = i + 1; k < close; ++k) {
+                if (url[k] == '\\' && k + 1 < close) {
+                    items.last().append(url[++k]);
+                } else if (url[k] == ',') {
+                    items.append(QByteArray());
+                } else if (url[k] == '{' || url[k] == '[') {
+                    return refuse(u"a nested pattern"_s);
+                } else {
+                    items.last().append(url[k]);
+                }
+            }
+            g.first.append(items.first());
+            g.count *= double(items.size());
+            i = close;
+        } else if (c == '}') {
+            return refuse(u"an unmatched \"}\""_s);
+        } else if (c == '[') {
+            const qsizetype close = url.indexOf(']', i);
+            if (close < 0) return refuse(u"an unmatched \"[\""_s);
+            if (isIpv6Literal(url, i, close)) {
+                g.first.append(url.mid(i, close - i + 1));
+                i = close;
+                continue;
+            }
+            QByteArray range = url.mid(i + 1, close - i - 1);
+            qsizetype step = 1;
+            if (const qsizetype colon = range.indexOf(':'); colon >= 0) {
+                bool ok = false;
+                step = range.mid(colon + 1).toLongLong(&ok);
+                if (!ok || step <= 0) return refuse(u"a bad step in \"["_s + text(range) + u"]\"");
+                range.truncate(colon);
+            }
+            const qsizetype dash = range.indexOf('-', 1);
+            if (dash < 0) return refuse(u"a bad range \"["_s + text(range) + u"]\"");
+            const QByteArray from = range.left(dash), to = range.mid(dash + 1);
+            if (from.size() == 1 && to.size() == 1 &&
+                std::isalpha(static_cast<unsigned char>(from[0])) &&
+                std::isalpha(static_cast<unsigned char>(to[0]))) {
+                if (to[0] < from[0] || (std::islower(static_cast<unsigned char>(from[0])) !=
+                                        std::islower(static_cast<unsigned char>(to[0]))))
+                    return refuse(u"a bad range \"["_s + text(range) + u"]\"");
+                g.first.append(from);
+                g.count *= double((to[0] - from[0]) / step + 1);
+            } else {
+                bool okFrom = false, okTo = false;
+                const qulonglong a = from.toULongLong(&okFrom), b = to.toULongLong(&okTo);
+                if (!okFrom || !okTo || b < a)
+                    return refuse(u"a bad range \"["_s + text(range) + u"]\"");
+                // "[001-100]": the numbers as wide as the first one is written.
+                g.first.append(QByteArray::number(a).rightJustified(from.size(), '0'));
+                g.count *= double((b - a) / qulonglong(step) + 1);
+            }
+            i = close;
+        } else if (c == ']') {
+            return refuse(u"an unmatched \"]\""_s);
+        } else {
+            g.first.append(c);
+        }
+    }
+    return g;
+}
+
+// Whether the URL's path holds "." or ".." segments, which are removed when it is sent.
+bool hasDotSegments(const QByteArray& url) {
+    const qsizetype sep = url.indexOf("://");
+    const qsizetype pathStart = url.indexOf('/', sep < 0 ? 0 : sep + 3);
+    if (pathStart < 0) return false;
+    qsizetype end = url.size();
+    for (const char stop : {'?', '#'})
+        if (const qsizetype at = url.indexOf(stop, pathStart); at >= 0) end = std::min(end, at);
+    for (const QByteArray& segment : url.mid(pathStart, end - pathStart).split('/'))
+        if (segment == "." || segment == "..") return true;
+    return false;
 }
 
 QByteArray withScheme(const QByteArray& url) {
@@ -499,6 +666,7 @@ CurlImport parse(QStringView input) {
                                 u"\" was left out");
             }
             applyOption(st, *o, value, spelled);
+            if (st.next) break;
             continue;
         }
         // A cluster of short options: "-sSL", "-XPOST", "-H'x: y'".
@@ -523,7 +691,17 @@ CurlImport parse(QStringView input) {
                 break;
             }
             applyOption(st, *o, value, spelled);
+            if (st.next) break;
         }
+        if (st.next) break;
+    }
+    if (st.next) {
+        // Options after it shape the next request only (its own URL, credentials, …).
+        qsizetype more = 1;
+        for (const QByteArray& word : words)
+            if (word == "--next" || word == "-:") ++more;
+        st.notes.append(u"--next: only the request before it is imported; curl would send "_s +
+                        QString::number(more - 1) + u" more"_s);
     }
 
     if (st.urls.isEmpty()) {
@@ -536,7 +714,39 @@ CurlImport parse(QStringView input) {
                         u": only the first request is imported");
 
     RequestModel request;
-    QByteArray url = withScheme(st.urls.first());
+    QByteArray typedUrl = st.urls.first();
+    if (!st.globoff) {
+        const Glob glob = expandGlob(typedUrl);
+        if (!glob.error.isEmpty()) {
+            st.notes.append(u"URL "_s + shown(typedUrl) + u": curl refuses this pattern ("_s +
+                            glob.error + u") and sends nothing; imported as typed"_s);
+        } else if (glob.count > 1) {
+            st.notes.append(u"URL "_s + shown(typedUrl) + u": a pattern that curl expands to "_s +
+                            QString::number(glob.count, 'g', 15) +
+                            u" URLs; the first is imported (-g takes it as typed)"_s);
+        }
+        typedUrl = glob.first;
+    }
+    QByteArray url = withScheme(typedUrl);
+    const bool plainHttp = url.startsWith("http://");
+    if (st.pathAsIs) {
+        st.notes.append(hasDotSegments(url)
+                            ? u"--path-as-is: not carried over (this program removes \"/./\" "
+                              "and \"/../\" segments from the path, as curl does without it)"_s
+                            : u"--path-as-is: no effect here (the path has no \"/./\" or "
+                              "\"/../\" segments)"_s);
+    }
+    if (st.http2) {
+        st.notes.append(plainHttp
+                            ? u"--http2: not carried over (on http:// curl asks the server to "
+                              "switch to HTTP/2 with \"Upgrade: h2c\"; this program sends "
+                              "HTTP/1.1 there)"_s
+                            : u"--http2: no effect here (this program offers HTTP/2 on https, "
+                              "as curl does)"_s);
+    }
+    // The last of --http1.0, --http1.1 and --http2-prior-knowledge is the request's own
+    // HTTP version (its Settings page); --http2 is what "auto" does on https anyway.
+    if (st.httpVersion) request.options.httpVersion = st.httpVersion;
     if (st.get && st.hasData) {
         url.append(url.contains('?') ? '&' : '?').append(st.data);
     }
@@ -572,8 +782,11 @@ CurlImport parse(QStringView input) {
         contentType = "application/x-www-form-urlencoded";
     }
     bool hasAccept = false;
-    OrderedMap headers;
-    QList<QByteArray> seen;
+    // Case-insensitively one entry per name, in the first one's place; found by a hash, so
+    // a command of 40,000 headers reads in linear time.
+    QList<OrderedMap::Entry> entries;
+    QHash<QByteArray, qsizetype> placeOf;
+    entries.reserve(st.headers.size());
     bool explicitContentType = false;
     for (const Header& h : st.headers) {
         const QByteArray lower = h.name.toLower();
@@ -583,19 +796,26 @@ CurlImport parse(QStringView input) {
             continue;
         }
         if (lower == "accept") hasAccept = true;
-        if (seen.contains(lower))
+        if (lower == "content-length" || lower == "transfer-encoding")
             st.notes.append(u"Header "_s + text(h.name) +
-                            u" given more than once: only the last value is sent");
-        seen.append(lower);
+                            u": replaced when sent; this program sends the body's true length"_s);
+        // The program's own User-Agent, as Copy as cURL writes it: what it sends anyway.
+        if (lower == "user-agent" && h.value == CurlDriver::userAgent()) continue;
         if (!isValidUtf8(h.value))
             st.notes.append(u"Header "_s + text(h.name) + u": bytes that are not UTF-8 replaced");
-        // Case-insensitively one entry per name, in the first one's place.
-        QString name = text(h.name);
-        for (const auto& e : headers)
-            if (e.first.compare(name, Qt::CaseInsensitive) == 0) name = e.first;
         // Blanks around a value are not part of it on the wire (RFC 9110 5.5).
-        headers.set(name, text(h.value.trimmed()));
+        QString value = text(h.value.trimmed());
+        const auto it = placeOf.constFind(lower);
+        if (it != placeOf.cend()) {
+            st.notes.append(u"Header "_s + text(h.name) +
+                            u" given more than once: only the last value is sent");
+            entries[*it].second = std::move(value);
+            continue;
+        }
+        placeOf.insert(lower, entries.size());
+        entries.append({text(h.name), std::move(value)});
     }
+    OrderedMap headers = OrderedMap::fromUniqueEntries(std::move(entries));
     if (st.json && !hasAccept) headers.set(u"Accept"_s, u"application/json"_s);
     if (!st.cookies.isEmpty()) {
         QByteArray cookie;
@@ -629,6 +849,11 @@ CurlImport parse(QStringView input) {
     }
     request.headers = headers;
     request.bodyContentType = text(contentType);
+    // An empty body without a type is what the program sends for a POST, PUT or PATCH
+    // without one ("Content-Length: 0" alone); an empty body would go as text/plain.
+    if (sendsBody && st.data.isEmpty() && contentType.isEmpty() &&
+        (method == "POST" || method == "PUT" || method == "PATCH"))
+        request.body.reset();
     if (sendsBody && explicitContentType) {
         const QString type = request.bodyContentType.section(u';', 0, 0).trimmed().toLower();
         const bool textual =

@@ -2,9 +2,11 @@
 
 #include "interchange/collection_extension.h"
 #include "interchange/curl_export.h"
+#include "models/form_encoding.h"
 
 #include <nlohmann/json.hpp>
 
+#include <QSet>
 #include <QUuid>
 
 using namespace Qt::StringLiterals;
@@ -28,14 +30,20 @@ QString languageOf(const QString& contentType) {
     return u"text"_s;
 }
 
-Json keyValues(const OrderedMap& map) {
+// Postman's {key, value} rows, with "disabled": true for the keys in `disabled`.
+Json keyValues(const OrderedMap& map, const QStringList& disabled = {}) {
+    const QSet<QString> off(disabled.cbegin(), disabled.cend());
     Json list = Json::array();
-    for (const auto& [k, v] : map) list.push_back({{"key", s(k)}, {"value", s(v)}});
+    for (const auto& [k, v] : map) {
+        Json row = {{"key", s(k)}, {"value", s(v)}};
+        if (off.contains(k)) row["disabled"] = true;
+        list.push_back(std::move(row));
+    }
     return list;
 }
 
 Json urlOf(const RequestModel& r) {
-    const QString raw = collection_extension::rawUrl(r.url, r.params);
+    const QString raw = collection_extension::rawUrl(r.url, r.sentParams());
     Json url = {{"raw", s(raw)}};
     // The parts Postman shows beside the raw text; raw stays what is sent.
     QString rest = raw;
@@ -68,6 +76,16 @@ Json urlOf(const RequestModel& r) {
         }
         url["query"] = list;
     }
+    // Parameters switched off: listed as such, not in the raw text that is sent.
+    if (!r.disabledParams.isEmpty()) {
+        if (!url.contains("query")) url["query"] = Json::array();
+        for (const QString& key : r.disabledParams)
+            url["query"].push_back(
+                {{"key", s(QString::fromLatin1(form_encoding::component(key.toUtf8())))},
+                 {"value", s(QString::fromLatin1(form_encoding::component(
+                               r.params.value(key).value_or(QString()).toUtf8())))},
+                 {"disabled", true}});
+    }
     return url;
 }
 
@@ -79,9 +97,7 @@ QString secret(const std::optional<QString>& value, bool includeSecrets) {
 Json requestOf(const RequestModel& r, bool includeSecrets, Json& ext) {
     Json request = Json::object();
     request["method"] = s(r.method);
-    Json headers = Json::array();
-    for (const auto& [k, v] : r.headers) headers.push_back({{"key", s(k)}, {"value", s(v)}});
-    request["header"] = headers;
+    request["header"] = keyValues(r.headers, r.disabledHeaders);
     if (r.body) {
         request["body"] = {
             {"mode", "raw"},
@@ -122,7 +138,7 @@ Json requestOf(const RequestModel& r, bool includeSecrets, Json& ext) {
     }
     request["url"] = urlOf(r);
     ext["url"] = s(r.url);
-    if (!r.params.isEmpty()) ext["params"] = keyValues(r.params);
+    if (!r.params.isEmpty()) ext["params"] = keyValues(r.params, r.disabledParams);
     ext["bodyContentType"] = s(r.bodyContentType);
     return request;
 }

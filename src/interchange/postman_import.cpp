@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <QSet>
+
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
 
@@ -71,17 +73,26 @@ const Json* member(const Json& obj, const char* key) {
     return it == obj.end() || it->is_null() ? nullptr : &*it;
 }
 
-// Enabled key/value pairs of a Postman list ({key, value, disabled}).
-OrderedMap pairs(const Json* list) {
-    OrderedMap out;
+// The rows of a Postman list ({key, value, disabled}), those switched off included.
+QList<OrderedMap::Switchable> rows(const Json* list) {
+    QList<OrderedMap::Switchable> out;
     if (!list || !list->is_array()) return out;
+    out.reserve(static_cast<qsizetype>(list->size()));
     for (const Json& p : *list) {
-        if (!p.is_object() || flag(p, "disabled")) continue;
+        if (!p.is_object()) continue;
         const std::optional<QString> key = textOf(p, "key");
         if (!key) continue;
-        out.set(*key, textOr(p, "value"));
+        out.append({*key, textOr(p, "value"), !flag(p, "disabled")});
     }
     return out;
+}
+
+// The enabled pairs of such a list.
+OrderedMap pairs(const Json* list) {
+    QList<OrderedMap::Entry> out;
+    for (OrderedMap::Switchable& row : rows(list))
+        if (row.enabled) out.append({std::move(row.key), std::move(row.value)});
+    return OrderedMap::fromEntries(std::move(out));
 }
 
 struct Auth {
@@ -298,36 +309,42 @@ private:
         }
 
         // Headers: a list of {key, value, disabled}, or in v2.0 also "Key: Value" lines.
-        OrderedMap headers;
-        auto addHeader = [&](const QString& key, const QString& value) {
-            QString place = key;
-            for (const auto& e : headers)
-                if (e.first.compare(key, Qt::CaseInsensitive) == 0) place = e.first;
-            if (headers.contains(place))
-                result.notes.append(where + u": header "_s + key +
-                                    u" given more than once; the last value is kept"_s);
-            headers.set(place, value);
-        };
+        // Rows switched off come along, switched off; one row per name, case aside.
+        QList<OrderedMap::Switchable> headerRows;
         if (const Json* h = member(r, "header")) {
             if (h->is_array()) {
-                for (const Json& p : *h) {
-                    if (!p.is_object() || flag(p, "disabled")) continue;
-                    if (const std::optional<QString> key = textOf(p, "key"))
-                        addHeader(*key, textOr(p, "value"));
-                }
+                headerRows = rows(h);
             } else if (h->is_string()) {
                 for (const QString& line : qs(h->get<std::string>()).split(u'\n')) {
                     const qsizetype colon = line.indexOf(u':');
                     if (colon > 0)
-                        addHeader(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+                        headerRows.append(
+                            {line.left(colon).trimmed(), line.mid(colon + 1).trimmed(), true});
                 }
             }
         }
+        QSet<QString> seenNames;
+        for (const OrderedMap::Switchable& row : std::as_const(headerRows)) {
+            if (!row.enabled) continue;
+            const QString lower = row.key.toLower();
+            if (seenNames.contains(lower))
+                result.notes.append(where + u": header "_s + row.key +
+                                    u" given more than once; the last value is kept"_s);
+            seenNames.insert(lower);
+        }
+        const OrderedMap headers =
+            OrderedMap::fromSwitchable(headerRows, &request.disabledHeaders, Qt::CaseInsensitive);
         auto hasHeader = [&](QStringView key) {
-            for (const auto& e : headers)
-                if (e.first.compare(key, Qt::CaseInsensitive) == 0) return true;
-            return false;
+            return seenNames.contains(key.toString().toLower());
         };
+
+        // Query rows switched off: the URL holds those that are on; these wait in Params.
+        if (const Json* url = member(r, "url"); url && url->is_object()) {
+            QList<OrderedMap::Switchable> off;
+            for (OrderedMap::Switchable& row : rows(member(*url, "query")))
+                if (!row.enabled) off.append(std::move(row));
+            request.params = OrderedMap::fromSwitchable(off, &request.disabledParams);
+        }
 
         body(r, where, request);
         if (hasHeader(u"content-type")) request.bodyContentType.clear();
@@ -409,11 +426,17 @@ private:
     // still say what was exported.
     static void applyExtension(const Json& ext, RequestModel& request) {
         if (const std::optional<QString> typed = textOf(ext, "url")) {
+            QStringList disabled;
             OrderedMap params;
-            if (const Json* p = member(ext, "params"); p && p->is_array()) params = pairs(p);
-            if (collection_extension::rawUrl(*typed, params) == request.url) {
+            if (const Json* p = member(ext, "params"); p && p->is_array())
+                params = OrderedMap::fromSwitchable(rows(p), &disabled);
+            RequestModel typedRequest;
+            typedRequest.params = params;
+            typedRequest.disabledParams = disabled;
+            if (collection_extension::rawUrl(*typed, typedRequest.sentParams()) == request.url) {
                 request.url = *typed;
                 request.params = params;
+                request.disabledParams = disabled;
             }
         }
         if (const std::optional<QString> type = textOf(ext, "bodyContentType"))

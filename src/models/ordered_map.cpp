@@ -31,6 +31,35 @@ OrderedMap OrderedMap::fromUniqueEntries(QList<Entry> entries) {
     return map;
 }
 
+OrderedMap OrderedMap::fromSwitchable(const QList<Switchable>& entries, QStringList* disabled,
+                                      Qt::CaseSensitivity cs) {
+    QList<Switchable> kept;
+    QHash<QString, qsizetype> placeOf;
+    kept.reserve(entries.size());
+    placeOf.reserve(entries.size());
+    for (const Switchable& e : entries) {
+        const QString name = cs == Qt::CaseSensitive ? e.key : e.key.toLower();
+        const auto it = placeOf.constFind(name);
+        if (it == placeOf.cend()) {
+            placeOf.insert(name, kept.size());
+            kept.append(e);
+            continue;
+        }
+        Switchable& earlier = kept[*it];
+        if (earlier.enabled && !e.enabled) continue;
+        earlier.value = e.value;
+        earlier.enabled = e.enabled;
+    }
+    QList<Entry> out;
+    out.reserve(kept.size());
+    if (disabled) disabled->clear();
+    for (Switchable& e : kept) {
+        if (!e.enabled && disabled) disabled->append(e.key);
+        out.append({std::move(e.key), std::move(e.value)});
+    }
+    return fromUniqueEntries(std::move(out));
+}
+
 void OrderedMap::set(const QString& key, const QString& value) {
     for (Entry& e : _entries) {
         if (e.first == key) {

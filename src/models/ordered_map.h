@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <initializer_list>
 #include <optional>
@@ -21,6 +22,18 @@ public:
     // The map `set` would build from these entries in turn (a repeated key takes the later
     // value at the place of its first occurrence), in time linear in their number.
     [[nodiscard]] static OrderedMap fromEntries(QList<Entry> entries);
+    // An entry that may be switched off (a row of an editor, of an imported list).
+    struct Switchable {
+        QString key;
+        QString value;
+        bool enabled = true;
+    };
+    // The map of such entries as fromEntries builds it, except that an entry switched on
+    // wins over entries of its key switched off; `disabled` gets the keys left switched
+    // off, in map order. Keys compare as `cs` says (the first spelling is kept). Linear.
+    [[nodiscard]] static OrderedMap fromSwitchable(const QList<Switchable>& entries,
+                                                   QStringList* disabled,
+                                                   Qt::CaseSensitivity cs = Qt::CaseSensitive);
     // Entries whose keys are known to be distinct, taken as they are.
     [[nodiscard]] static OrderedMap fromUniqueEntries(QList<Entry> entries);
 

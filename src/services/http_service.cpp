@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMimeDatabase>
 
 #include <algorithm>
@@ -148,12 +149,17 @@ qsizetype indexOfHeader(const HeaderEntries& headers, QStringView name) {
 // name differs only in case, in the earlier one's place, so each name goes out once.
 HeaderEntries mergeByName(const OrderedMap& headers) {
     HeaderEntries merged;
+    merged.reserve(headers.size());
+    QHash<QString, qsizetype> placeOf;  // by lower-case name: 20,000 headers in linear time
+    placeOf.reserve(headers.size());
     for (const auto& entry : headers) {
-        const qsizetype i = indexOfHeader(merged, entry.first);
-        if (i < 0) {
+        const QString lower = entry.first.toLower();
+        const auto it = placeOf.constFind(lower);
+        if (it == placeOf.cend()) {
+            placeOf.insert(lower, merged.size());
             merged.append(entry);
         } else {
-            merged[i] = entry;
+            merged[*it] = entry;
         }
     }
     return merged;
@@ -310,6 +316,9 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
     }
 
     HeaderEntries wire = mergeByName(headers);
+    // The body's length and framing are the program's: a length that disagrees with the
+    // body would leave the server waiting for bytes that never come (or cut the body).
+    wire.removeIf([](const auto& h) { return HttpService::isOwnHeader(h.first); });
     const bool bodiless = request.method == u"GET" || request.method == u"HEAD";
     if (bodiless) {
         // No body of any kind goes with these.
@@ -364,6 +373,11 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
         out.headers.append({name.toLatin1(), value.toUtf8()});
     }
     return out;
+}
+
+bool HttpService::isOwnHeader(QStringView name) {
+    return name.compare(u"content-length", Qt::CaseInsensitive) == 0 ||
+           name.compare(u"transfer-encoding", Qt::CaseInsensitive) == 0;
 }
 
 bool HttpService::decodeBody(const QByteArray& bytes, const QByteArray& contentType,

@@ -95,6 +95,10 @@ public:
     using Completion = std::function<void(ResponseModel)>;
     using Progress = std::function<void(const TransferProgress&)>;
 
+    // Content-Length and Transfer-Encoding: a user's value is left out and the true one
+    // sent (the body's length, or none without a body).
+    [[nodiscard]] static bool isOwnHeader(QStringView name);
+
     // URL completion, query merge, authorization and content-type headers, method check
     // and body encoding. Pure; tested without a network.
     [[nodiscard]] static OutgoingRequest buildRequest(const RequestModel& request,

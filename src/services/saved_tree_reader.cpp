@@ -12,7 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-enum class Kind { list, item, request, map, skip };
+enum class Kind { list, item, request, map, keys, skip };
 
 // Known keys of an item and of a request, as bits, so a repeated key is seen at once.
 enum ItemKey : unsigned {
@@ -38,8 +38,10 @@ enum RequestKey : unsigned {
     kApiKeyName = 2048,
     kApiKeyValue = 4096,
     kApiKeyIn = 8192,
-    kPreRequestScript = 16384,
-    kTestScript = 32768,
+    kDisabledParams = 16384,
+    kDisabledHeaders = 32768,
+    kPreRequestScript = 65536,
+    kTestScript = 131072,
 };
 
 unsigned itemKey(const std::string& k) {
@@ -67,6 +69,8 @@ unsigned requestKey(const std::string& k) {
     if (k == "apiKeyName") return kApiKeyName;
     if (k == "apiKeyValue") return kApiKeyValue;
     if (k == "apiKeyIn") return kApiKeyIn;
+    if (k == "disabledParams") return kDisabledParams;
+    if (k == "disabledHeaders") return kDisabledHeaders;
     if (k == "preRequestScript") return kPreRequestScript;
     if (k == "testScript") return kTestScript;
     return 0;
@@ -79,7 +83,8 @@ struct Frame {
     QList<SidebarItem> list;
     SidebarItem item;
     RequestModel request;
-    OrderedMap map;
+    QList<OrderedMap::Entry> entries;  // of a map, in order (duplicates resolved at its end)
+    QStringList keys;                  // of a list of keys
     QString mapKey;
     int depth = 0;  // for skip: containers still open
 };
@@ -205,7 +210,10 @@ public:
                 }
             }
             case Kind::map:
-                f.map.set(f.mapKey, _text(value, value.size() <= kShared));
+                f.entries.append({f.mapKey, _text(value, value.size() <= kShared)});
+                return true;
+            case Kind::keys:
+                f.keys.append(_text(value, true));
                 return true;
             default:
                 return false;
@@ -245,7 +253,7 @@ public:
                 return true;
             case Kind::map:
                 (parent.key == kHeaders ? parent.request.headers : parent.request.params) =
-                    std::move(done.map);
+                    OrderedMap::fromEntries(std::move(done.entries));
                 return true;
             default:
                 return false;
@@ -261,6 +269,8 @@ public:
             if (_stack.size() >= 2 * std::size_t(SidebarItem::kMaxDepth)) return false;
             return _push(Kind::list), true;
         }
+        if (f.kind == Kind::request && (f.key == kDisabledParams || f.key == kDisabledHeaders))
+            return _push(Kind::keys), true;
         if ((f.kind == Kind::item || f.kind == Kind::request) &&
             (f.key == 0 || (f.kind == Kind::item && f.key == kType)))
             return _push(Kind::skip), true;
@@ -270,6 +280,14 @@ public:
     bool end_array() override {
         Frame& f = _stack.back();
         if (f.kind == Kind::skip) return _endSkip();
+        if (f.kind == Kind::keys) {
+            QStringList keys = std::move(f.keys);
+            _stack.pop_back();
+            Frame& parent = _stack.back();
+            (parent.key == kDisabledHeaders ? parent.request.disabledHeaders
+                                            : parent.request.disabledParams) = std::move(keys);
+            return true;
+        }
         QList<SidebarItem> list = std::move(f.list);
         _stack.pop_back();
         if (_stack.empty()) {

@@ -187,6 +187,66 @@ private Q_SLOTS:
         QVERIFY2(imported.error.contains(error), qPrintable(imported.error));
     }
 
+    // Transport options end up in the request's settings where it holds them, and say the
+    // truth where it does not.
+    void transportOptions_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("httpVersion");  // "" for the default
+        QTest::addColumn<QString>("note");
+        QTest::newRow("-k keeps verifying")
+            << u"curl -k https://h"_s << u""_s
+            << u"-k: not carried over (certificates are still verified"_s;
+        QTest::newRow("--http1.1 carried") << u"curl --http1.1 https://h"_s << u"1.1"_s << u""_s;
+        QTest::newRow("--http1.0 carried") << u"curl -0 http://h"_s << u"1.0"_s << u""_s;
+        QTest::newRow("prior knowledge carried")
+            << u"curl --http2-prior-knowledge http://h"_s << u"2"_s << u""_s;
+        QTest::newRow("the last version counts")
+            << u"curl --http1.1 --http2 https://h"_s << u""_s
+            << u"--http2: no effect here (this program offers HTTP/2 on https"_s;
+        QTest::newRow("--http2 on http")
+            << u"curl --http2 http://h"_s << u""_s << u"Upgrade: h2c"_s;
+    }
+    void transportOptions() {
+        QFETCH(QString, command);
+        const CurlImport imported = curl_import::parse(command);
+        QVERIFY(imported.request);
+        QFETCH(QString, httpVersion);
+        QCOMPARE(imported.request->options.httpVersion.value_or(QString()), httpVersion);
+        QFETCH(QString, note);
+        const QString notes = imported.notes.join(u'\n');
+        if (note.isEmpty())
+            QVERIFY2(notes.isEmpty(), qPrintable(notes));
+        else
+            QVERIFY2(notes.contains(note), qPrintable(notes));
+    }
+
+    // curl refuses a broken pattern and sends nothing: the import says so; an IPv6 address
+    // in brackets is no pattern.
+    void urlPatterns_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("unmatched brace")
+            << u"curl 'h/{a,b'"_s << u"http://h/{a,b"_s << u"curl refuses this pattern"_s;
+        QTest::newRow("backwards range")
+            << u"curl 'h/[9-1]'"_s << u"http://h/[9-1]"_s << u"curl refuses this pattern"_s;
+        QTest::newRow("ipv6 host") << u"curl 'http://[::1]:8080/[1-3]'"_s
+                                   << u"http://[::1]:8080/1"_s << u"expands to 3 URLs"_s;
+        QTest::newRow("escaped brackets") << u"curl 'h/\\[x\\]'"_s << u"http://h/[x]"_s << u""_s;
+    }
+    void urlPatterns() {
+        QFETCH(QString, command);
+        const CurlImport imported = curl_import::parse(command);
+        QVERIFY(imported.request);
+        QTEST(imported.request->url, "url");
+        QFETCH(QString, note);
+        const QString notes = imported.notes.join(u'\n');
+        if (note.isEmpty())
+            QVERIFY2(notes.isEmpty(), qPrintable(notes));
+        else
+            QVERIFY2(notes.contains(note), qPrintable(notes));
+    }
+
     void pasteDetection() {
         QVERIFY(curl_import::looksLikeCommand(u"  curl https://h"_s));
         QVERIFY(curl_import::looksLikeCommand(u"\ncurl.exe -s h"_s));

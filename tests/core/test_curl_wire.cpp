@@ -32,6 +32,8 @@ struct Entry {
     QString command;
     QString sameAs;
     QList<QPair<QString, QString>> differs;  // part, the note that must announce it
+    QStringList notes;                       // notes the import must give
+    int requests = 1;                        // how many requests curl sends
     bool crlf = false;
 };
 
@@ -40,6 +42,7 @@ QList<Entry> readCorpus(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return {};
     QList<Entry> entries;
     static const QRegularExpression differs(u"^#! differs: (\\S+) \"(.*)\"$"_s);
+    static const QRegularExpression note(u"^#! note: \"(.*)\"$"_s);
     for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n')) {
         if (line.startsWith(u"### ")) {
             entries.append(Entry{.name = line.mid(4).trimmed()});
@@ -49,6 +52,10 @@ QList<Entry> readCorpus(const QString& path) {
             entries.last().sameAs = line.mid(12).trimmed();
         } else if (const auto m = differs.match(line); m.hasMatch()) {
             entries.last().differs.append({m.captured(1), m.captured(2)});
+        } else if (const auto n = note.match(line); n.hasMatch()) {
+            entries.last().notes.append(n.captured(1));
+        } else if (line.startsWith(u"#! requests: ")) {
+            entries.last().requests = line.mid(13).trimmed().toInt();
         } else if (line == u"#! crlf") {
             entries.last().crlf = true;
         } else {
@@ -150,15 +157,17 @@ private:
 
     // Sends `request` from the program after curl's request arrived; compares the two.
     void compareWithLast(const RecordedRequest& fromCurl, const RequestModel& request,
-                         bool skipBody, const QByteArray& skipHeader, const QString& name) {
+                         bool skipBody, const QList<QByteArray>& skipHeaders, bool skipTarget,
+                         const QString& name) {
         const qsizetype before = _server.requests().size();
         QVERIFY2(sendWithProgram(request), qPrintable(name));
         QVERIFY2(_server.requests().size() == before + 1, qPrintable(name));
         Wire theirs = normalised(fromCurl, nullptr);
         Wire ours = normalised(_server.lastRequest(), &fromCurl);
         if (skipBody) theirs.body = ours.body = {};
+        if (skipTarget) theirs.target = ours.target = {};
         for (Wire* w : {&theirs, &ours}) {
-            w->headers.removeIf([&](const auto& h) { return h.first == skipHeader; });
+            w->headers.removeIf([&](const auto& h) { return skipHeaders.contains(h.first); });
         }
         const QString a = describe(theirs), b = describe(ours);
         if (a != b) qWarning().noquote() << name << "\ncurl:\n" << a << "\nprogram:\n" << b;
@@ -205,8 +214,11 @@ private Q_SLOTS:
                 continue;
             }
 
-            bool skipBody = false, skipMethod = false;
-            QByteArray skipHeader;
+            for (const QString& note : e.notes)
+                QVERIFY2(notes.contains(note),
+                         qPrintable(e.name + u": no note \""_s + note + u"\" in:\n"_s + notes));
+            bool skipBody = false, skipMethod = false, skipTarget = false;
+            QList<QByteArray> skipHeaders;
             for (const auto& [part, note] : e.differs) {
                 QVERIFY2(notes.contains(note),
                          qPrintable(e.name + u": no note \""_s + note + u"\" in:\n"_s + notes));
@@ -215,8 +227,10 @@ private Q_SLOTS:
                     skipBody = true;
                 else if (part == u"method")
                     skipMethod = true;
+                else if (part == u"target")
+                    skipTarget = true;
                 else
-                    skipHeader = part.toLatin1();
+                    skipHeaders.append(part.toLatin1());
             }
             if (skipMethod) continue;
 
@@ -224,10 +238,11 @@ private Q_SLOTS:
             if (run.startsWith(u"$ ")) run = run.mid(2);  // the prompt is not typed
             const qsizetype before = _server.requests().size();
             QVERIFY(runWithCurl(run));
-            QVERIFY2(_server.requests().size() == before + 1,
-                     qPrintable(e.name + u": curl sent nothing"_s));
-            const RecordedRequest fromCurl = _server.lastRequest();
-            compareWithLast(fromCurl, *imported.request, skipBody, skipHeader, e.name);
+            QVERIFY2(_server.requests().size() == before + e.requests,
+                     qPrintable(e.name + u": curl sent "_s +
+                                QString::number(_server.requests().size() - before)));
+            const RecordedRequest fromCurl = _server.requests().at(before);
+            compareWithLast(fromCurl, *imported.request, skipBody, skipHeaders, skipTarget, e.name);
             if (QTest::currentTestFailed()) return;
             ++onWire;
         }
@@ -301,10 +316,22 @@ private Q_SLOTS:
         QVERIFY(runWithCurl(command));
         QVERIFY2(_server.requests().size() == before + 1, qPrintable(command.left(300)));
         const RecordedRequest fromCurl = _server.lastRequest();
-        compareWithLast(fromCurl, request, false, {}, QString::fromLatin1(QTest::currentDataTag()));
-        // Byte for byte, not only after leaving out what each client adds.
-        QCOMPARE(fromCurl.body, _server.lastRequest().body);
-        QCOMPARE(fromCurl.target, _server.lastRequest().target);
+        compareWithLast(fromCurl, request, false, {}, false,
+                        QString::fromLatin1(QTest::currentDataTag()));
+        // Byte for byte, not only after leaving out what each client adds: every header
+        // the same (User-Agent and Accept-Encoding included) but curl's "Accept: */*".
+        const RecordedRequest& ours = _server.lastRequest();
+        QCOMPARE(fromCurl.body, ours.body);
+        QCOMPARE(fromCurl.target, ours.target);
+        auto lines = [](const RecordedRequest& r) {
+            QList<QByteArray> out;
+            for (const auto& [name, value] : r.headers)
+                if (!(name.toLower() == "accept" && value == "*/*"))
+                    out.append(name.toLower() + ": " + value);
+            std::sort(out.begin(), out.end());
+            return out;
+        };
+        QCOMPARE(lines(ours), lines(fromCurl));
     }
 
     void secretsOnlyWhenAsked() {

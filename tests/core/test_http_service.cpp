@@ -130,6 +130,8 @@ private Q_SLOTS:
 
     void sendsExactlyTheseHeaders();
     void userAgentAndAcceptEncodingOfTheUserReplaceOurs();
+    void lengthAndFramingAreTheProgramsOwn_data();
+    void lengthAndFramingAreTheProgramsOwn();
     void methodsAndBodies_data();
     void methodsAndBodies();
     void headEndsWithTheHead();
@@ -477,6 +479,47 @@ void TestHttpService::userAgentAndAcceptEncodingOfTheUserReplaceOurs() {
     QCOMPARE(headerOf(got, "user-agent"), "probe/1");
     QCOMPARE(headerOf(got, "accept-encoding"), "identity");
     QCOMPARE(headerOf(got, "accept"), "text/csv");
+}
+
+// A user's Content-Length or Transfer-Encoding that disagrees with the body used to hang the
+// exchange (the server waited for bytes never sent); the true length goes out instead.
+void TestHttpService::lengthAndFramingAreTheProgramsOwn_data() {
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<std::optional<QString>>("body");
+    QTest::addColumn<std::optional<QByteArray>>("contentLength");
+    QTest::newRow("length larger than the body")
+        << u"POST"_s << u"Content-Length"_s << u"100"_s << std::optional(u"abc"_s)
+        << std::optional<QByteArray>("3");
+    QTest::newRow("length smaller, any case")
+        << u"PUT"_s << u"content-LENGTH"_s << u"1"_s << std::optional(u"abcdef"_s)
+        << std::optional<QByteArray>("6");
+    QTest::newRow("chunked asked for") << u"POST"_s << u"Transfer-Encoding"_s << u"chunked"_s
+                                       << std::optional(u"abc"_s) << std::optional<QByteArray>("3");
+    QTest::newRow("length on a GET") << u"GET"_s << u"Content-Length"_s << u"10"_s
+                                     << std::optional<QString>() << std::optional<QByteArray>();
+}
+
+void TestHttpService::lengthAndFramingAreTheProgramsOwn() {
+    QFETCH(QString, method);
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QFETCH(std::optional<QString>, body);
+    QFETCH(std::optional<QByteArray>, contentLength);
+    RequestModel request =
+        makeRequest(_server->url("/len"), method)
+            .copyWith({.headers = OrderedMap{{name, value}, {u"X-A"_s, u"1"_s}}});
+    request.body = body;
+    _server->route("/len", [](const RecordedRequest&) { return Reply::text(200, "ok"); });
+    const auto response = exchange(request);
+    QVERIFY(response);
+    QCOMPARE(response->statusCode, 200);
+    const RecordedRequest got = _server->lastRequest();
+    QCOMPARE(got.header("content-length"), contentLength);
+    QVERIFY(!got.header("transfer-encoding"));
+    QCOMPARE(got.body, body.value_or(QString()).toUtf8());
+    QCOMPARE(headerOf(got, "x-a"), "1");
 }
 
 void TestHttpService::methodsAndBodies_data() {

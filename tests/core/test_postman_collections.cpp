@@ -39,9 +39,11 @@ const SidebarItem* at(const SidebarItem& root, const QString& path) {
     return node;
 }
 
+// "-" marks a row switched off.
 QString headerLines(const RequestModel& r) {
     QStringList lines;
-    for (const auto& [k, v] : r.headers) lines.append(k + u": " + v);
+    for (const auto& [k, v] : r.headers)
+        lines.append((r.disabledHeaders.contains(k) ? u"-"_s : QString()) + k + u": " + v);
     return lines.join(u'\n');
 }
 
@@ -72,10 +74,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("auth");
 
         const QString none = u"(none)"_s;
-        QTest::newRow("folder bearer inherited, disabled header skipped")
+        QTest::newRow("folder bearer inherited, disabled header switched off")
             << u"Products/List products"_s << u"GET"_s
-            << u"{{baseUrl}}/products?page={{page}}&limit=20"_s << u"Accept: application/json"_s
-            << none << u""_s << u"Bearer Token"_s;
+            << u"{{baseUrl}}/products?page={{page}}&limit=20"_s
+            << u"Accept: application/json\n-X-Debug: 1"_s << none << u""_s << u"Bearer Token"_s;
         QTest::newRow("url built from parts, raw json")
             << u"Products/Nested/Create product (json)"_s << u"POST"_s
             << u"https://shop.example.com:8443/v1/products?dry=1"_s << u""_s
@@ -118,6 +120,17 @@ private Q_SLOTS:
         QTEST(QString(r.authType + (r.authUsername ? u' ' + *r.authUsername : QString()) +
                       (r.authPassword ? u' ' + *r.authPassword : QString())),
               "auth");
+    }
+
+    // A query row switched off waits in Params, switched off; the URL holds those that are on.
+    void switchedOffQueryRowsComeAlong() {
+        const PostmanImport imported = postman_import::parse(fixture(u"v21_everything.json"_s));
+        QVERIFY(imported.folder);
+        const SidebarItem* item = at(*imported.folder, u"Products/List products"_s);
+        QVERIFY(item && item->request);
+        QCOMPARE(item->request->params, (OrderedMap{{u"off"_s, u"x"_s}}));
+        QCOMPARE(item->request->disabledParams, QStringList{u"off"_s});
+        QVERIFY(item->request->sentParams().isEmpty());
     }
 
     void reportsWhatWasLeftBehind() {
@@ -214,8 +227,12 @@ private Q_SLOTS:
         a.name = u"Hostile"_s;
         a.url = u"https://api.example.com/v1/x?y=1&z='q'#frag"_s;
         a.method = u"PATCH"_s;
-        a.headers = {{u"X-One"_s, u"\"quoted\" $v `b`"_s}, {u"Content-Type"_s, u"text/csv"_s}};
-        a.params = {{u"page"_s, u"2"_s}, {u"q"_s, u"a b&c=ü"_s}};
+        a.headers = {{u"X-One"_s, u"\"quoted\" $v `b`"_s},
+                     {u"X-Off"_s, u"1"_s},
+                     {u"Content-Type"_s, u"text/csv"_s}};
+        a.params = {{u"page"_s, u"2"_s}, {u"off"_s, u"x y"_s}, {u"q"_s, u"a b&c=ü"_s}};
+        a.disabledHeaders = {u"X-Off"_s};
+        a.disabledParams = {u"off"_s};
         a.body = u"line 1\nline 2 é 🚀"_s;
         a.bodyContentType = u"application/vnd.custom+json"_s;
         a.authType = u"Basic Auth"_s;
@@ -284,6 +301,10 @@ private Q_SLOTS:
                  "https://api.example.com/v1/x?y=1&z='q'&page=2&q=a+b%26c%3D%C3%BC#frag");
         QCOMPARE(hostile["auth"]["type"].get<std::string>(), "basic");
         QCOMPARE(hostile["body"]["mode"].get<std::string>(), "raw");
+        // Rows switched off are Postman's disabled rows, and not in the raw URL.
+        QCOMPARE(hostile["header"][1].dump(), R"({"key":"X-Off","value":"1","disabled":true})");
+        QCOMPARE(hostile["url"]["query"].back().dump(),
+                 R"({"key":"off","value":"x+y","disabled":true})");
     }
 
     void exportWritesSecretsOnlyWhenAsked() {

@@ -152,7 +152,7 @@ private Q_SLOTS:
         row("unknown item key", R"([{"id":"a","name":"A","x":[1,{"y":2}],"z":3}])", false);
         row("unknown request key", R"([{"id":"a","name":"A","request":{"w":{}}}])", false);
         row("request field read only by the records",
-            R"([{"id":"a","name":"A","request":{"headers":{"A":"1"},"disabledHeaders":["A"]}}])",
+            R"([{"id":"a","name":"A","request":{"headers":{"A":"1"},"options":{"verifyTls":false}}}])",
             false);
         row("URL password kept apart",
             R"([{"id":"a","name":"A","request":{"url":"u@h","urlPassword":"p"}}])", false);
@@ -161,6 +161,12 @@ private Q_SLOTS:
             true);
         row("repeated header keeps first place",
             R"([{"id":"a","name":"A","request":{"headers":{"A":"1","B":"2","A":"3"}}}])", true);
+        row("rows switched off",
+            R"([{"id":"a","name":"A","request":{"headers":{"A":"1","B":"2"},"params":{"q":"x"},)"
+            R"("disabledParams":["q"],"disabledHeaders":["B","A"]}}])",
+            true);
+        row("switched-off key not text",
+            R"([{"id":"a","name":"A","request":{"disabledHeaders":[1]}}])", false);
         row("repeated item key", R"([{"id":"a","id":"b","name":"A"}])", false);
         row("id missing", R"([{"name":"A"}])", false);
         row("id a number", R"([{"id":1,"name":"A"}])", false);

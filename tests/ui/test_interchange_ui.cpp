@@ -80,8 +80,9 @@ private Q_SLOTS:
             menu->close();
             paste->trigger();
         }
+        // Read off the UI thread, then in place.
+        QTRY_COMPARE(t.ws.p().request().method, u"PUT"_s);
         const RequestModel& r = t.ws.p().request();
-        QCOMPARE(r.method, u"PUT"_s);
         QCOMPARE(r.url, u"https://api.example.com/items"_s);
         QCOMPARE(r.headers, OrderedMap({{u"X-Key"_s, u"1"_s}}));
         QCOMPARE(r.body, std::optional<QString>(u"{\"a\":1}"_s));
@@ -125,8 +126,9 @@ private Q_SLOTS:
 
         text->setPlainText(u"wget https://h"_s);
         QTest::mouseClick(import, Qt::LeftButton);
+        QTRY_VERIFY(dialog->findChild<QLabel*>(u"curlImportError"_s)->isVisible());
         QVERIFY(dialog->isVisible());
-        QVERIFY(dialog->findChild<QLabel*>(u"curlImportError"_s)->isVisible());
+        QVERIFY(import->isEnabled());
         QCOMPARE(t.ws.p().request().method, u"GET"_s);
 
         text->setPlainText(

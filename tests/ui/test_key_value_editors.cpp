@@ -302,6 +302,27 @@ private Q_SLOTS:
         QVERIFY(cells->cellAt(0, 0)->state().checked);
     }
 
+    // A row the program replaces when sending (the body's length and framing) says so in
+    // its value cell, to the eye, the pointer and assistive technology; typing the key in
+    // brings the hint at once.
+    void headersTheProgramOwnsAreHinted() {
+        Editor e(u"headers"_s, OrderedMap{{u"Content-Length"_s, u"100"_s}, {u"X-A"_s, u"1"_s}});
+        const KeyValueModel& m = kv::model(*e.view);
+        const auto valueCell = [&](int row) { return m.index(row, m.columnNamed(u"Value"_s)); };
+        QCOMPARE(valueCell(0).data(KeyValueModel::kHintRole).toString(), u"set when sent"_s);
+        QVERIFY(valueCell(0).data(Qt::ToolTipRole).toString().contains(u"true length"));
+        QVERIFY(valueCell(0).data(Qt::AccessibleDescriptionRole).toString().contains(u"Replaced"));
+        QVERIFY(valueCell(1).data(KeyValueModel::kHintRole).isNull());
+        QLineEdit* key = e.key(1);
+        key->selectAll();
+        QTest::keyClicks(key, u"transfer-encoding"_s);
+        QCOMPARE(valueCell(1).data(KeyValueModel::kHintRole).toString(), u"set when sent"_s);
+
+        Editor params(u"params"_s, OrderedMap{{u"Content-Length"_s, u"1"_s}});
+        const KeyValueModel& pm = kv::model(*params.view);
+        QVERIFY(pm.index(0, 2).data(KeyValueModel::kHintRole).isNull());
+    }
+
     // Twenty thousand headers are one table: no widget for a row, and an edit in the last
     // row goes through without rebuilding the rows.
     void thousandsOfRows() {

@@ -9,9 +9,9 @@
 
 #include <QEvent>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -164,37 +164,13 @@ QList<KeyValueModel::Row> KeyValueEditor::rowsOfMap(const OrderedMap& map,
 
 OrderedMap KeyValueEditor::mapOfRows(const QList<Row>& rows, int keyColumn, int valueColumn,
                                      QStringList* disabled) {
-    struct Entry {
-        QString key;
-        QString value;
-        bool enabled;
-    };
-    QList<Entry> entries;
-    QHash<QString, qsizetype> placeOf;
+    QList<OrderedMap::Switchable> entries;
     entries.reserve(rows.size());
-    placeOf.reserve(rows.size());
     for (const Row& row : rows) {
         const QString& key = row.cells.at(keyColumn);
-        if (key.isEmpty()) continue;
-        const auto it = placeOf.constFind(key);
-        if (it == placeOf.cend()) {
-            placeOf.insert(key, entries.size());
-            entries.append({key, row.cells.at(valueColumn), row.enabled});
-            continue;
-        }
-        Entry& earlier = entries[*it];
-        if (earlier.enabled && !row.enabled) continue;
-        earlier.value = row.cells.at(valueColumn);
-        earlier.enabled = row.enabled;
+        if (!key.isEmpty()) entries.append({key, row.cells.at(valueColumn), row.enabled});
     }
-    QList<OrderedMap::Entry> kept;
-    kept.reserve(entries.size());
-    if (disabled) disabled->clear();
-    for (Entry& e : entries) {
-        if (!e.enabled && disabled) disabled->append(e.key);
-        kept.append({std::move(e.key), std::move(e.value)});
-    }
-    return OrderedMap::fromUniqueEntries(std::move(kept));
+    return OrderedMap::fromSwitchable(entries, disabled);
 }
 
 // ---- MapEditor -------------------------------------------------------------------------

@@ -3,7 +3,15 @@
 using namespace Qt::StringLiterals;
 
 KeyValueModel::KeyValueModel(QList<Column> columns, QObject* parent)
-    : QAbstractTableModel(parent), _columns(std::move(columns)) {}
+    : QAbstractTableModel(parent), _columns(std::move(columns)) {
+    for (int c = 0; c < _columns.size(); ++c)
+        if (_columns.at(c).kind == ColumnKind::text) _lastText = c;
+}
+
+KeyValueModel::Hint KeyValueModel::_hintOf(const QModelIndex& index) const {
+    if (!_hint || index.column() != _lastText) return {};
+    return _hint(_rows.at(index.row()));
+}
 
 KeyValueModel::~KeyValueModel() = default;
 
@@ -80,7 +88,18 @@ QVariant KeyValueModel::data(const QModelIndex& index, int role) const {
                 const QString text = row.cells.value(index.column());
                 return text.isEmpty() ? column.name : text;
             }
-            if (role == Qt::AccessibleDescriptionRole) return column.name;
+            if (role == Qt::AccessibleDescriptionRole) {
+                const Hint hint = _hintOf(index);
+                return hint.full.isEmpty() ? column.name : column.name + u": "_s + hint.full;
+            }
+            if (role == Qt::ToolTipRole) {
+                const QString full = _hintOf(index).full;
+                return full.isEmpty() ? QVariant() : QVariant(full);
+            }
+            if (role == kHintRole) {
+                const QString shown = _hintOf(index).shown;
+                return shown.isEmpty() ? QVariant() : QVariant(shown);
+            }
             return {};
     }
     return {};
@@ -124,7 +143,12 @@ bool KeyValueModel::setData(const QModelIndex& index, const QVariant& value, int
     } else {
         return false;
     }
-    Q_EMIT dataChanged(index, index, {role});
+    // A key typed can change the row's hint, drawn in another cell of the row.
+    if (_hint)
+        Q_EMIT dataChanged(this->index(index.row(), 0),
+                           this->index(index.row(), static_cast<int>(_columns.size()) - 1));
+    else
+        Q_EMIT dataChanged(index, index, {role});
     Q_EMIT rowsEdited();
     return true;
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The rows of one key/value table (query parameters, headers, and the form tables built
 // on them) as an item model: one line per row, no widget per row, so a table of tens of
 // thousands of rows costs its strings and nothing more.
@@ -30,7 +32,17 @@ public:
         bool operator==(const Row& other) const = default;
     };
 
+    // A short note about what a row does when sent (empty: none), shown in its last text
+    // cell; the full text is its tooltip and is told to assistive technology.
+    struct Hint {
+        QString shown;
+        QString full;
+    };
+    using HintOf = std::function<Hint(const Row& row)>;
+    static constexpr int kHintRole = Qt::UserRole + 1;  // the shown text, on the last text cell
+
     explicit KeyValueModel(QList<Column> columns, QObject* parent = nullptr);
+    void setHint(HintOf hint) { _hint = std::move(hint); }
     ~KeyValueModel() override;
 
     [[nodiscard]] const QList<Column>& columns() const { return _columns; }
@@ -61,6 +73,10 @@ Q_SIGNALS:
     void rowsEdited();
 
 private:
+    [[nodiscard]] Hint _hintOf(const QModelIndex& index) const;
+
     QList<Column> _columns;
     QList<Row> _rows;
+    HintOf _hint;
+    int _lastText = -1;
 };

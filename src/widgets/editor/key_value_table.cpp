@@ -105,12 +105,25 @@ void KeyValueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
             if (!enabled && !hint) ink = pal.color(QPalette::PlaceholderText);
             painter->setPen(ink);
             painter->setFont(look::uiFont(13));
-            const QRectF textRect = field.adjusted(_outlined ? 10 : 2, 0, _outlined ? -10 : -2, 0);
             // Only the first line of a long value is drawn, cut at the field's end.
+            const QRectF textRect = field.adjusted(_outlined ? 10 : 2, 0, _outlined ? -10 : -2, 0);
+            QRectF textArea = textRect;
+            const QString note = index.data(KeyValueModel::kHintRole).toString();
+            if (!note.isEmpty()) {
+                // A hint at the field's end, in the caption colour, the text cut before it.
+                painter->setFont(look::uiFont(11));
+                const qreal width = painter->fontMetrics().horizontalAdvance(note) + 8;
+                painter->setPen(QColor::fromRgba(look::kCaption));
+                painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignRight | Qt::TextSingleLine,
+                                  note);
+                textArea.setRight(textRect.right() - width);
+                painter->setFont(look::uiFont(13));
+                painter->setPen(ink);
+            }
             const QString shown = painter->fontMetrics().elidedText(
                 hint ? column.name : text.left(4096).section(u'\n', 0, 0), Qt::ElideRight,
-                static_cast<int>(textRect.width()));
-            painter->drawText(textRect, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
+                static_cast<int>(textArea.width()));
+            painter->drawText(textArea, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine,
                               shown);
             break;
         }

@@ -393,10 +393,13 @@ void RequestPanel::_onUrlChanged() {
 // A pasted curl command replaces the tab's request; the field's own undo brings the
 // previous URL back.
 void RequestPanel::_onCommandPasted(const QString& command) {
-    const QString problem = interchange_actions::importCurl(
-        _provider, command, window(),
-        [this](const QString& url) { _urlField->replaceTextUndoably(url); });
-    if (!problem.isEmpty()) ImportNotice::show(window(), u"Not imported from cURL"_s, {problem});
+    interchange_actions::importCurl(
+        _provider, command, window(), this,
+        [this](const QString& url) { _urlField->replaceTextUndoably(url); },
+        [this](const QString& problem) {
+            if (!problem.isEmpty())
+                ImportNotice::show(window(), u"Not imported from cURL"_s, {problem});
+        });
 }
 
 void RequestPanel::focusUrl() {

@@ -6,6 +6,7 @@
 #include "look/palette.h"
 #include "models/request_body.h"
 #include "providers/request_provider.h"
+#include "services/http_service.h"
 #include "widgets/common/accessibility.h"
 #include "widgets/common/flat_combo_box.h"
 #include "widgets/common/text_color.h"
@@ -41,6 +42,16 @@ HeadersEditor::HeadersEditor(RequestProvider& provider, QWidget* parent)
                      .tableName = u"Request Headers"_s},
                 parent) {
     setAccessibleName(u"Headers"_s);
+    // The program owns the body's length and framing: a row for them is replaced when sent.
+    model().setHint([keyColumn = _keyColumn()](const Row& row) -> KeyValueModel::Hint {
+        const QString& key = row.cells.value(keyColumn);
+        if (!row.enabled || !HttpService::isOwnHeader(key)) return {};
+        if (key.compare(u"content-length", Qt::CaseInsensitive) == 0)
+            return {u"set when sent"_s,
+                    u"Replaced when sent: the program sends the body's true length"_s};
+        return {u"set when sent"_s,
+                u"Replaced when sent: the program sends the body whole, with its length"_s};
+    });
     _initControllers();
 }
 

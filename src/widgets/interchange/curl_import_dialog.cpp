@@ -40,6 +40,7 @@ CurlImportDialog::CurlImportDialog(RequestProvider& provider, QWidget* parent)
 
     auto* cancel = new QPushButton(u"Cancel"_s, this);
     auto* import = new QPushButton(u"Import"_s, this);
+    _importButton = import;
     import->setObjectName(u"curlImportButton"_s);
     import->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -74,12 +75,16 @@ bool CurlImportDialog::eventFilter(QObject* watched, QEvent* event) {
 
 void CurlImportDialog::_import() {
     QWidget* host = parentWidget() ? parentWidget()->window() : nullptr;
-    const QString problem =
-        interchange_actions::importCurl(_provider, _command->toPlainText(), host);
-    if (!problem.isEmpty()) {
-        _error->setText(problem);
-        _error->show();
-        return;
-    }
-    accept();
+    // One read at a time; the dialog stays open (and its text editable) until it ends.
+    _importButton->setEnabled(false);
+    interchange_actions::importCurl(_provider, _command->toPlainText(), host, this, {},
+                                    [this](const QString& problem) {
+                                        _importButton->setEnabled(true);
+                                        if (problem.isEmpty()) {
+                                            accept();
+                                            return;
+                                        }
+                                        _error->setText(problem);
+                                        _error->show();
+                                    });
 }

@@ -4,6 +4,7 @@
 
 class QLabel;
 class QPlainTextEdit;
+class QPushButton;
 class RequestProvider;
 
 // File → "Import cURL…": a text box for a curl command. "Import" replaces the active
@@ -27,4 +28,5 @@ private:
     RequestProvider& _provider;
     QPlainTextEdit* _command;
     QLabel* _error;
+    QPushButton* _importButton = nullptr;
 };

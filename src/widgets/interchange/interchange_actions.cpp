@@ -135,14 +135,28 @@ void setLargeImportQuestion(LargeImportQuestion question) {
     largeImportQuestion() = std::move(question);
 }
 
-QString importCurl(RequestProvider& provider, const QString& command, QWidget* window,
-                   const UrlSetter& setUrl) {
-    const CurlImport imported = curl_import::parse(command);
-    if (!imported.request) return imported.error;
-    if (setUrl) setUrl(imported.request->url);
-    provider.loadSample(*imported.request);
-    if (window) ImportNotice::show(window, u"Imported from cURL"_s, imported.notes);
-    return {};
+void importCurl(RequestProvider& provider, const QString& command, QWidget* window,
+                QObject* context, UrlSetter setUrl, ImportDone done) {
+    auto result = std::make_shared<CurlImport>();
+    QThread* worker = QThread::create([command, result] { *result = curl_import::parse(command); });
+    QPointer<QWidget> anchor = window;
+    const QString tabId = provider.activeTabId();
+    QObject::connect(
+        worker, &QThread::finished, context,
+        [&provider, anchor, tabId, result, setUrl = std::move(setUrl), done = std::move(done)] {
+            if (!result->request) {
+                if (done) done(result->error);
+                return;
+            }
+            if (!provider.tab(tabId)) return;
+            if (provider.activeTabId() != tabId) provider.setActiveTab(tabId);
+            if (setUrl) setUrl(result->request->url);
+            provider.loadSample(*result->request);
+            if (anchor) ImportNotice::show(anchor, u"Imported from cURL"_s, result->notes);
+            if (done) done(QString());
+        });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
 }
 
 namespace {

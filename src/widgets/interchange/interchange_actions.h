@@ -9,6 +9,7 @@
 #include <optional>
 
 class EnvironmentProvider;
+class QObject;
 class QWidget;
 class RequestProvider;
 
@@ -35,11 +36,15 @@ void setLargeImportQuestion(LargeImportQuestion question);
 // Puts an imported URL into the field it was pasted in, as one edit its undo can take back.
 using UrlSetter = std::function<void(const QString& url)>;
 
-// Replaces the active tab's request with the command's and shows "Imported from cURL"
+// Reads the command off the UI thread (a pasted command of 40,000 headers must not stop
+// the window), then replaces the request of the tab that was active when it was given
+// (shown again if another one became active meanwhile) and shows "Imported from cURL"
 // with what was not carried over. With `setUrl`, the URL goes through it first.
-// Returns why nothing was imported, or "" when it was.
-QString importCurl(RequestProvider& provider, const QString& command, QWidget* window,
-                   const UrlSetter& setUrl = {});
+// `done` gets why nothing was imported, or "" when it was. Nothing of it runs once
+// `context` is gone, nor when the tab was closed meanwhile.
+using ImportDone = std::function<void(const QString& problem)>;
+void importCurl(RequestProvider& provider, const QString& command, QWidget* window,
+                QObject* context, UrlSetter setUrl, ImportDone done);
 
 // "Copy as cURL": asks about secrets when the request holds any, then puts the command
 // on the clipboard.
