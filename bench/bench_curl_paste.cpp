@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
         RequestProvider provider(prefs, sealer);
         QWidget window;
         auto* layout = new QVBoxLayout(&window);
-        auto* panel = new RequestPanel(provider);
+        auto* panel = new RequestPanel(provider, provider.environments());
         auto* tabs = new RequestTabs(provider);
         layout->addWidget(panel);
         layout->addWidget(tabs, 1);
