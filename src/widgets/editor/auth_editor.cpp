@@ -5,13 +5,13 @@
 #include "providers/request_provider.h"
 #include "widgets/common/field_limits.h"
 #include "widgets/common/flat_combo_box.h"
+#include "widgets/common/scrolling_column.h"
 #include "widgets/common/secret_field.h"
 #include "widgets/editor/variable_tint.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -47,15 +47,7 @@ QLineEdit* labelledField(const QString& label, QWidget* parent, QVBoxLayout* lay
 AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     : QWidget(parent), _provider(provider), _typeSelector(new FlatComboBox) {
     setAccessibleName(u"Authorization"_s);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-
-    auto* column = new QWidget;
+    QWidget* column = addScrollingColumn(this);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(12);
@@ -139,7 +131,6 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     VariableTint::attach(_usernameField, _provider.environments());
     VariableTint::attach(_apiKeyNameField, _provider.environments());
     layout->addStretch(1);
-    scroll->setWidget(column);
 
     // Load first, then listen, so the first load is not written back.
     _updateControllers();

@@ -4,6 +4,7 @@
 #include "look/palette.h"
 #include "providers/request_provider.h"
 #include "widgets/common/flat_combo_box.h"
+#include "widgets/common/scrolling_column.h"
 #include "widgets/common/text_color.h"
 
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -21,14 +21,7 @@ using namespace Qt::StringLiterals;
 RequestSettingsEditor::RequestSettingsEditor(RequestProvider& provider, QWidget* parent)
     : QWidget(parent), _provider(provider) {
     setAccessibleName(u"Request settings"_s);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    outer->addWidget(scroll);
-    auto* column = new QWidget;
+    QWidget* column = addScrollingColumn(this);
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(8);
@@ -103,7 +96,6 @@ RequestSettingsEditor::RequestSettingsEditor(RequestProvider& provider, QWidget*
     footer->addWidget(_note, 1);
     layout->addLayout(footer);
     layout->addStretch(1);
-    scroll->setWidget(column);
 
     for (QCheckBox* box :
          {_verifyTls, _followRedirects, _keepMethod, _sendAuth, _sendCookies, _newConnection})
