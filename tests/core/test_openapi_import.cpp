@@ -5,6 +5,7 @@
 #include "interchange/openapi/openapi_import.h"
 
 #include "models/saved_tree.h"
+#include "support/test_data.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +19,7 @@ using namespace Qt::StringLiterals;
 namespace {
 
 QString fixture(const QString& name) {
-    return QFINDTESTDATA(u"../support/openapi/"_s + name);
+    return support::testData(u"openapi/"_s + name);
 }
 
 // Every request below the folder, depth first.
@@ -36,12 +37,17 @@ QList<SidebarItem> requests(const SidebarItem& folder) {
     return out;
 }
 
-const RequestModel* request(const OpenApiImport& imported, const QString& name) {
-    static QList<SidebarItem> kept;
-    kept = requests(*imported.folder);
-    for (const SidebarItem& item : kept)
-        if (item.name == name) return &*item.request;
-    return nullptr;
+// The first request named `name` (or, with a method given, the first of that method).
+std::optional<RequestModel> request(const OpenApiImport& imported, const QString& name,
+                                    const QString& method = {}) {
+    for (const SidebarItem& item : requests(*imported.folder))
+        if (method.isEmpty() ? item.name == name : item.request->method == method)
+            return *item.request;
+    return std::nullopt;
+}
+
+std::optional<RequestModel> requestByMethod(const OpenApiImport& imported, const QString& method) {
+    return request(imported, {}, method);
 }
 
 OpenApiImport parseText(const QByteArray& text) {
@@ -119,13 +125,13 @@ private Q_SLOTS:
         const QList<SidebarItem>& top = *imported.folder->children;
         QCOMPARE(top.size(), 1);
         QCOMPARE(top.first().name, u"pets"_s);  // the first tag
-        const RequestModel* list = request(imported, u"List all pets"_s);
+        const std::optional<RequestModel> list = request(imported, u"List all pets"_s);
         QVERIFY(list);
         QCOMPARE(list->method, u"GET"_s);
         QCOMPARE(list->url, u"{{baseUrl}}/pets"_s);
         QVERIFY(list->params.contains(u"limit"_s));
         QCOMPARE(list->disabledParams, QStringList{u"limit"_s});  // optional: present, off
-        const RequestModel* one = request(imported, u"Info for a specific pet"_s);
+        const std::optional<RequestModel> one = request(imported, u"Info for a specific pet"_s);
         QVERIFY(one);
         QCOMPARE(one->url, u"{{baseUrl}}/pets/:petId"_s);
         QCOMPARE(imported.environments.size(), 1);
@@ -141,18 +147,14 @@ private Q_SLOTS:
         QVERIFY(imported.folder);
         QCOMPARE(imported.environments.first().variables.first().value,
                  u"https://developer.uspto.gov/ds-api"_s);
-        const RequestModel* search = nullptr;
-        for (const SidebarItem& item : requests(*imported.folder))
-            if (item.request->method == u"POST") search = &*item.request;
+        const std::optional<RequestModel> search = requestByMethod(imported, u"POST"_s);
         QVERIFY(search);
         QCOMPARE(search->bodyContentType, u"application/x-www-form-urlencoded"_s);
         QVERIFY2(search->body->startsWith(u"criteria=%2A%3A%2A"), qPrintable(*search->body));
 
         // A JSON body sampled from a referenced schema.
         imported = openapi_import::parseFile(fixture(u"v3.0/petstore-expanded.json"_s));
-        const RequestModel* add = nullptr;
-        for (const SidebarItem& item : requests(*imported.folder))
-            if (item.request->method == u"POST") add = &*item.request;
+        std::optional<RequestModel> add = requestByMethod(imported, u"POST"_s);
         QVERIFY(add);
         QCOMPARE(add->bodyContentType, u"application/json"_s);
         QCOMPARE(*add->body, u"{\n  \"name\": \"string\",\n  \"tag\": \"string\"\n}"_s);
@@ -163,11 +165,8 @@ private Q_SLOTS:
         QVERIFY(imported.folder);
         QCOMPARE(imported.environments.first().variables.first().value,
                  u"http://petstore.swagger.io/api"_s);
-        const RequestModel* find = nullptr;
-        for (const SidebarItem& item : requests(*imported.folder)) {
-            if (item.name == u"findPets") find = &*item.request;
-            if (item.request->method == u"POST") add = &*item.request;
-        }
+        const std::optional<RequestModel> find = request(imported, u"findPets"_s);
+        add = requestByMethod(imported, u"POST"_s);
         QVERIFY(find);
         QCOMPARE(find->params.keys(), (QStringList{u"tags"_s, u"limit"_s}));
         QVERIFY2(add->body->contains(u"\"name\""), qPrintable(*add->body));
@@ -180,51 +179,9 @@ private Q_SLOTS:
     }
 
     void schemasAndSecurity() {
-        const QByteArray text = R"({
-          "openapi": "3.1.0",
-          "info": {"title": "Shapes"},
-          "servers": [{"url": "https://a.example/v1/", "description": "Production"},
-                      {"url": "https://{env}.example", "variables": {"env": {"default": "staging"}}}],
-          "security": [{"key": []}],
-          "paths": {
-            "/nodes/{id}": {
-              "parameters": [{"name": "id", "in": "path", "required": true, "schema": {"type": "string"}}],
-              "put": {
-                "operationId": "putNode",
-                "parameters": [{"name": "X-Trace", "in": "header", "required": true, "example": "t-1"},
-                               {"name": "session", "in": "cookie"}],
-                "requestBody": {"content": {"application/json": {"schema": {"$ref": "#/components/schemas/Node"}}}}
-              },
-              "get": {"security": [{"bearer": []}]},
-              "delete": {"security": [{"basic": []}], "summary": "Remove"},
-              "patch": {"security": [{"oauth": []}], "requestBody": {"$ref": "https://remote.example/body.json"}}
-            }
-          },
-          "components": {
-            "securitySchemes": {
-              "key": {"type": "apiKey", "in": "query", "name": "api_key"},
-              "bearer": {"type": "http", "scheme": "bearer"},
-              "basic": {"type": "http", "scheme": "basic"},
-              "oauth": {"type": "oauth2", "flows": {}}
-            },
-            "schemas": {
-              "Node": {
-                "allOf": [{"$ref": "#/components/schemas/Base"},
-                          {"properties": {"kind": {"enum": ["leaf", "branch"]},
-                                          "when": {"type": "string", "format": "date-time"},
-                                          "id": {"type": ["string", "null"], "format": "uuid"},
-                                          "shape": {"oneOf": [{"type": "integer"}, {"type": "string"}]},
-                                          "child": {"$ref": "#/components/schemas/Node"},
-                                          "children": {"type": "array", "items": {"$ref": "#/components/schemas/Node"}}}}]
-              },
-              "Base": {"type": "object", "properties": {"name": {"type": "string", "example": "root"},
-                                                        "secret": {"type": "string", "readOnly": true}}}
-            }
-          }
-        })";
-        const OpenApiImport imported = parseText(text);
+        const OpenApiImport imported = openapi_import::parseFile(fixture(u"cases/shapes.json"_s));
         QVERIFY2(imported.folder, qPrintable(imported.error));
-        const RequestModel* put = request(imported, u"putNode"_s);
+        const std::optional<RequestModel> put = request(imported, u"putNode"_s);
         QVERIFY(put);
         QCOMPARE(put->url, u"{{baseUrl}}/nodes/:id"_s);
         QCOMPARE(put->headers.value(u"X-Trace"_s), std::optional<QString>(u"t-1"_s));
@@ -285,31 +242,7 @@ private Q_SLOTS:
 
     // References that loop, or that point nowhere, end with a note, never a hang.
     void referenceCycles() {
-        const QByteArray text = R"(openapi: 3.0.3
-info: {title: Loops}
-paths:
-  /a:
-    $ref: '#/paths/~1b'
-  /b:
-    $ref: '#/paths/~1a'
-  /c:
-    post:
-      parameters:
-        - $ref: '#/components/parameters/P'
-        - $ref: '#/nowhere'
-        - $ref: 'other.yaml#/x'
-      requestBody:
-        content:
-          application/json:
-            schema: {$ref: '#/components/schemas/A'}
-components:
-  parameters:
-    P: {$ref: '#/components/parameters/P'}
-  schemas:
-    A: {type: object, properties: {b: {$ref: '#/components/schemas/B'}}}
-    B: {type: array, items: {$ref: '#/components/schemas/A'}}
-)";
-        const OpenApiImport imported = parseText(text);
+        const OpenApiImport imported = openapi_import::parseFile(fixture(u"cases/loops.yaml"_s));
         QVERIFY2(imported.folder, qPrintable(imported.error));
         QCOMPARE(imported.requestCount, 1);
         QCOMPARE(*request(imported, u"POST /c"_s)->body,
@@ -317,7 +250,7 @@ components:
         const QString notes = imported.notes.join(u'\n');
         QVERIFY2(notes.contains(u"a cycle of references"), qPrintable(notes));
         QVERIFY2(notes.contains(u"reference not found: #/nowhere"), qPrintable(notes));
-        QVERIFY2(notes.contains(u"came without a folder"), qPrintable(notes));
+        QVERIFY2(notes.contains(u"referenced file not read: other.yaml"), qPrintable(notes));
     }
 
     void oversizedFileRefused() {
