@@ -91,7 +91,9 @@ private Q_SLOTS:
                 QTest::newRow(file.constData())
                     << QString::fromLatin1(file)
                     << (QByteArray(f) == "uber" ? u"Uber API"_s : u"Swagger Petstore"_s)
-                    << (QByteArray(f) == "uber" ? 5 : QByteArray(f) == "petstore" ? 3 : 4)
+                    << (QByteArray(f) == "uber"       ? 5
+                        : QByteArray(f) == "petstore" ? 3
+                                                      : 4)
                     << u"Swagger 2.0"_s;
             }
         QTest::newRow("v2.0 split over files") << u"v2.0/yaml/petstore-separate/spec/swagger.yaml"_s
@@ -116,7 +118,8 @@ private Q_SLOTS:
         }
         QVERIFY(!imported.environments.isEmpty());
         // Everything referenced beside the file was found.
-        for (const QString& note : imported.notes) QVERIFY2(!note.contains(u"not found"), qPrintable(note));
+        for (const QString& note : imported.notes)
+            QVERIFY2(!note.contains(u"not found"), qPrintable(note));
     }
 
     void petstoreAsAUserSeesIt() {
@@ -134,6 +137,7 @@ private Q_SLOTS:
         const std::optional<RequestModel> one = request(imported, u"Info for a specific pet"_s);
         QVERIFY(one);
         QCOMPARE(one->url, u"{{baseUrl}}/pets/:petId"_s);
+        QCOMPARE(one->pathVariables.keys(), QStringList{u"petId"_s});
         QCOMPARE(imported.environments.size(), 1);
         QCOMPARE(imported.environments.first().name, u"Swagger Petstore"_s);
         QCOMPARE(imported.environments.first().variables.first().name, u"baseUrl"_s);
@@ -150,7 +154,8 @@ private Q_SLOTS:
         const std::optional<RequestModel> search = requestByMethod(imported, u"POST"_s);
         QVERIFY(search);
         QCOMPARE(search->bodyContentType, u"application/x-www-form-urlencoded"_s);
-        QVERIFY2(search->body->startsWith(u"criteria=%2A%3A%2A"), qPrintable(*search->body));
+        QCOMPARE(search->bodyKind, u"form"_s);
+        QCOMPARE(search->formFields.value(u"criteria"_s), std::optional<QString>(u"*:*"_s));
 
         // A JSON body sampled from a referenced schema.
         imported = openapi_import::parseFile(fixture(u"v3.0/petstore-expanded.json"_s));
@@ -195,10 +200,16 @@ private Q_SLOTS:
             "name": "root", "kind": "leaf", "when": "2024-01-01T12:00:00Z",
             "id": "3fa85f64-5717-4562-b3fc-2c963f66afa6", "shape": 0,
             "child": null, "children": []})")
-                                                 .dump(2)
-                                                 .c_str()));
+                                                   .dump(2)
+                                                   .c_str()));
         QCOMPARE(request(imported, u"GET /nodes/{id}"_s)->authType, u"Bearer Token"_s);
         QCOMPARE(request(imported, u"Remove"_s)->authType, u"Basic Auth"_s);
+        // A multipart body: its parts, a binary one as a file part left for the user.
+        const std::optional<RequestModel> upload = request(imported, u"upload"_s);
+        QVERIFY(upload);
+        QCOMPARE(upload->bodyKind, u"multipart"_s);
+        QCOMPARE(upload->multipartParts, (MultipartParts{{.name = u"title"_s, .value = u"cat"_s},
+                                                         {.name = u"picture"_s, .isFile = true}}));
         const QString notes = imported.notes.join(u'\n');
         QVERIFY2(notes.contains(u"cookie parameter \"session\""), qPrintable(notes));
         QVERIFY2(notes.contains(u"(oauth2) not carried over"), qPrintable(notes));
@@ -218,8 +229,8 @@ private Q_SLOTS:
         QTest::newRow("broken YAML") << QByteArray("openapi: [3.0\n  : -") << u"valid YAML"_s;
         QTest::newRow("broken JSON") << QByteArray("{\"openapi\": ") << u"not valid JSON"_s;
         QTest::newRow("deep JSON") << QByteArray(100000, '[') << u"deeper than 256"_s;
-        QTest::newRow("deep YAML flow") << QByteArray("a: ") + QByteArray(100000, '[')
-                                        << u"deeper than 256"_s;
+        QTest::newRow("deep YAML flow")
+            << QByteArray("a: ") + QByteArray(100000, '[') << u"deeper than 256"_s;
         QByteArray dashes;
         for (int i = 0; i < 50000; ++i) dashes += "- ";
         QTest::newRow("deep YAML block") << dashes + "x\n" << u"deeper than 256"_s;
@@ -231,6 +242,8 @@ private Q_SLOTS:
                       char(c - 1) + ", *" + char(c - 1) + "]\n";
         QTest::newRow("billion laughs") << laughs << u"aliases repeated"_s;
         QTest::newRow("empty") << QByteArray() << u"not an OpenAPI"_s;
+        QTest::newRow("YAML not UTF-8") << QByteArray("openapi: 3.0.0\ninfo: {title: \"\xff\"}\n")
+                                        << u"neither JSON nor UTF-8 text (byte 30)"_s;
     }
     void untrustedInput() {
         QFETCH(QByteArray, text);
@@ -245,8 +258,7 @@ private Q_SLOTS:
         const OpenApiImport imported = openapi_import::parseFile(fixture(u"cases/loops.yaml"_s));
         QVERIFY2(imported.folder, qPrintable(imported.error));
         QCOMPARE(imported.requestCount, 1);
-        QCOMPARE(*request(imported, u"POST /c"_s)->body,
-                 u"{\n  \"b\": []\n}"_s);
+        QCOMPARE(*request(imported, u"POST /c"_s)->body, u"{\n  \"b\": []\n}"_s);
         const QString notes = imported.notes.join(u'\n');
         QVERIFY2(notes.contains(u"a cycle of references"), qPrintable(notes));
         QVERIFY2(notes.contains(u"reference not found: #/nowhere"), qPrintable(notes));

@@ -318,7 +318,7 @@ private Q_SLOTS:
         const qsizetype environments = t.ws.p().environments().set().environments.size();
         bool finished = false;
         interchange_actions::importOpenApiFile(
-            t.ws.p(), QFINDTESTDATA("../support/openapi/v3.0/petstore.yaml"), &t.window,
+            t.ws.p(), support::testData(u"openapi/v3.0/petstore.yaml"_s), &t.window,
             [&](const OpenApiImport&) { finished = true; });
         QTRY_VERIFY(finished);
         QCOMPARE(t.ws.p().savedItems().size(), before + 1);
@@ -328,15 +328,16 @@ private Q_SLOTS:
         QVERIFY(report);
         const QLabel* summary = report->findChild<QLabel*>(u"importSummary"_s);
         QVERIFY(summary);
-        QCOMPARE(summary->text(),
-                 u"Imported \u201cSwagger Petstore\u201d (OpenAPI 3.0.0): 3 request(s). Its servers "
-                 u"are in the new environment(s) \u201cSwagger Petstore\u201d, as baseUrl."_s);
+        QCOMPARE(
+            summary->text(),
+            u"Imported \u201cSwagger Petstore\u201d (OpenAPI 3.0.0): 3 request(s). Its servers "
+            u"are in the new environment(s) \u201cSwagger Petstore\u201d, as baseUrl."_s);
         report->accept();
 
         // Not a description: a warning, nothing changed.
         finished = false;
         interchange_actions::importOpenApiFile(
-            t.ws.p(), QFINDTESTDATA("../support/postman/v21_everything.json"), &t.window,
+            t.ws.p(), support::testData(u"postman/v21_everything.json"_s), &t.window,
             [&](const OpenApiImport&) { finished = true; });
         QTRY_VERIFY(finished);
         QCOMPARE(t.ws.p().savedItems().size(), before + 1);

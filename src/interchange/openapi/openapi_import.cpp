@@ -1,8 +1,8 @@
 #include "interchange/openapi/openapi_import.h"
 
 #include "interchange/openapi/document_reader.h"
-#include "models/form_encoding.h"
 #include "models/identifiers.h"
+#include "models/request_body.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -132,8 +133,9 @@ public:
 private:
     const Document* load(const QString& file, const Document& in, const QString& where) {
         if (in.path.isEmpty()) {
-            note(where + u": reference to another file, but the description came without "
-                         u"a folder: "_s +
+            note(where +
+                 u": reference to another file, but the description came without "
+                 u"a folder: "_s +
                  file);
             return nullptr;
         }
@@ -205,7 +207,8 @@ public:
                 json own = objectSample(schema, doc, depth);
                 if (merged.is_null()) merged = json::object();
                 if (merged.is_object())
-                    for (auto it = own.begin(); it != own.end(); ++it) merged[it.key()] = it.value();
+                    for (auto it = own.begin(); it != own.end(); ++it)
+                        merged[it.key()] = it.value();
             }
             return merged;
         }
@@ -223,8 +226,10 @@ public:
                 }
         }
         if (type.isEmpty()) {
-            if (find(schema, "properties")) type = u"object"_s;
-            else if (find(schema, "items")) type = u"array"_s;
+            if (find(schema, "properties"))
+                type = u"object"_s;
+            else if (find(schema, "items"))
+                type = u"array"_s;
         }
         if (type == u"object") return objectSample(schema, doc, depth);
         if (type == u"array") {
@@ -297,8 +302,7 @@ QString valueText(const json& v) {
 
 bool isJsonType(const QString& mediaType) {
     const QString m = mediaType.section(u';', 0, 0).trimmed().toLower();
-    return m == u"application/json" || m.endsWith(u"+json") || m == u"*/*" ||
-           m == u"application/*";
+    return m == u"application/json" || m.endsWith(u"+json") || m == u"*/*" || m == u"application/*";
 }
 
 struct Context {
@@ -325,7 +329,8 @@ QString parameterValue(const json& p, const Document& doc, Context& c) {
             if (const json* v = find(*first.value, "value")) return valueText(*v);
     }
     if (const json* d = find(p, "default")) return valueText(*d);
-    if (const json* e = find(p, "enum"); e && e->is_array() && !e->empty()) return valueText((*e)[0]);
+    if (const json* e = find(p, "enum"); e && e->is_array() && !e->empty())
+        return valueText((*e)[0]);
     if (const json* s = find(p, "schema")) {
         Sampler sampler(c.reader);
         const json v = sampler.sample(*s, doc);
@@ -395,24 +400,45 @@ void applyBody(RequestModel& r, const QString& mediaType, const json& media, con
         }
     }
     const QString m = mediaType.section(u';', 0, 0).trimmed().toLower();
+    if (m == request_body::kFormType && value.is_object()) {
+        r.bodyKind = request_body::kForm;
+        for (auto it = value.begin(); it != value.end(); ++it)
+            r.formFields.set(QString::fromStdString(it.key()), valueText(it.value()));
+        return;
+    }
+    if (m == request_body::kMultipartType && value.is_object()) {
+        // The type carries a boundary only libcurl knows: the part list is the body.
+        r.bodyKind = request_body::kMultipart;
+        r.bodyContentType.clear();
+        const json* schema = find(media, "schema");
+        const Located resolved =
+            schema ? c.reader.resolve(*schema, doc, where) : Located{nullptr, nullptr};
+        const json* properties = resolved.value ? find(*resolved.value, "properties") : nullptr;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            MultipartPart part{.name = QString::fromStdString(it.key())};
+            if (properties)
+                if (const json* prop = find(*properties, it.key().c_str())) {
+                    const Located p = c.reader.resolve(*prop, *resolved.document, where);
+                    const QString format = p.value ? member(*p.value, "format") : QString();
+                    part.isFile = format == u"binary" || format == u"base64";
+                }
+            if (part.isFile)
+                c.reader.note(where + u": choose the file for the part \""_s + part.name + u'"');
+            else
+                part.value = valueText(it.value());
+            r.multipartParts.append(part);
+        }
+        return;
+    }
     if (value.is_string()) {
         r.body = text(value);
-    } else if (m == u"application/x-www-form-urlencoded" && value.is_object()) {
-        QStringList pairs;
-        for (auto it = value.begin(); it != value.end(); ++it)
-            pairs << QString::fromLatin1(
-                form_encoding::component(QByteArray::fromStdString(it.key())) + '=' +
-                form_encoding::component(valueText(it.value()).toUtf8()));
-        r.body = pairs.join(u'&');
     } else if (!value.is_null()) {
-        if (!isJsonType(m) && m != u"application/x-www-form-urlencoded")
+        if (!isJsonType(m))
             c.reader.note(where + u": "_s + mediaType + u" body written as a JSON sample"_s);
         r.body = QString::fromStdString(value.dump(2));
     } else {
         r.body = QString();
     }
-    if (m.startsWith(u"multipart/"))
-        c.reader.note(where + u": multipart body written as a JSON sample of its parts"_s);
 }
 
 QString requestName(const json& op, const QString& method, const QString& path) {
@@ -456,7 +482,8 @@ SidebarItem operationItem(const QString& path, const QString& method, const json
         for (const json& raw : *list) {
             const Located p = c.reader.resolve(raw, doc, where);
             if (!p.value || !p.value->is_object()) continue;
-            Parameter param{member(*p.value, "name"), member(*p.value, "in"),
+            Parameter param{member(*p.value, "name"),
+                            member(*p.value, "in"),
                             find(*p.value, "required") && *find(*p.value, "required") == true,
                             {}};
             if (param.in == u"body" || param.in == u"formData") continue;
@@ -479,6 +506,8 @@ SidebarItem operationItem(const QString& path, const QString& method, const json
         } else if (p.in == u"header") {
             r.headers.set(p.name, p.value);
             if (!p.required) r.disabledHeaders.append(p.name);
+        } else if (p.in == u"path") {
+            r.pathVariables.set(p.name, p.value);
         } else if (p.in == u"cookie") {
             c.reader.note(where + u": cookie parameter \""_s + p.name + u"\" not carried over"_s);
         }
@@ -492,7 +521,7 @@ SidebarItem operationItem(const QString& path, const QString& method, const json
             for (const json& m : *own) consumes << text(m);
         }
         const QString mediaType = consumes.isEmpty() ? u"application/json"_s : consumes.first();
-        QList<QPair<QString, QString>> form;
+        QList<MultipartPart> form;
         auto scan = [&](const json* list) {
             if (!list || !list->is_array()) return;
             for (const json& raw : *list) {
@@ -504,24 +533,30 @@ SidebarItem operationItem(const QString& path, const QString& method, const json
                     if (const json* s = find(*p.value, "schema")) media["schema"] = *s;
                     applyBody(r, mediaType, media, *p.document, c, where);
                 } else if (in == u"formData") {
-                    if (member(*p.value, "type") == u"file")
-                        c.reader.note(where + u": file field \""_s + member(*p.value, "name") +
-                                      u"\" not carried over"_s);
-                    else
-                        form.append({member(*p.value, "name"),
-                                     parameterValue(*p.value, *p.document, c)});
+                    MultipartPart part{.name = member(*p.value, "name"),
+                                       .isFile = member(*p.value, "type") == u"file"};
+                    if (!part.isFile) part.value = parameterValue(*p.value, *p.document, c);
+                    form.append(part);
                 }
             }
         };
         scan(find(pathItem, "parameters"));
         scan(find(op, "parameters"));
-        if (!form.isEmpty() && !r.body) {
-            QStringList pairs;
-            for (const auto& [name, value] : form)
-                pairs << QString::fromLatin1(form_encoding::component(name.toUtf8()) + '=' +
-                                             form_encoding::component(value.toUtf8()));
-            r.body = pairs.join(u'&');
-            r.bodyContentType = u"application/x-www-form-urlencoded"_s;
+        const bool multipart = std::any_of(form.begin(), form.end(),
+                                           [](const MultipartPart& p) { return p.isFile; }) ||
+                               mediaType.startsWith(request_body::kMultipartType);
+        if (!form.isEmpty() && !r.body && multipart) {
+            r.bodyKind = request_body::kMultipart;
+            r.bodyContentType.clear();
+            for (const MultipartPart& part : form)
+                if (part.isFile)
+                    c.reader.note(where + u": choose the file for the part \""_s + part.name +
+                                  u'"');
+            r.multipartParts = form;
+        } else if (!form.isEmpty() && !r.body) {
+            r.bodyKind = request_body::kForm;
+            for (const MultipartPart& part : form) r.formFields.set(part.name, part.value);
+            r.bodyContentType = request_body::kFormType;
         }
     } else if (const json* rawBody = find(op, "requestBody")) {
         const Located body = c.reader.resolve(*rawBody, doc, where);
@@ -581,8 +616,9 @@ OpenApiImport parse(const QByteArray& bytes, const QString& path) {
                      path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath()};
     const json& root = rootDoc.tree;
     if (!root.is_object() || !(find(root, "openapi") || find(root, "swagger"))) {
-        result.error = u"This is not an OpenAPI or Swagger description (no \"openapi\" or "
-                       u"\"swagger\" field)."_s;
+        result.error =
+            u"This is not an OpenAPI or Swagger description (no \"openapi\" or "
+            u"\"swagger\" field)."_s;
         return result;
     }
     const bool swagger = find(root, "swagger") != nullptr;
@@ -637,8 +673,9 @@ OpenApiImport parse(const QByteArray& bytes, const QString& path) {
     for (qsizetype i = 0; i < servers.size(); ++i) {
         QString name = title;
         if (servers.size() > 1)
-            name += u" ("_s + (servers.at(i).first.isEmpty() ? servers.at(i).second
-                                                              : servers.at(i).first) + u')';
+            name += u" ("_s +
+                    (servers.at(i).first.isEmpty() ? servers.at(i).second : servers.at(i).first) +
+                    u')';
         result.environments.append(
             {name, {Variable{.name = u"baseUrl"_s, .value = servers.at(i).second}}});
     }

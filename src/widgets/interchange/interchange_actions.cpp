@@ -298,7 +298,8 @@ void importOpenApi(RequestProvider& provider, QWidget* parent) {
 void importOpenApiFile(RequestProvider& provider, const QString& path, QWidget* parent,
                        std::function<void(const OpenApiImport&)> done) {
     auto result = std::make_shared<OpenApiImport>();
-    QThread* worker = QThread::create([path, result] { *result = openapi_import::parseFile(path); });
+    QThread* worker =
+        QThread::create([path, result] { *result = openapi_import::parseFile(path); });
     // The YAML parser descends once per level of nesting; the reader bounds the levels,
     // and this leaves them room.
     worker->setStackSize(64 * 1024 * 1024);
@@ -318,8 +319,9 @@ void importOpenApiFile(RequestProvider& provider, const QString& path, QWidget* 
                         result->folder->name, result->format,
                         QString::number(result->requestCount));
                     if (!names.isEmpty())
-                        summary += u" Its servers are in the new environment(s) %1, as "
-                                   u"baseUrl."_s.arg(names.join(u", "_s));
+                        summary +=
+                            u" Its servers are in the new environment(s) %1, as "
+                            u"baseUrl."_s.arg(names.join(u", "_s));
                     (new ImportReportDialog(summary, result->notes, anchor))->open();
                 }
             } else if (anchor) {
