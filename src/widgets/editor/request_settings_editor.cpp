@@ -3,6 +3,7 @@
 #include "look/fonts.h"
 #include "look/palette.h"
 #include "providers/request_provider.h"
+#include "widgets/common/field_limits.h"
 #include "widgets/common/flat_combo_box.h"
 #include "widgets/common/scrolling_column.h"
 #include "widgets/common/secret_field.h"
@@ -106,6 +107,7 @@ RequestSettingsEditor::RequestSettingsEditor(RequestProvider& provider, QWidget*
     auto proxyField = [this, proxyForm](const QString& caption, const QString& name,
                                         const QString& accessible, const QString& hint) {
         auto* edit = new QLineEdit(_proxyFields);
+        edit->setMaxLength(kNoLengthLimit);
         edit->setObjectName(name);
         edit->setAccessibleName(accessible);
         edit->setPlaceholderText(hint);
