@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!first.error.isEmpty()) return 0;
     const PostmanEnvironmentImport second = postman_environment::parse(
         postman_environment::write(first.name, first.variables, true, first.globals));
-    if (!second.error.isEmpty()) fuzzFail(u"a written environment does not read: "_s + second.error);
+    if (!second.error.isEmpty())
+        fuzzFail(u"a written environment does not read: "_s + second.error);
     if (second.name != first.name || second.globals != first.globals)
         fuzzFail(u"the name or the scope changed"_s);
     if (!(second.variables == first.variables)) fuzzFail(u"the variables changed"_s);
