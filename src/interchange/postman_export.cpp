@@ -89,9 +89,22 @@ Json urlOf(const RequestModel& r) {
     return url;
 }
 
-QString secret(const std::optional<QString>& value, bool includeSecrets) {
+// A value that is one variable reference, `{{apiToken}}`, holds no secret of its own: it
+// travels as it is, so the collection works wherever the variable is set.
+bool isReference(const QString& value) {
+    const QString v = value.trimmed();
+    return v.size() > 4 && v.startsWith(u"{{") && v.endsWith(u"}}") && v.indexOf(u"{{", 2) < 0 &&
+           v.indexOf(u"}}") == v.size() - 2;
+}
+
+bool isLiteralSecret(const std::optional<QString>& value) {
+    return value && !value->isEmpty() && !isReference(*value);
+}
+
+QString secret(const std::optional<QString>& value, bool includeSecrets,
+               const QString& placeholder) {
     if (!value) return {};
-    return includeSecrets || value->isEmpty() ? *value : curl_export::kPasswordPlaceholder;
+    return includeSecrets || !isLiteralSecret(value) ? *value : placeholder;
 }
 
 Json requestOf(const RequestModel& r, bool includeSecrets, Json& ext) {
@@ -111,29 +124,35 @@ Json requestOf(const RequestModel& r, bool includeSecrets, Json& ext) {
                 {{"key", "username"}, {"value", s(*r.authUsername)}, {"type", "string"}});
         if (r.authPassword)
             basic.push_back({{"key", "password"},
-                             {"value", s(secret(r.authPassword, includeSecrets))},
+                             {"value", s(secret(r.authPassword, includeSecrets,
+                                                curl_export::kPasswordPlaceholder))},
                              {"type", "string"}});
         request["auth"] = {{"type", "basic"}, {"basic", basic}};
     } else if (r.authType == u"Bearer Token") {
         request["auth"] = {
             {"type", "bearer"},
             {"bearer", Json::array({{{"key", "token"},
-                                     {"value", s(secret(r.authToken, includeSecrets))},
+                                     {"value", s(secret(r.authToken, includeSecrets,
+                                                        curl_export::kTokenPlaceholder))},
                                      {"type", "string"}}})}};
     } else if (r.authType == u"API Key") {
         request["auth"] = {
             {"type", "apikey"},
             {"apikey",
              Json::array({{{"key", "key"}, {"value", s(r.apiKeyName.value_or(QString()))}},
-                          {{"key", "value"}, {"value", s(secret(r.apiKeyValue, includeSecrets))}},
+                          {{"key", "value"},
+                           {"value", s(secret(r.apiKeyValue, includeSecrets,
+                                              curl_export::kApiKeyPlaceholder))}},
                           {{"key", "in"}, {"value", s(r.apiKeyIn)}}})}};
     } else {
         request["auth"] = {{"type", "noauth"}};
         if (r.authType != u"No Auth" || r.authUsername || r.authPassword) {
             ext["authType"] = s(r.authType);
             ext["authUsername"] = r.authUsername ? Json(s(*r.authUsername)) : Json();
-            ext["authPassword"] =
-                r.authPassword ? Json(s(secret(r.authPassword, includeSecrets))) : Json();
+            ext["authPassword"] = r.authPassword
+                                      ? Json(s(secret(r.authPassword, includeSecrets,
+                                                      curl_export::kPasswordPlaceholder)))
+                                      : Json();
         }
     }
     request["url"] = urlOf(r);
@@ -175,24 +194,41 @@ Json itemsOf(const QList<SidebarItem>& items, bool includeSecrets) {
 
 }  // namespace
 
-bool hasSecrets(const QList<SidebarItem>& items) {
+bool hasSecrets(const QList<SidebarItem>& items, const QList<Variable>& variables) {
+    for (const Variable& v : variables)
+        if (v.secret && !v.value.isEmpty()) return true;
     for (const SidebarItem& item : items) {
-        if (item.request &&
-            ((item.request->authPassword && !item.request->authPassword->isEmpty()) ||
-             curl_export::hasSecrets(*item.request)))
+        if (const std::optional<RequestModel>& r = item.request;
+            r && (isLiteralSecret(r->authPassword) ||
+                  (r->authType == u"Bearer Token" && isLiteralSecret(r->authToken)) ||
+                  (r->authType == u"API Key" && isLiteralSecret(r->apiKeyValue))))
             return true;
         if (item.children && hasSecrets(*item.children)) return true;
     }
     return false;
 }
 
-QByteArray collection(const QString& name, const QList<SidebarItem>& items, bool includeSecrets) {
+QByteArray collection(const QString& name, const QList<SidebarItem>& items, bool includeSecrets,
+                      const QList<Variable>& variables) {
     Json doc = Json::object();
     doc["info"] = {
         {"_postman_id", s(QUuid::createUuid().toString(QUuid::WithoutBraces))},
         {"name", s(name)},
         {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}};
     doc["item"] = itemsOf(items, includeSecrets);
+    if (!variables.isEmpty()) {
+        Json list = Json::array();
+        for (const Variable& v : variables) {
+            Json row = {{"key", s(v.name)},
+                        {"value", s(v.secret && !includeSecrets && !v.value.isEmpty()
+                                        ? QString::fromLatin1(kSecretVariablePlaceholder)
+                                        : v.value)},
+                        {"type", v.secret ? "secret" : "string"}};
+            if (!v.enabled) row["disabled"] = true;
+            list.push_back(std::move(row));
+        }
+        doc["variable"] = list;
+    }
     const std::string text = doc.dump(2, ' ', false, Json::error_handler_t::replace);
     return QByteArray(text.data(), qsizetype(text.size()));
 }

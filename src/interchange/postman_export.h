@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/sidebar_item.h"
+#include "models/variable.h"
 
 #include <QByteArray>
 #include <QList>
@@ -14,10 +15,17 @@
 // `includeSecrets`; otherwise as "<password>".
 namespace postman_export {
 
+// `variables` are written as the collection's own ("variable"), a secret one's value as
+// kSecretVariablePlaceholder unless `includeSecrets`. A credential that is one variable
+// reference (`{{apiToken}}`) is written as it is; a literal one as its own placeholder
+// ("<password>", "<token>", "<api-key>") unless `includeSecrets`.
 [[nodiscard]] QByteArray collection(const QString& name, const QList<SidebarItem>& items,
-                                    bool includeSecrets);
+                                    bool includeSecrets, const QList<Variable>& variables = {});
 
-// Any request below `items` holds a secret.
-[[nodiscard]] bool hasSecrets(const QList<SidebarItem>& items);
+// Any request below `items` holds a literal secret, or a secret variable has a value.
+[[nodiscard]] bool hasSecrets(const QList<SidebarItem>& items,
+                              const QList<Variable>& variables = {});
+
+inline constexpr char kSecretVariablePlaceholder[] = "<secret>";
 
 }  // namespace postman_export

@@ -4,6 +4,7 @@
 // its report, a damaged one changing nothing.
 #include "editor_fixture.h"
 #include "providers/environment_provider.h"
+#include "support/loopback_server.h"
 #include "support/test_data.h"
 #include "widgets/editor/environments_dialog.h"
 #include "widgets/editor/request_panel.h"
@@ -315,6 +316,31 @@ private Q_SLOTS:
         const QByteArray text = harFile.readAll();
         QCOMPARE(text.count("\"startedDateTime\""), 2);
         QVERIFY(text.contains("\"status\": 404"));
+    }
+
+    void harExportCarriesTheShownResponse() {
+        Window t;
+        LoopbackServer server;
+        server.route("/items", [](const RecordedRequest&) {
+            return Reply::json(201, "{\"id\":7}").withHeader("Set-Cookie", "sid=1; Path=/");
+        });
+        t.ws.p().environments().setVariables(std::nullopt,
+                                             {{.name = u"host"_s, .value = server.url("")}});
+        t.ws.p().updateUrl(u"{{host}}/items"_s);
+        const qsizetype before = t.ws.p().history().size();
+        t.ws.p().sendRequest();
+        QTRY_VERIFY_WITH_TIMEOUT(t.ws.p().history().size() == before + 1, 20000);
+        t.ws.p().addToHistory(t.ws.p().request(), 500);  // an exchange no tab shows
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"h.har"_s);
+        QCOMPARE(interchange_actions::exportHistoryFile(t.ws.p(), path, false), QString());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("\"text\": \"{\\\"id\\\":7}\""), text.constData());
+        QVERIFY(text.contains("\"name\": \"sid\""));
+        QVERIFY(text.contains(server.url("/items").toUtf8()));  // resolved as sent
+        QVERIFY(text.contains("\"comment\": \"The history keeps no responses"));
     }
 
     void openApiImportShowsItsReport() {

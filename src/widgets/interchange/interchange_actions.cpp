@@ -119,6 +119,16 @@ struct ExportSource {
     QList<SidebarItem> items;
 };
 
+// The variables a collection's requests refer to: those of the environment named after
+// it (where its import put them), else those of the active environment.
+QList<Variable> collectionVariables(const RequestProvider& provider, const QString& name) {
+    const EnvironmentSet& set = provider.environments().set();
+    for (const Environment& env : set.environments)
+        if (env.name == name) return env.variables;
+    if (const Environment* active = set.active()) return active->variables;
+    return {};
+}
+
 std::optional<ExportSource> exportSource(const RequestProvider& provider,
                                          const std::optional<QString>& folderId) {
     if (!folderId) return ExportSource{u"Brindlewick API Editor"_s, provider.savedItems()};
@@ -340,7 +350,7 @@ void exportCollection(RequestProvider& provider, const std::optional<QString>& f
     const std::optional<ExportSource> source = exportSource(provider, folderId);
     if (!source) return;
     bool includeSecrets = false;
-    if (postman_export::hasSecrets(source->items)) {
+    if (postman_export::hasSecrets(source->items, collectionVariables(provider, source->name))) {
         const std::optional<bool> answer = askAboutSecrets(parent, u"Export Collection"_s);
         if (!answer) return;
         includeSecrets = *answer;
@@ -362,12 +372,13 @@ QString exportCollectionFile(const RequestProvider& provider,
                              bool includeSecrets) {
     const std::optional<ExportSource> source = exportSource(provider, folderId);
     if (!source) return u"The folder is gone."_s;
-    return writeFile(path, postman_export::collection(source->name, source->items, includeSecrets));
+    return writeFile(path, postman_export::collection(source->name, source->items, includeSecrets,
+                                                      collectionVariables(provider, source->name)));
 }
 
 void exportHistory(RequestProvider& provider, QWidget* parent) {
     bool includeSecrets = false;
-    if (har_export::hasSecrets(provider.history())) {
+    if (har_export::hasSecrets(provider.history(), &provider.environments().scope())) {
         const std::optional<bool> answer = askAboutSecrets(parent, u"Export as HAR"_s);
         if (!answer) return;
         includeSecrets = *answer;
@@ -385,7 +396,11 @@ void exportHistory(RequestProvider& provider, QWidget* parent) {
 
 QString exportHistoryFile(const RequestProvider& provider, const QString& path,
                           bool includeSecrets) {
-    return writeFile(path, har_export::log(provider.history(), includeSecrets));
+    return writeFile(path,
+                     har_export::log(
+                         provider.history(), includeSecrets,
+                         [&provider](const QString& id) { return provider.historyResponse(id); },
+                         &provider.environments().scope()));
 }
 
 namespace {

@@ -124,7 +124,8 @@ void importAnyFile(RequestProvider& provider, const QString& path, QWidget* pare
                    std::function<void(import_format::Format, const QString& problem)> done = {});
 
 // Asks for a file and writes the folder `folderId` (the whole tree when absent) as a
-// Postman Collection v2.1.
+// Postman Collection v2.1, with the variables of the environment named after it (else
+// of the active one) as the collection's own.
 void exportCollection(RequestProvider& provider, const std::optional<QString>& folderId,
                       QWidget* parent);
 // Returns the error, or "" once the file is written.
@@ -132,7 +133,8 @@ QString exportCollectionFile(const RequestProvider& provider,
                              const std::optional<QString>& folderId, const QString& path,
                              bool includeSecrets);
 
-// Asks for a file and writes the history as HAR 1.2.
+// Asks for a file and writes the history as HAR 1.2: variables resolved as in force now,
+// and the responses, timings and cookies of the exchanges a tab still shows.
 void exportHistory(RequestProvider& provider, QWidget* parent);
 QString exportHistoryFile(const RequestProvider& provider, const QString& path,
                           bool includeSecrets);
