@@ -94,7 +94,9 @@ RequestModel RequestModel::withoutDisabledRows() const {
 bool RequestModel::hasClearSecrets() const {
     if (authPassword || authToken || apiKeyValue) return true;
     const std::optional<url_userinfo::Userinfo> info = url_userinfo::find(url);
-    return info && info->password;
+    if (info && info->password) return true;
+    const std::optional<url_userinfo::Userinfo> proxy = url_userinfo::find(options.proxyUrl);
+    return proxy && proxy->password;
 }
 
 RequestModel RequestModel::withSecretsOpened(const SecretSealer& sealer) const {
@@ -113,6 +115,12 @@ RequestModel RequestModel::withSecretsOpened(const SecretSealer& sealer) const {
         if (std::optional<QString> opened = sealer.open(*r.lockedUrlPassword)) {
             r.url = url_userinfo::withPassword(r.url, *opened);
             r.lockedUrlPassword.reset();
+        }
+    }
+    if (r.lockedProxyPassword) {
+        if (std::optional<QString> opened = sealer.open(*r.lockedProxyPassword)) {
+            r.options.proxyUrl = url_userinfo::withPassword(r.options.proxyUrl, *opened);
+            r.lockedProxyPassword.reset();
         }
     }
     return r;
@@ -228,24 +236,25 @@ MultipartParts partsFromJson(const Json& obj, const QString& path) {
 }  // namespace
 
 Json RequestModel::toJson(const SecretSealer& sealer) const {
+    // A key whose value is what a missing key reads as is left out: a tree of a million
+    // imported requests would otherwise store five times the size of the file it came from.
+    // Every reader, older ones included, reads a missing key as that value.
     Json j = Json::object();
-    j["name"] = optToJson(name);
+    if (name) j["name"] = toStd(*name);
     const std::optional<url_userinfo::Userinfo> userinfo = url_userinfo::find(url);
     const bool urlPassword = userinfo && userinfo->password;
     j["url"] = toStd(urlPassword ? url_userinfo::withoutPassword(url) : url);
-    j["method"] = toStd(method);
-    j["headers"] = mapToJson(headers);
-    j["params"] = mapToJson(params);
-    j["body"] = optToJson(body);
-    j["bodyContentType"] = toStd(bodyContentType);
-    j["authType"] = toStd(authType);
-    j["authUsername"] = optToJson(authUsername);
+    if (method != u"GET") j["method"] = toStd(method);
+    if (!headers.isEmpty()) j["headers"] = mapToJson(headers);
+    if (!params.isEmpty()) j["params"] = mapToJson(params);
+    if (body) j["body"] = toStd(*body);
+    if (bodyContentType != u"application/json") j["bodyContentType"] = toStd(bodyContentType);
+    if (authType != u"No Auth") j["authType"] = toStd(authType);
+    if (authUsername) j["authUsername"] = toStd(*authUsername);
     if (authPassword)
         j["authPassword"] = toStd(sealer.seal(*authPassword));
     else if (lockedPassword)
         j["authPassword"] = toStd(*lockedPassword);
-    else
-        j["authPassword"] = nullptr;
     if (authToken || lockedToken || apiKeyName || apiKeyValue || lockedApiKeyValue ||
         apiKeyIn != u"header") {
         j["authToken"] = sealedToJson(authToken, lockedToken, sealer);
@@ -271,6 +280,12 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
         j["urlPassword"] = toStd(sealer.seal(*userinfo->password));
     else if (lockedUrlPassword)
         j["urlPassword"] = toStd(*lockedUrlPassword);
+    const std::optional<url_userinfo::Userinfo> proxyUserinfo =
+        url_userinfo::find(options.proxyUrl);
+    if (proxyUserinfo && proxyUserinfo->password)
+        j["proxyPassword"] = toStd(sealer.seal(*proxyUserinfo->password));
+    else if (lockedProxyPassword)
+        j["proxyPassword"] = toStd(*lockedProxyPassword);
     return j;
 }
 
@@ -331,6 +346,12 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
             r.url = url_userinfo::withPassword(r.url, *opened);
         else
             r.lockedUrlPassword = std::move(*stored);
+    }
+    if (auto stored = json_read::optString(json, "proxyPassword", path)) {
+        if (std::optional<QString> opened = sealer.open(*stored))
+            r.options.proxyUrl = url_userinfo::withPassword(r.options.proxyUrl, *opened);
+        else
+            r.lockedProxyPassword = std::move(*stored);
     }
     return r;
 }
