@@ -513,6 +513,7 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
                                                          ? QHash<QString, QString>()
                                                          : *local));
     if (toSend.options.sendCookies) _cookieJar->ensureLoaded();
+    if (!_clientsLoaded) _loadClientCertificates();
     if (!_proxyPasswordKnown && _httpService->proxySettings().mode == ProxySettings::kManual)
         _openProxyPassword();
     const QString saveTo = _saveTargets.take(tabId);
@@ -832,6 +833,11 @@ void RequestProvider::_setTlsSettings(const TlsSettings& tls) {
     if (tls.trusted != old.trusted)
         _prefs.writeText(kTrustedCertificatesKey,
                          [t = tls.trusted] { return TlsSettings::trustedToJson(t); });
+    if (tls.clients != old.clients && !_clientsLocked) {
+        _prefs.writeText(kClientCertificatesKey, [clients = tls.clients, &sealer = _sealer] {
+            return TlsSettings::clientsToJson(clients, sealer);
+        });
+    }
     if (tls.caFiles != old.caFiles) {
         _prefs.writeText(kCaFilesKey, [files = tls.caFiles] {
             return QJsonDocument(QJsonArray::fromStringList(files)).toJson();
@@ -868,6 +874,57 @@ void RequestProvider::setCaFiles(const QStringList& files) {
     tls.caFiles = files;
     tls.caFiles.removeDuplicates();
     tls.caFiles.removeAll(QString());
+    _setTlsSettings(tls);
+}
+
+void RequestProvider::_loadClientCertificates() {
+    // A key still on its way: tried again at the next use.
+    if (_sealer.keyPending()) return;
+    _clientsLoaded = true;
+    const auto text = _prefs.readText(kClientCertificatesKey);
+    if (!text) return;
+    TlsSettings tls = tlsSettings();
+    try {
+        tls.clients = TlsSettings::clientsFromJson(*text, _sealer, &_clientsLocked);
+    } catch (const JsonReadError& e) {
+        const QString kept = _prefs.keepAside(kClientCertificatesKey);
+        _loadWarnings.append(u"The client certificates could not be read ("_s + e.message() +
+                             u"); they were kept in "_s + kept + u"."_s);
+        _keptCopies.append(kept);
+        return;
+    }
+    _httpService->setTlsSettings(tls);
+}
+
+const QList<ClientCertificate>& RequestProvider::clientCertificates() {
+    if (!_clientsLoaded) _loadClientCertificates();
+    return tlsSettings().clients;
+}
+
+void RequestProvider::setClientCertificate(const ClientCertificate& wanted) {
+    if (!_clientsLoaded) _loadClientCertificates();
+    ClientCertificate c = wanted;
+    c.host = c.host.trimmed().toLower();
+    if (c.host.startsWith(u'[') && c.host.endsWith(u']')) c.host = c.host.mid(1, c.host.size() - 2);
+    c.port = std::clamp(c.port, 0, 65535);
+    if (c.host.isEmpty() || c.certFile.isEmpty()) return;
+    TlsSettings tls = tlsSettings();
+    const auto same = std::find_if(tls.clients.begin(), tls.clients.end(), [&](const auto& o) {
+        return o.host == c.host && o.port == c.port;
+    });
+    if (same != tls.clients.end())
+        *same = c;
+    else
+        tls.clients.append(c);
+    _setTlsSettings(tls);
+}
+
+void RequestProvider::removeClientCertificate(const QString& host, int port) {
+    if (!_clientsLoaded) _loadClientCertificates();
+    TlsSettings tls = tlsSettings();
+    tls.clients.removeIf([&](const ClientCertificate& c) {
+        return c.port == port && c.host.compare(host, Qt::CaseInsensitive) == 0;
+    });
     _setTlsSettings(tls);
 }
 

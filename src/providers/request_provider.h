@@ -255,6 +255,13 @@ public:
     void trustCertificate(const ServerCertificate& certificate);
     void removeTrustedCertificate(const QString& host, int port);
     void setCaFiles(const QStringList& files);
+    // Client certificates by host (and port), under `client_certificates`, passphrases
+    // sealed; read at the first send or the first call of clientCertificates(), not at
+    // start. One for the same host and port is replaced.
+    static inline const QString kClientCertificatesKey = QStringLiteral("client_certificates");
+    [[nodiscard]] const QList<ClientCertificate>& clientCertificates();
+    void setClientCertificate(const ClientCertificate& certificate);
+    void removeClientCertificate(const QString& host, int port);
     // Settings → "Proxy…": `proxy` (all but the password) and `proxy_password` (sealed).
     // The password is opened at the first send or the first read of proxySettings(), not at
     // start.
@@ -410,6 +417,11 @@ private:
     // The stored proxy password was opened (or there is none); until then it is never
     // written over, so that a key that comes back brings it back.
     bool _proxyPasswordKnown = false;
+    // The stored client certificates were read; `_clientsLocked`: some passphrase could not
+    // be opened (another key), so the stored list is never written over.
+    bool _clientsLoaded = false;
+    bool _clientsLocked = false;
+    void _loadClientCertificates();
     void _readStoreProblem();
     void _keyArrived(const QString& notice);
 
