@@ -1,7 +1,6 @@
 #pragma once
 
 #include "models/sidebar_item.h"
-#include "models/variable.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,17 +14,18 @@
 // `includeSecrets`; otherwise as "<password>".
 namespace postman_export {
 
-// `variables` are written as the collection's own ("variable"), a secret one's value as
-// kSecretVariablePlaceholder unless `includeSecrets`. A credential that is one variable
-// reference (`{{apiToken}}`) is written as it is; a literal one as its own placeholder
-// ("<password>", "<token>", "<api-key>") unless `includeSecrets`.
+// `settings` are the collection's own (the exported folder's, or the workspace's): its
+// scripts, auth and variables as Postman's, its headers in the extension member; each
+// folder's the same way.
 [[nodiscard]] QByteArray collection(const QString& name, const QList<SidebarItem>& items,
-                                    bool includeSecrets, const QList<Variable>& variables = {});
+                                    bool includeSecrets, const FolderSettings& settings = {});
+// The folder settings hold a secret (auth, or a secret variable with a value).
+[[nodiscard]] bool hasSecrets(const FolderSettings& settings);
 
-// Any request below `items` holds a literal secret, or a secret variable has a value.
-[[nodiscard]] bool hasSecrets(const QList<SidebarItem>& items,
-                              const QList<Variable>& variables = {});
-
-inline constexpr char kSecretVariablePlaceholder[] = "<secret>";
+// Any entry below `items` holds a literal secret. A credential that is one variable
+// reference (`{{apiToken}}`) is written as it is and counts as none; a literal one is
+// written as its own placeholder ("<password>", "<token>", "<api-key>") unless
+// `includeSecrets`.
+[[nodiscard]] bool hasSecrets(const QList<SidebarItem>& items);
 
 }  // namespace postman_export

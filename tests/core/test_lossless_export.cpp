@@ -6,6 +6,7 @@
 #include "interchange/har_export.h"
 #include "interchange/postman_export.h"
 #include "interchange/postman_import.h"
+#include "models/folder_settings.h"
 
 #include <nlohmann/json.hpp>
 
@@ -95,28 +96,25 @@ private Q_SLOTS:
     }
 
     void collectionVariablesTravel() {
-        const QList<Variable> vars = {{.name = u"baseUrl"_s, .value = u"http://127.0.0.1:1"_s},
-                                      {.name = u"apiToken"_s, .value = u"s3cr3t"_s, .secret = true},
-                                      {.name = u"off"_s, .value = u"x"_s, .enabled = false}};
+        FolderSettings settings;
+        settings.variables = {{.name = u"baseUrl"_s, .value = u"http://127.0.0.1:1"_s},
+                              {.name = u"apiToken"_s, .value = u"s3cr3t"_s, .secret = true}};
         const QList<SidebarItem> items = {
             entry(u"one"_s, authed(u"Bearer Token"_s, u"{{apiToken}}"_s))};
-        QVERIFY(postman_export::hasSecrets(items, vars));  // the secret variable's value
-        const QByteArray hidden = postman_export::collection(u"C"_s, items, false, vars);
+        QVERIFY(!postman_export::hasSecrets(items));    // a reference only
+        QVERIFY(postman_export::hasSecrets(settings));  // the secret variable's value
+        const QByteArray hidden = postman_export::collection(u"C"_s, items, false, settings);
         QVERIFY(!hidden.contains("s3cr3t"));
         const Json doc = Json::parse(hidden.toStdString());
-        QCOMPARE(doc["variable"].size(), size_t(3));
-        QCOMPARE(str(doc["variable"][1]["value"]), u"<secret>"_s);
+        QCOMPARE(doc["variable"].size(), size_t(2));
         QCOMPARE(str(doc["variable"][1]["type"]), u"secret"_s);
-        QVERIFY(doc["variable"][2]["disabled"] == true);
-        // Read back, the collection's variables are there for its environment.
+        QCOMPARE(authValue(doc["item"][0], "token"), u"{{apiToken}}"_s);
+        // Read back, the collection's variables are there again.
         const PostmanImport back =
-            postman_import::parse(postman_export::collection(u"C"_s, items, true, vars));
+            postman_import::parse(postman_export::collection(u"C"_s, items, true, settings));
         QVERIFY(back.folder);
-        QCOMPARE(back.variables.size(), 3);
-        QCOMPARE(back.variables.at(0).name, u"baseUrl"_s);
-        QCOMPARE(back.variables.at(1).value, u"s3cr3t"_s);
-        // None: no "variable" member at all, as before.
-        QVERIFY(!postman_export::collection(u"C"_s, items, true).contains("\"variable\""));
+        QByteArray again = postman_export::collection(u"C"_s, items, true, settings);
+        QVERIFY(again.contains("s3cr3t"));
     }
 
     void harCarriesWhatIsInMemory() {

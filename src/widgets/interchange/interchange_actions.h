@@ -124,8 +124,7 @@ void importAnyFile(RequestProvider& provider, const QString& path, QWidget* pare
                    std::function<void(import_format::Format, const QString& problem)> done = {});
 
 // Asks for a file and writes the folder `folderId` (the whole tree when absent) as a
-// Postman Collection v2.1, with the variables of the environment named after it (else
-// of the active one) as the collection's own.
+// Postman Collection v2.1.
 void exportCollection(RequestProvider& provider, const std::optional<QString>& folderId,
                       QWidget* parent);
 // Returns the error, or "" once the file is written.
