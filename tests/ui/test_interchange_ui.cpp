@@ -386,7 +386,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("globals");
         QTest::addColumn<int>("tabs");
         QTest::newRow("Postman collection")
-            << u"postman/v21_everything.json"_s << u"a Postman collection"_s << 1 << 1 << 0 << 0;
+            << u"postman/v21_everything.json"_s << u"a Postman collection"_s << 1 << 0 << 0 << 0;
         QTest::newRow("OpenAPI") << u"openapi/v3.0/petstore.yaml"_s << u"an OpenAPI description"_s
                                  << 1 << 1 << 0 << 0;
         QTest::newRow("Swagger") << u"openapi/v2.0/json/petstore.json"_s
