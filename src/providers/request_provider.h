@@ -119,6 +119,11 @@ public:
 
     // Tabs.
     void addNewTab();
+    // A tab of its own for a collection run, titled `title`, made active; its id. Runner
+    // tabs are not stored: the next session starts without them.
+    QString addRunnerTab(const QString& title);
+    // A runner tab shows it is busy while its run goes on (its entry's spinner).
+    void setRunnerRunning(const QString& tabId, bool running);
     void setActiveTab(QString id);
     void closeTab(QString id);
     // Replaces the active tab's request (a pasted cURL command) and unlinks it; the tab

@@ -12,7 +12,8 @@ class SavedTreeModel;
 // a click on a folder's arrow folds it at once; a click on a label is held back for the
 // double-click interval, so that a double click is handled once as a double click (which
 // opens a request and does nothing on a folder); a right press on a label asks for the
-// context menu. The arrow and the indentation ignore right presses. Dragging any row
+// context menu; one below the entries asks for the whole tree's. The arrow and the
+// indentation ignore right presses. Dragging any row
 // carries its id; while a drag hovers a row that accepts it, that row is lit.
 //
 // The view calls nothing itself: the panel connects the signals to the provider.
@@ -41,6 +42,9 @@ Q_SIGNALS:
     // A request entry was opened (only entries that hold a request are).
     void requestOpened(const QString& id);
     void contextMenuRequested(const QPoint& globalPos, const QString& id);
+    // A right press below the entries (the drop zone or the empty space): the menu of
+    // the tree as a whole.
+    void rootContextMenuRequested(const QPoint& globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

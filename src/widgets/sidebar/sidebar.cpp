@@ -185,6 +185,8 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
         redo->setContext(Qt::WidgetShortcut);
         connect(redo, &QShortcut::activated, this, [this] { _provider.redoTree(); });
     }
+    connect(_tree, &SavedTreeView::rootContextMenuRequested, this,
+            &Sidebar::_showRootContextMenu);
     connect(_tree, &SavedTreeView::contextMenuRequested, this,
             [this](const QPoint& globalPos, const QString& id) {
                 if (const SidebarItem* item = _treeModel->itemAt(_treeModel->rowOf(id)))
@@ -277,6 +279,7 @@ void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item)
     if (item.isFolder()) {
         menu->addEntry(u"Export Collection…"_s, u"export"_s);
         menu->addEntry(u"New Request"_s, u"newRequest"_s);
+        menu->addEntry(u"Run Folder…"_s, u"run"_s);
     }
     // The entry as it was when the menu opened is what the choice acts on.
     connect(menu, &QMenu::triggered, this, [this, item](QAction* action) {
@@ -292,7 +295,20 @@ void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item)
                 interchange_actions::exportCollection(_provider, item.id, this);
             else if (value == u"newRequest")
                 _provider.addRequestToFolder(item.id);
+            else if (value == u"run")
+                Q_EMIT runFolderRequested(item.id);
         });
+    });
+    menu->popup(globalPos);
+}
+
+void Sidebar::_showRootContextMenu(const QPoint& globalPos) {
+    auto* menu = new SidebarMenu(this);
+    menu->setObjectName(u"rootContextMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addEntry(u"Run Folder…"_s, u"run"_s);
+    connect(menu, &QMenu::triggered, this, [this](QAction*) {
+        _afterMenu([this] { Q_EMIT runFolderRequested(std::nullopt); });
     });
     menu->popup(globalPos);
 }

@@ -36,6 +36,10 @@ public:
     // The saved entry whose row is current in the tree, if any.
     [[nodiscard]] std::optional<QString> selectedEntryId() const;
 
+Q_SIGNALS:
+    // "Run Folder…" was chosen for the folder `folderId`, or for the whole tree (nullopt).
+    void runFolderRequested(const std::optional<QString>& folderId);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -44,6 +48,7 @@ private:
     void _setSelectedPane(int pane);
     void _showAddMenu();
     void _showContextMenu(const QPoint& globalPos, const SidebarItem& item);
+    void _showRootContextMenu(const QPoint& globalPos);
     // Deletes at once and offers "Undo" in a notice for a few seconds.
     void _delete(const SidebarItem& item);
     void _showRenameDialog(const SidebarItem& item);
