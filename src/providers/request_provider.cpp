@@ -750,6 +750,10 @@ void RequestProvider::setScriptTimeLimitMs(int ms) {
     Q_EMIT scriptTimeLimitChanged(ms);
 }
 
+const HttpService& RequestProvider::httpService() const {
+    return *_httpService;
+}
+
 int RequestProvider::requestTimeout() const {
     return _httpService->timeoutSeconds();
 }

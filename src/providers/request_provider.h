@@ -270,6 +270,11 @@ public:
     // The script worker's runner: made on the first send that has a script, so a
     // workspace without scripts never starts a worker. Null until then.
     [[nodiscard]] ScriptRunner* scriptRunner() const { return _scripts.get(); }
+    // The same, made when first asked for: a collection run with scripts shares the worker.
+    [[nodiscard]] ScriptRunner& scriptWorker() { return _runner(); }
+    // The HTTP layer with the program's settings (timeout, defaults, TLS), which a
+    // collection run copies.
+    [[nodiscard]] const HttpService& httpService() const;
 
 Q_SIGNALS:
     // After every operation that changed anything, whatever it was.

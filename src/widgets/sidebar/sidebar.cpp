@@ -185,8 +185,7 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
         redo->setContext(Qt::WidgetShortcut);
         connect(redo, &QShortcut::activated, this, [this] { _provider.redoTree(); });
     }
-    connect(_tree, &SavedTreeView::rootContextMenuRequested, this,
-            &Sidebar::_showRootContextMenu);
+    connect(_tree, &SavedTreeView::rootContextMenuRequested, this, &Sidebar::_showRootContextMenu);
     connect(_tree, &SavedTreeView::contextMenuRequested, this,
             [this](const QPoint& globalPos, const QString& id) {
                 if (const SidebarItem* item = _treeModel->itemAt(_treeModel->rowOf(id)))
@@ -307,9 +306,8 @@ void Sidebar::_showRootContextMenu(const QPoint& globalPos) {
     menu->setObjectName(u"rootContextMenu"_s);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addEntry(u"Run Folder…"_s, u"run"_s);
-    connect(menu, &QMenu::triggered, this, [this](QAction*) {
-        _afterMenu([this] { Q_EMIT runFolderRequested(std::nullopt); });
-    });
+    connect(menu, &QMenu::triggered, this,
+            [this](QAction*) { _afterMenu([this] { Q_EMIT runFolderRequested(std::nullopt); }); });
     menu->popup(globalPos);
 }
 
