@@ -34,6 +34,8 @@
 #include <algorithm>
 #include <cmath>
 
+using namespace Qt::StringLiterals;
+
 namespace home_screen_detail {
 
 // The line between the editor and the response: 1 pixel in the divider colour of the

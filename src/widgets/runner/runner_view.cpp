@@ -32,7 +32,7 @@ QString seconds(qint64 ms) {
 }
 
 QString plural(qsizetype n, const QString& one, const QString& many) {
-    return n == 1 ? u"1 "_s + one : QString::number(n) + u' ' + many;
+    return n == 1 ? QString(u"1 "_s + one) : QString(QString::number(n) + u' ' + many);
 }
 
 // A file name from the run's name: no separators or characters a file system refuses.
