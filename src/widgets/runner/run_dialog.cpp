@@ -96,7 +96,9 @@ RunDialog::RunDialog(RunPlan plan, const EnvironmentProvider& environments, QWid
     form->addRow(u"&Environment:"_s, _environment);
     form->addRow(u"&Iterations:"_s, _iterations);
     form->addRow(u"&Delay:"_s, _delay);
-    form->addRow(u"Data &file:"_s, dataColumn);
+    auto* dataLabel = new QLabel(u"Data &file:"_s, this);
+    dataLabel->setBuddy(_dataPath);
+    form->addRow(dataLabel, dataColumn);
     form->addRow(_stopOnFailure);
 
     _requests = new QTreeWidget(this);
