@@ -4,6 +4,7 @@
 #include "services/http_service.h"
 
 #include <QElapsedTimer>
+#include <QJsonObject>
 #include <QObject>
 #include <QTimer>
 
@@ -73,6 +74,10 @@ private:
     void _finishExchange();
     void _finishRun();
     void _apply(const ScriptOutcome& outcome);
+    [[nodiscard]] QJsonObject _context(const RequestModel& request,
+                                       const ResponseModel* response) const;
+    [[nodiscard]] IterationRow _row() const;
+    [[nodiscard]] QStringList _secretValues() const;
     [[nodiscard]] ScriptRunner& _runner();
 
     RunPlan _plan;
@@ -85,8 +90,6 @@ private:
     std::unique_ptr<Step> _step;  // the exchange at work
     QElapsedTimer _clock;
     QTimer _delay;
-    QHash<QString, QString> _environment;
-    QHash<QString, QString> _globals;
     QHash<QString, QString> _collection;
     QHash<QString, QString> _local;
     int _iteration = 0;

@@ -79,9 +79,9 @@ struct SentRequest {
 // One request of one iteration, finished.
 struct RunExchange {
     enum class Outcome {
-        answered,  // a response came (whatever its status)
-        failed,    // the request could not be sent: connection, TLS, timeout, bad URL
-        skipped,   // pm.execution.skipRequest()
+        answered,      // a response came (whatever its status)
+        failed,        // the request could not be sent: connection, TLS, timeout, bad URL
+        skipped,       // pm.execution.skipRequest()
         scriptFailed,  // a Before Request script could not run (time limit, worker lost)
         stopped,       // the run was stopped while it was at work
     };
