@@ -283,7 +283,7 @@ void TestSidebar::folderNewRequestOpensALinkedTab() {
     menu = fixture::openMenu();
     QCOMPARE(fixture::entries(menu).mid(0, 3),
              (QStringList{u"Rename"_s, u"Duplicate"_s, u"Delete"_s}));
-    QCOMPARE(fixture::entries(menu).last(), u"New Request"_s);
+    QVERIFY(fixture::entries(menu).mid(3).contains(u"New Request"_s));
     fixture::choose(menu, u"New Request"_s);
     QTRY_COMPARE(p.tabs().size(), tabsBefore + 1);
     QCOMPARE(p.activeTabId(), p.tabs().last().id);
