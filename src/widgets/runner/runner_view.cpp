@@ -100,7 +100,11 @@ RunnerView::RunnerView(RunProvider& runs, QString tabId, QWidget* parent)
     _table->setColumnWidth(RunResultsModel::size, 90);
     _table->setColumnWidth(RunResultsModel::tests, 150);
 
-    _detail = new ExchangeDetail(this);
+    // The exchange's page is made when a row is first selected: a run opens at once.
+    _hint = new QLabel(u"Select a row to see its request, response and tests."_s, this);
+    _hint->setObjectName(u"runDetailHint"_s);
+    _hint->setAlignment(Qt::AlignCenter);
+    setTextColor(_hint, QColor::fromRgba(look::kCaption));
 
     auto* head = new QHBoxLayout;
     head->setContentsMargins(16, 12, 12, 8);
@@ -114,19 +118,19 @@ RunnerView::RunnerView(RunProvider& runs, QString tabId, QWidget* parent)
     head->addWidget(_again);
     head->addWidget(_export);
 
-    auto* split = new QSplitter(Qt::Vertical, this);
-    split->setChildrenCollapsible(false);
-    split->addWidget(_table);
-    split->addWidget(_detail);
-    split->setStretchFactor(0, 1);
-    split->setStretchFactor(1, 1);
+    _split = new QSplitter(Qt::Vertical, this);
+    _split->setChildrenCollapsible(false);
+    _split->addWidget(_table);
+    _split->addWidget(_hint);
+    _split->setStretchFactor(0, 1);
+    _split->setStretchFactor(1, 1);
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addLayout(head);
     column->addWidget(_progress);
-    column->addWidget(split, 1);
+    column->addWidget(_split, 1);
 
     _redrawTimer->setSingleShot(true);
     _redrawTimer->setInterval(kRedrawMs);
@@ -150,10 +154,10 @@ RunnerView::RunnerView(RunProvider& runs, QString tabId, QWidget* parent)
                         u", iteration %1 of %2"_s.arg(iteration + 1).arg(run->iterationCount());
                 _scheduleRedraw();
             });
-    connect(&_runs, &RunProvider::exchangeFinished, this, [this](const QString& id, int index) {
+    connect(&_runs, &RunProvider::exchangeFinished, this, [this](const QString& id, int) {
         if (id != _tabId) return;
-        // Rows go in at once (cheap, and a click finds what it sees); the texts wait.
-        _model->grewTo(index + 1);
+        // Rows go in with the texts, a batch per redraw: each insertion repaints the table,
+        // and a repaint per answer would cost more than the answers themselves.
         _scheduleRedraw();
     });
     connect(&_runs, &RunProvider::runFinished, this, [this](const QString& id) {
@@ -172,7 +176,7 @@ RunnerView::~RunnerView() = default;
 void RunnerView::_rebind() {
     const CollectionRun* run = _runs.run(_tabId);
     _model->setResult(run ? &run->result() : nullptr);
-    _detail->display(nullptr);
+    if (_detail) _detail->display(nullptr);
     _current.clear();
     _redraw();
 }
@@ -218,6 +222,7 @@ QString RunnerView::stateText() const {
 
 void RunnerView::_redraw() {
     const CollectionRun* run = _runs.run(_tabId);
+    if (run) _model->grewTo(int(run->result().exchanges.size()));
     _title->setText(run ? run->plan().name : QString());
     _title->setAccessibleName(_title->text());
     const QString state = stateText();
@@ -238,7 +243,16 @@ void RunnerView::_redraw() {
 }
 
 void RunnerView::_showSelected() {
-    _detail->display(_model->exchangeAt(_table->currentIndex().row()));
+    const RunExchange* exchange = _model->exchangeAt(_table->currentIndex().row());
+    if (!_detail) {
+        if (!exchange) return;
+        _detail = new ExchangeDetail;
+        const QList<int> sizes = _split->sizes();
+        delete _split->replaceWidget(1, _detail);
+        _hint = nullptr;
+        _split->setSizes(sizes);
+    }
+    _detail->display(exchange);
 }
 
 bool RunnerView::exportTo(const QString& path, QString* error) {

@@ -6,6 +6,7 @@
 class ExchangeDetail;
 class QLabel;
 class QProgressBar;
+class QSplitter;
 class QPushButton;
 class QTimer;
 class QTreeView;
@@ -15,9 +16,9 @@ class RunResultsModel;
 // The page of one runner tab: the run's name and state, a progress bar, Stop, "Run Failed
 // Again" and "Export Results…" (JSON or JUnit XML, from the engine's report writers); the
 // table of exchanges filling in as they finish; and below it the exchange of the selected
-// row. It follows the provider's signals for its own tab only, and during a run redraws
-// the texts at most every kRedrawMs, so a thousand answers a second cost the window
-// nothing it would notice.
+// row. It follows the provider's signals for its own tab only, and during a run adds the
+// new rows and redraws the texts at most every kRedrawMs, so a thousand answers a second
+// cost the window a repaint every kRedrawMs, not one per answer.
 class RunnerView final : public QWidget {
     Q_OBJECT
     Q_DISABLE_COPY_MOVE(RunnerView)
@@ -32,6 +33,7 @@ public:
     [[nodiscard]] const QString& tabId() const { return _tabId; }
     [[nodiscard]] QTreeView* table() const { return _table; }
     [[nodiscard]] RunResultsModel* model() const { return _model; }
+    // The selected row's exchange; null until a row was first selected.
     [[nodiscard]] ExchangeDetail* detail() const { return _detail; }
     [[nodiscard]] QProgressBar* progress() const { return _progress; }
     [[nodiscard]] QString stateText() const;
@@ -57,7 +59,9 @@ private:
     QPushButton* _export;
     QTreeView* _table;
     RunResultsModel* _model;
-    ExchangeDetail* _detail;
+    QSplitter* _split;
+    QLabel* _hint;
+    ExchangeDetail* _detail = nullptr;
     QTimer* _redrawTimer;
     QString _current;  // "“Get invoice”, iteration 2 of 3" while it runs
 };
