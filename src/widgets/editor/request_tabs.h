@@ -72,18 +72,23 @@ private:
     void _select(int page);
     void _updateBodyController();
     [[nodiscard]] QWidget* _buildBodyPane();
+    // The editor of a page or a body kind is made the first time it is shown: most
+    // requests never open Settings or Scripts, and a window at rest holds none of them.
+    void _ensurePage(int page);
+    void _ensureBodyPage(int index);
 
     RequestProvider& _provider;
     QButtonGroup* _tabController;  // the four exclusive editor-tab buttons, ids = Page
     QLabel* _paramsCount;
     QStackedWidget* _pages;
     ParamsEditor* _paramsEditor;
-    AuthEditor* _authEditor;
-    HeadersEditor* _headersEditor;
-    RequestSettingsEditor* _settingsEditor;
-    ScriptsEditor* _scriptsEditor;
+    AuthEditor* _authEditor = nullptr;
+    HeadersEditor* _headersEditor = nullptr;
+    RequestSettingsEditor* _settingsEditor = nullptr;
+    ScriptsEditor* _scriptsEditor = nullptr;
     FlatComboBox* _contentTypeSelector = nullptr;
     QStackedWidget* _bodyStack = nullptr;  // the text, or the editor of the body's kind
+    bool _bodyPagesMade[5] = {true, false, false, false, false};
     QPlainTextEdit* _bodyField = nullptr;
     std::unique_ptr<ExactPlainText> _bodyText;  // reads and fills _bodyField exactly
     std::optional<QString> _lastTabId;

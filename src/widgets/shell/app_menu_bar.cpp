@@ -11,6 +11,7 @@
 #include "widgets/settings/certificates_dialog.h"
 #include "widgets/settings/connection_dialog.h"
 #include "widgets/settings/cookies_dialog.h"
+#include "widgets/settings/proxy_dialog.h"
 #include "widgets/shell/about_dialog.h"
 #include "widgets/shell/shortcuts_dialog.h"
 
@@ -166,6 +167,10 @@ void AppMenuBar::_buildFileMenu() {
         &QAction::triggered, this, [this] {
             _later([this] { interchange_actions::importCollection(_requestProvider, window()); });
         });
+    connect(addItem(file, QStringLiteral("Import OpenAPI…"), QStringLiteral("import_openapi")),
+            &QAction::triggered, this, [this] {
+                _later([this] { interchange_actions::importOpenApi(_requestProvider, window()); });
+            });
     connect(
         addItem(file, QStringLiteral("Export Collection…"), QStringLiteral("export_collection")),
         &QAction::triggered, this, [this] {
@@ -348,6 +353,9 @@ void AppMenuBar::_buildSettingsMenu() {
             &QAction::triggered, this, [this] {
                 _later([this] { CookiesDialog::open(_requestProvider.cookieJar(), window()); });
             });
+    connect(addItem(settings, QStringLiteral("Proxy…"), QStringLiteral("proxy")),
+            &QAction::triggered, this,
+            [this] { _later([this] { ProxyDialog::open(_requestProvider, window()); }); });
 
     // How much of a response body a send may hold in memory; a larger one is for Send and
     // Save to File.
