@@ -106,7 +106,8 @@ void SavedTreeView::mousePressEvent(QMouseEvent* event) {
         Q_EMIT contextMenuRequested(event->globalPosition().toPoint(), id);
     } else if (event->button() == Qt::RightButton &&
                (!index.isValid() || index.data(SavedTreeModel::IsDropZoneRole).toBool())) {
-        Q_EMIT rootContextMenuRequested(event->globalPosition().toPoint());
+        // Below the entries: the workspace root's menu.
+        Q_EMIT contextMenuRequested(event->globalPosition().toPoint(), QString());
     }
     event->accept();
 }

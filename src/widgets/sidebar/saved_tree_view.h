@@ -41,10 +41,8 @@ Q_SIGNALS:
     void folderToggled(const QString& id);
     // A request entry was opened (only entries that hold a request are).
     void requestOpened(const QString& id);
+    // `id` empty: the empty space below the entries (the workspace root).
     void contextMenuRequested(const QPoint& globalPos, const QString& id);
-    // A right press below the entries (the drop zone or the empty space): the menu of
-    // the tree as a whole.
-    void rootContextMenuRequested(const QPoint& globalPos);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
