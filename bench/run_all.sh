@@ -21,6 +21,7 @@ declare -A args=(
   [bench_http]="$([ "$quick" = 1 ] && echo 100 || echo 500)"
   [bench_large_response]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
   [bench_many_tabs]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
+  [bench_runner_window]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
   [bench_response_tools]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
   [bench_saved_tree]="$([ "$quick" = 1 ] && echo 5 || echo 15)"
   [bench_window]="$([ "$quick" = 1 ] && echo 2 || echo 5)"
