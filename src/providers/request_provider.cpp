@@ -244,6 +244,8 @@ void RequestProvider::_flushOpenTabs() {
 }
 
 void RequestProvider::_updateActiveTab(const Transform& transform, TabFields known) {
+    // A runner tab's request is its title: no setter, send or save reaches it.
+    if (activeTab().isRunner) return;
     _updateTabById(_activeTabId, transform, known);
 }
 
@@ -286,6 +288,24 @@ void RequestProvider::addNewTab() {
     _notify();
 }
 
+QString RequestProvider::addRunnerTab(const QString& title) {
+    RequestModel label = RequestModel().copyWith({.name = title});
+    RequestTab tab = openedTab(identifiers::newId(), label);
+    tab.isRunner = true;
+    const QString id = tab.id;
+    _appendTab(std::move(tab));
+    _notify();
+    return id;
+}
+
+void RequestProvider::setRunnerRunning(const QString& tabId, bool running) {
+    const RequestTab* runner = tab(tabId);
+    if (!runner || !runner->isRunner || runner->isLoading == running) return;
+    _updateTabById(
+        tabId, [&](const RequestTab& t) { return t.copyWith({.isLoading = running}); },
+        TabField::loading);
+}
+
 void RequestProvider::_appendTab(RequestTab tab) {
     const QString id = tab.id;
     _tabs.append(std::move(tab));
@@ -296,7 +316,7 @@ void RequestProvider::_appendTab(RequestTab tab) {
 
 bool RequestProvider::_openedInNewTab(const RequestModel& request,
                                       const std::optional<QString>& itemId) {
-    if (!activeTab().modified) return false;
+    if (!activeTab().modified && !activeTab().isRunner) return false;
     _appendTab(openedTab(identifiers::newId(), request, itemId));
     _notify();
     return true;
@@ -320,6 +340,14 @@ void RequestProvider::closeTab(QString id) {
 }
 
 void RequestProvider::loadSample(RequestModel request) {
+    if (activeTab().isRunner) {
+        RequestTab tab = openedTab(identifiers::newId(), request);
+        tab.origin = defaultRequest();
+        tab.modified = !(tab.request == tab.origin);
+        _appendTab(std::move(tab));
+        _notify();
+        return;
+    }
     // Imported text is work the user brought in, not something the program can give back:
     // the tab keeps what it was opened from, so it counts as changed like an edit and a
     // click on a saved entry opens beside it instead of over it.
@@ -385,6 +413,7 @@ BWK_SETTER(updateAuthToken, authToken, QString)
 BWK_SETTER_OF(updateApiKeyName, apiKeyName, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyValue, apiKeyValue, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyIn, apiKeyIn, QString, TabField::apiKey)
+BWK_SETTER(updateAuthDetails, authDetails, AuthDetails)
 BWK_SETTER_OF(updatePreRequestScript, preRequestScript, QString, TabField::scripts)
 BWK_SETTER_OF(updateTestScript, testScript, QString, TabField::scripts)
 BWK_SETTER(updateOptions, options, RequestOptions)
@@ -426,6 +455,7 @@ void RequestProvider::updateBodyKind(const QString& kind, const QString& content
 // ---- exchanges -------------------------------------------------------------------------
 
 void RequestProvider::sendRequest() {
+    if (activeTab().isRunner) return;
     // A password typed into the URL ("https://user:password@host/") becomes the tab's
     // Basic credentials, where it is shown as a password and stored sealed; the wire is
     // the same, since the URL's credentials are sent as Basic authorization too.
@@ -710,6 +740,10 @@ void RequestProvider::setScriptTimeLimitMs(int ms) {
     if (_scripts) _scripts->setTimeLimitMs(ms);
     _prefs.writeInt(kScriptTimeLimitKey, ms);
     Q_EMIT scriptTimeLimitChanged(ms);
+}
+
+const HttpService& RequestProvider::httpService() const {
+    return *_httpService;
 }
 
 int RequestProvider::requestTimeout() const {
@@ -1025,6 +1059,7 @@ void RequestProvider::waitForStores() {
 // ---- saved tree ------------------------------------------------------------------------
 
 void RequestProvider::saveRequest(QString name, std::optional<QString> folderId) {
+    if (activeTab().isRunner) return;
     const QString id = identifiers::newId();
     const RequestModel request = activeTab().request.copyWith({.name = name});
     SidebarItem entry{.id = id, .name = name, .type = SidebarItemType::request, .request = request};
