@@ -705,12 +705,14 @@ void RequestProvider::_finishSend(const QString& tabId, const RequestModel& sent
                             });
                     }))
         _cookieJar->exchangeSetCookies();
-    if (_sends->takeIfNewest(tabId, ticket)) {
+    const bool shown = _sends->takeIfNewest(tabId, ticket);
+    if (shown) {
         _updateTabById(tabId, [&](const RequestTab& tab) {
             return tab.copyWith({.response = response, .isLoading = false});
         });
     }
-    addToHistory(sent, response.statusCode);
+    const QString historyId = addToHistory(sent, response.statusCode);
+    if (shown) _shownHistoryIds.insert(tabId, historyId);
     _sends->release(tabId, ticket);
 }
 
@@ -1021,7 +1023,7 @@ void RequestProvider::setProxySettings(const ProxySettings& wanted) {
 
 // ---- history ---------------------------------------------------------------------------
 
-void RequestProvider::addToHistory(const RequestModel& request, int statusCode) {
+QString RequestProvider::addToHistory(const RequestModel& request, int statusCode) {
     const QString id = identifiers::newId();
     _history.prepend(HistoryItem{
         .id = id, .request = request, .timestamp = Timestamp::now(), .responseStatus = statusCode});
@@ -1030,6 +1032,16 @@ void RequestProvider::addToHistory(const RequestModel& request, int statusCode) 
     _store->storeHistory(_history);
     Q_EMIT historyPrepended(dropped);
     _notify();
+    return id;
+}
+
+const ResponseModel* RequestProvider::historyResponse(const QString& historyId) const {
+    for (auto it = _shownHistoryIds.cbegin(); it != _shownHistoryIds.cend(); ++it) {
+        if (it.value() != historyId) continue;
+        const RequestTab* shown = tab(it.key());
+        return shown && shown->response ? &*shown->response : nullptr;
+    }
+    return nullptr;
 }
 
 void RequestProvider::clearHistory() {

@@ -172,9 +172,12 @@ public:
     void sendRequest();
     void cancelRequest();
 
-    // History.
-    void addToHistory(const RequestModel& request, int statusCode);
+    // History. Returns the new entry's id.
+    QString addToHistory(const RequestModel& request, int statusCode);
     void clearHistory();
+    // The response of the history entry `historyId` while a tab still shows it (the last
+    // send of that tab); null otherwise: the history itself keeps no responses.
+    [[nodiscard]] const ResponseModel* historyResponse(const QString& historyId) const;
 
     // Saved tree.
     // Saves the active tab's request as a new entry at the end of the folder `folderId`
@@ -374,6 +377,8 @@ private:
                         const QList<ScriptSource>& afterScripts, bool scripted);
     // Where the next send of a tab writes its body (Send and Save to File), taken by it.
     QHash<QString, QString> _saveTargets;
+    // The history entry of each tab's shown response, by tab id.
+    QHash<QString, QString> _shownHistoryIds;
     ScriptRunner& _runner();
     [[nodiscard]] QJsonObject _scriptContext(const QString& tabId, const RequestModel& request,
                                              const ResponseModel* response) const;
