@@ -3,6 +3,7 @@
 #include "interchange/collection_extension.h"
 #include "interchange/curl_export.h"
 #include "models/form_encoding.h"
+#include "models/path_variables.h"
 
 #include <nlohmann/json.hpp>
 
@@ -85,6 +86,15 @@ Json urlOf(const RequestModel& r) {
                  {"value", s(QString::fromLatin1(form_encoding::component(
                                r.params.value(key).value_or(QString()).toUtf8())))},
                  {"disabled", true}});
+    }
+    // The values of the path's ":name" segments, each named as the path has it.
+    const QStringList names = path_variables::names(r.url);
+    if (!names.isEmpty()) {
+        Json list = Json::array();
+        for (const QString& name : names)
+            list.push_back(
+                {{"key", s(name)}, {"value", s(r.pathVariables.value(name).value_or(QString()))}});
+        url["variable"] = std::move(list);
     }
     return url;
 }

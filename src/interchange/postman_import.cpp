@@ -302,10 +302,11 @@ private:
         request.method = textOr(r, "method", u"GET"_s);
         request.url = urlOf(member(r, "url"));
         if (const Json* url = member(r, "url"); url && url->is_object()) {
-            if (const Json* vars = member(*url, "variable");
-                vars && vars->is_array() && !vars->empty())
-                result.notes.append(where +
-                                    u": path variables (:name) not carried over; left as typed"_s);
+            // Path variables: the values of the raw URL's ":name" segments.
+            QList<OrderedMap::Entry> values;
+            for (OrderedMap::Switchable& row : rows(member(*url, "variable")))
+                if (!row.key.isEmpty()) values.append({std::move(row.key), std::move(row.value)});
+            request.pathVariables = OrderedMap::fromEntries(std::move(values));
         }
 
         // Headers: a list of {key, value, disabled}, or in v2.0 also "Key: Value" lines.

@@ -274,6 +274,16 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
     return j;
 }
 
+void RequestModel::readOlderForm(RequestModel& r) {
+    if (r.bodyContentType != request_body::kFormType) return;
+    // Stored before forms had fields of their own: the typed body is the form.
+    r.bodyKind = request_body::kForm;
+    if (r.formFields.isEmpty() && r.body) {
+        for (const auto& [name, value] : form_encoding::decode(r.body->toUtf8()))
+            r.formFields.set(QString::fromUtf8(name), QString::fromUtf8(value));
+    }
+}
+
 RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer,
                                     const QString& path) {
     json_read::requireObject(json, path);
@@ -316,16 +326,10 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
     r.graphqlVariables = json_read::optString(json, "graphqlVariables", path);
     r.graphqlOperationName = json_read::optString(json, "graphqlOperationName", path);
     r.pathVariables = mapFromJson(json, "pathVariables", path);
-    if (auto kind = json_read::optString(json, "bodyKind", path)) {
+    if (auto kind = json_read::optString(json, "bodyKind", path))
         r.bodyKind = *kind;
-    } else if (r.bodyContentType == request_body::kFormType) {
-        // Stored before forms had fields of their own: the typed body is the form.
-        r.bodyKind = request_body::kForm;
-        if (r.formFields.isEmpty() && r.body) {
-            for (const auto& [name, value] : form_encoding::decode(r.body->toUtf8()))
-                r.formFields.set(QString::fromUtf8(name), QString::fromUtf8(value));
-        }
-    }
+    else
+        readOlderForm(r);
     if (auto stored = json_read::optString(json, "urlPassword", path)) {
         if (std::optional<QString> opened = sealer.open(*stored))
             r.url = url_userinfo::withPassword(r.url, *opened);

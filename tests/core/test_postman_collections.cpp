@@ -172,6 +172,29 @@ private Q_SLOTS:
         QCOMPARE(top, QStringList({u"Products"_s, u"Bodies"_s, u"Plain string request"_s}));
     }
 
+    // Path variables come with the URL that names them, and go out as Postman's own.
+    void pathVariablesComeAndGo() {
+        const PostmanImport imported = postman_import::parse(fixture(u"v21_bodies.json"_s));
+        QVERIFY2(imported.folder, qPrintable(imported.error));
+        const SidebarItem* item = at(*imported.folder, u"Get post"_s);
+        QVERIFY(item && item->request);
+        QCOMPARE(item->request->url, u"{{base}}/users/:userId/posts/:postId?full=1"_s);
+        QCOMPARE(item->request->pathVariables,
+                 (OrderedMap{
+                     {u"userId"_s, u"{{me}}"_s}, {u"postId"_s, u"a b"_s}, {u"unused"_s, u"x"_s}}));
+        QVERIFY2(imported.notes.isEmpty(), qPrintable(imported.notes.join(u'\n')));
+
+        const QByteArray file = postman_export::collection(u"Out"_s, {*item}, false);
+        const auto doc = nlohmann::ordered_json::parse(file.toStdString());
+        // Only the names the path has, in its order.
+        QCOMPARE(doc["item"][0]["request"]["url"]["variable"].dump(),
+                 R"([{"key":"userId","value":"{{me}}"},{"key":"postId","value":"a b"}])");
+        const PostmanImport back = postman_import::parse(file);
+        QVERIFY(back.folder);
+        QCOMPARE(back.folder->children->at(0).request->pathVariables,
+                 (OrderedMap{{u"userId"_s, u"{{me}}"_s}, {u"postId"_s, u"a b"_s}}));
+    }
+
     void importsV20() {
         const PostmanImport imported = postman_import::parse(fixture(u"v20_forms.json"_s));
         QVERIFY2(imported.folder, qPrintable(imported.error));

@@ -4,6 +4,7 @@
 
 #include "look/fonts.h"
 #include "look/palette.h"
+#include "models/path_variables.h"
 #include "models/request_body.h"
 #include "providers/request_provider.h"
 #include "services/http_service.h"
@@ -17,6 +18,7 @@
 #include "widgets/editor/body/multipart_editor.h"
 #include "widgets/editor/exact_plain_text.h"
 #include "widgets/editor/params_editor.h"
+#include "widgets/editor/path_variables_editor.h"
 #include "widgets/editor/request_settings_editor.h"
 #include "widgets/editor/variable_highlighter.h"
 
@@ -169,6 +171,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
       _tabController(new QButtonGroup(this)),
       _pages(new QStackedWidget(this)),
       _paramsEditor(new ParamsEditor(provider)),
+      _pathVariablesEditor(new PathVariablesEditor(provider)),
       _authEditor(new AuthEditor(provider)),
       _headersEditor(new HeadersEditor(provider)),
       _settingsEditor(new RequestSettingsEditor(provider)),
@@ -211,7 +214,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     _tabController->button(paramsPage)->setChecked(true);
     column->addWidget(strip);
 
-    _pages->addWidget(_paramsEditor);
+    _pages->addWidget(_buildParamsPane());
     _pages->addWidget(_authEditor);
     _pages->addWidget(_headersEditor);
     _pages->addWidget(_buildBodyPane());
@@ -237,6 +240,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
                     (TabFields(TabField::params) | TabField::bodyContentType | TabField::bodyParts))
                     _redrawCountAndType();
                 if (fields & TabField::body) _redrawBody();
+                if (fields & TabField::url) _redrawPathVariables();
             });
     _redraw();
 }
@@ -303,10 +307,35 @@ QWidget* RequestTabs::_buildBodyPane() {
     return pane;
 }
 
+QWidget* RequestTabs::_buildParamsPane() {
+    auto* pane = new QWidget;
+    pane->setAccessibleName(u"Params"_s);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_paramsEditor, 3);
+    _pathVariablesTitle = new QLabel(u"Path Variables"_s, pane);
+    _pathVariablesTitle->setObjectName(u"pathVariablesTitle"_s);
+    _pathVariablesTitle->setFont(look::uiFont(12, QFont::Bold));
+    _pathVariablesTitle->setContentsMargins(16, 8, 16, 0);
+    layout->addWidget(_pathVariablesTitle);
+    layout->addWidget(_pathVariablesEditor, 2);
+    return pane;
+}
+
+void RequestTabs::_redrawPathVariables() {
+    const bool any = !path_variables::names(_provider.request().url).isEmpty();
+    _pathVariablesTitle->setVisible(any);
+    _pathVariablesEditor->setVisible(any);
+}
+
 void RequestTabs::_select(int page) {
     if (page == _pages->currentIndex()) return;
     // A page shown again starts from the active request's values.
-    if (page == paramsPage) _paramsEditor->reload();
+    if (page == paramsPage) {
+        _paramsEditor->reload();
+        _pathVariablesEditor->reload();
+    }
     if (page == authorizationPage) _authEditor->reload();
     if (page == headersPage) _headersEditor->reload();
     if (page == scriptsPage) _scriptsEditor->reload();
@@ -316,6 +345,7 @@ void RequestTabs::_select(int page) {
 
 void RequestTabs::_redraw() {
     _redrawCountAndType();
+    _redrawPathVariables();
     _redrawBody();
 }
 

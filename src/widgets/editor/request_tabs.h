@@ -12,6 +12,7 @@ class AuthEditor;
 class ExactPlainText;
 class FlatComboBox;
 class ParamsEditor;
+class PathVariablesEditor;
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
@@ -72,12 +73,16 @@ private:
     void _select(int page);
     void _updateBodyController();
     [[nodiscard]] QWidget* _buildBodyPane();
+    [[nodiscard]] QWidget* _buildParamsPane();
+    void _redrawPathVariables();
 
     RequestProvider& _provider;
     QButtonGroup* _tabController;  // the four exclusive editor-tab buttons, ids = Page
     QLabel* _paramsCount;
     QStackedWidget* _pages;
     ParamsEditor* _paramsEditor;
+    PathVariablesEditor* _pathVariablesEditor;
+    QLabel* _pathVariablesTitle = nullptr;  // shown with the table, while the path has some
     AuthEditor* _authEditor;
     HeadersEditor* _headersEditor;
     RequestSettingsEditor* _settingsEditor;
