@@ -228,24 +228,25 @@ MultipartParts partsFromJson(const Json& obj, const QString& path) {
 }  // namespace
 
 Json RequestModel::toJson(const SecretSealer& sealer) const {
+    // A key whose value is what a missing key reads as is left out: a tree of a million
+    // imported requests would otherwise store five times the size of the file it came from.
+    // Every reader, older ones included, reads a missing key as that value.
     Json j = Json::object();
-    j["name"] = optToJson(name);
+    if (name) j["name"] = toStd(*name);
     const std::optional<url_userinfo::Userinfo> userinfo = url_userinfo::find(url);
     const bool urlPassword = userinfo && userinfo->password;
     j["url"] = toStd(urlPassword ? url_userinfo::withoutPassword(url) : url);
-    j["method"] = toStd(method);
-    j["headers"] = mapToJson(headers);
-    j["params"] = mapToJson(params);
-    j["body"] = optToJson(body);
-    j["bodyContentType"] = toStd(bodyContentType);
-    j["authType"] = toStd(authType);
-    j["authUsername"] = optToJson(authUsername);
+    if (method != u"GET") j["method"] = toStd(method);
+    if (!headers.isEmpty()) j["headers"] = mapToJson(headers);
+    if (!params.isEmpty()) j["params"] = mapToJson(params);
+    if (body) j["body"] = toStd(*body);
+    if (bodyContentType != u"application/json") j["bodyContentType"] = toStd(bodyContentType);
+    if (authType != u"No Auth") j["authType"] = toStd(authType);
+    if (authUsername) j["authUsername"] = toStd(*authUsername);
     if (authPassword)
         j["authPassword"] = toStd(sealer.seal(*authPassword));
     else if (lockedPassword)
         j["authPassword"] = toStd(*lockedPassword);
-    else
-        j["authPassword"] = nullptr;
     if (authToken || lockedToken || apiKeyName || apiKeyValue || lockedApiKeyValue ||
         apiKeyIn != u"header") {
         j["authToken"] = sealedToJson(authToken, lockedToken, sealer);

@@ -23,19 +23,19 @@ SidebarItem SidebarItem::copyWith(const Changes& c) const {
 }
 
 Json SidebarItem::toJson(const SecretSealer& sealer) const {
+    // Keys holding what their absence reads as are left out (a request's type, a folder's
+    // request, a request's children, a folded folder), as in the request's own form.
     Json j = Json::object();
     j["id"] = toStd(id);
     j["name"] = toStd(name);
-    j["type"] = toStd(sidebarItemTypeToString(type));
-    j["request"] = request ? request->toJson(sealer) : Json(nullptr);
+    if (type == SidebarItemType::folder) j["type"] = toStd(sidebarItemTypeToString(type));
+    if (request) j["request"] = request->toJson(sealer);
     if (children) {
         Json arr = Json::array();
         for (const SidebarItem& child : *children) arr.push_back(child.toJson(sealer));
         j["children"] = std::move(arr);
-    } else {
-        j["children"] = nullptr;
     }
-    j["isExpanded"] = isExpanded;
+    if (isExpanded) j["isExpanded"] = true;
     return j;
 }
 

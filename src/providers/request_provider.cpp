@@ -10,6 +10,7 @@
 #include "providers/environment_provider.h"
 #include "providers/send_registry.h"
 #include "scripting/script_context.h"
+#include "scripting/script_http.h"
 #include "scripting/script_runner.h"
 #include "services/http_client.h"
 #include "services/http_service.h"
@@ -575,31 +576,11 @@ ScriptRunner& RequestProvider::_runner() {
         _scripts->setSendHandler([self](const ScriptRequest& r, ScriptRunner::Answer answer) {
             if (!self)
                 return answer(ScriptHttpAnswer{.error = QStringLiteral("The program is closing")});
-            RequestModel request{
-                .url = r.url, .method = r.method, .body = r.body, .bodyContentType = QString()};
-            for (const auto& [k, v] : r.headers) request.headers.set(k, v);
             auto client = std::make_shared<HttpClient>();
-            self->_httpService->sendRequest(
-                request, client, [answer, client](ResponseModel response) {
-                    ScriptHttpAnswer a;
-                    if (response.statusCode == 0) {
-                        a.error = response.bodyText().remove(0, QStringLiteral("Error: ").size());
-                    } else {
-                        a.code = response.statusCode;
-                        a.body = response.bodyText();
-                        a.responseTime = response.durationMs;
-                        a.responseSize = response.sizeBytes;
-                        if (response.details && !response.details->hops.isEmpty()) {
-                            const ResponseHop& hop = response.details->hops.last();
-                            const QList<QByteArray> words = hop.statusLine.split(' ');
-                            a.status = QString::fromUtf8(words.mid(2).join(' '));
-                            for (const auto& [k, v] : hop.headers) {
-                                a.headers.append({QString::fromUtf8(k), QString::fromUtf8(v)});
-                            }
-                        }
-                    }
-                    answer(a);
-                });
+            self->_httpService->sendRequest(script_http::request(r), client,
+                                            [answer, client](const ResponseModel& response) {
+                                                answer(script_http::answer(response));
+                                            });
         });
     }
     return *_scripts;

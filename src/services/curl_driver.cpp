@@ -84,6 +84,10 @@ struct CurlTransfer {
 
 using namespace Qt::StringLiterals;
 
+// Newer libcurl names the refusal of an oversized header line; older ones call it
+// CURLE_OUT_OF_MEMORY.
+constexpr int kCurleTooLarge = 100;
+
 namespace {
 
 thread_local CurlDriver* tDriver = nullptr;
@@ -885,6 +889,16 @@ void CurlDriver::_processMessages() {
             result.error = u"Could not save to "_s + t->request.saveTo + u": "_s + t->saveError;
         } else if (t->outOfMemory) {
             result.error = QStringLiteral("The response body is too large to hold in memory");
+        } else if ((code == CURLE_OUT_OF_MEMORY || code == kCurleTooLarge) &&
+                   t->received.isEmpty() && t->saved == 0 && t->dropped == 0) {
+            // Nothing of the body yet: libcurl refused a line of the head longer than it
+            // holds, which it reports as running out of memory.
+            result.error = t->inHead ? QStringLiteral(
+                                           "The server sent a header line longer "
+                                           "than 100 KB; the response is refused")
+                                     : QStringLiteral(
+                                           "The server sent a status line longer "
+                                           "than 100 KB; the response is refused");
         } else if (code == CURLE_OPERATION_TIMEDOUT && t->request.timeoutSeconds > 0) {
             // The user's limit, said in the user's terms rather than libcurl's milliseconds.
             result.error =

@@ -47,14 +47,48 @@ QByteArray takeCurlString(const CurlApi& curl, char* text) {
     return bytes;
 }
 
+// What libcurl can hold of a request's line and headers (its request buffer); past it the
+// send fails as "Out of memory", which says nothing of the cause.
+constexpr qsizetype kMaxRequestHead = qsizetype(1) << 20;
+
+QString tooLongText(qint64 bytes) {
+    return u"Request too long: its URL and headers take "_s +
+           QString::number((bytes + 1023) / 1024) + u" KB, at most 1024 KB can be sent"_s;
+}
+
+// The scheme of a URL typed with one other than http or https ("file", "ftp"), lower case;
+// empty for http, https (in any case: a capital one is left to the rule below) or none.
+QString otherScheme(const QString& url) {
+    const qsizetype sep = url.indexOf(u"://");
+    if (sep <= 0 || !url.at(0).isLetter()) return {};
+    for (qsizetype i = 0; i < sep; ++i) {
+        const QChar c = url.at(i);
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'+' && c != u'-' && c != u'.')
+            return {};
+    }
+    const QString scheme = url.left(sep).toLower();
+    return scheme == u"http" || scheme == u"https" ? QString() : scheme;
+}
+
 // Completes, parses and (with params) re-queries the URL. Parsing is libcurl's own, the
 // same parser that will read the result, so what is accepted here is what is sent. It
 // percent-encodes what cannot go on the wire as typed (spaces, non-ASCII) and keeps
 // everything else, the query included, exactly as typed.
 bool buildUrl(const CurlApi& curl, const RequestModel& request, QByteArray* url, QString* error) {
     QString text = request.url;
+    // Another scheme would otherwise get "https://" put before it and be sent to a host
+    // named after the scheme ("file:///etc/passwd" failing as an unknown host "file").
+    if (const QString scheme = otherScheme(text); !scheme.isEmpty()) {
+        *error = u"URL rejected: only http and https URLs are sent, not "_s + scheme + u"://"_s;
+        return false;
+    }
     if (!text.startsWith(u"http")) text.prepend(u"https://"_s);
     QByteArray typed = text.toUtf8();
+    // Checked before the parser, which calls anything past its own limit malformed.
+    if (typed.size() > kMaxRequestHead) {
+        *error = tooLongText(typed.size());
+        return false;
+    }
     // libcurl would send a space typed in the query as "+", which then reads as a typed
     // "+"; it goes as "%20", as it does in the path. And it drops a bare "?" at the end,
     // which a server may tell apart from none.
@@ -371,6 +405,14 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
             return out;
         }
         out.headers.append({name.toLatin1(), value.toUtf8()});
+    }
+    // The request line and every header go in one buffer; what libcurl adds (Host,
+    // User-Agent, Accept, Accept-Encoding, the length) is allowed for.
+    qint64 head = out.method.size() + out.url.size() + 512;
+    for (const auto& [name, value] : out.headers) head += name.size() + value.size() + 4;
+    if (head > kMaxRequestHead) {
+        out.error = tooLongText(head);
+        return out;
     }
     return out;
 }

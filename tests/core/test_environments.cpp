@@ -357,7 +357,7 @@ private Q_SLOTS:
     }
 
     // A request stored by an older version (ten keys) reads with no token or key; one
-    // with neither writes exactly the ten keys still.
+    // with neither writes only the keys that differ from their defaults (url, auth type).
     void olderRequestForm() {
         const auto old = nlohmann::ordered_json::parse(
             R"({"name":null,"url":"u","method":"GET","headers":{},"params":{},"body":null,)"
@@ -366,10 +366,10 @@ private Q_SLOTS:
         const RequestModel r = RequestModel::fromJson(old, *ws->sealer);
         QVERIFY(!r.authToken && !r.apiKeyName && !r.apiKeyValue);
         QCOMPARE(r.apiKeyIn, u"header"_s);
-        QCOMPARE(r.toJson(*ws->sealer).size(), std::size_t(10));
+        QCOMPARE(r.toJson(*ws->sealer).size(), std::size_t(2));
         const RequestModel keyed = r.copyWith({.apiKeyName = u"k"_s, .apiKeyIn = u"query"_s});
         const auto j = keyed.toJson(*ws->sealer);
-        QCOMPARE(j.size(), std::size_t(14));
+        QCOMPARE(j.size(), std::size_t(6));
         QCOMPARE(RequestModel::fromJson(j, *ws->sealer), keyed);
     }
 };

@@ -370,7 +370,7 @@ void TestExchangeOptions::storedForm() {
                                .verifyTls = false,
                                .newConnection = true};
     const Json stored = r.toJson(sealer);
-    QCOMPARE(QByteArray::fromStdString(stored.items().begin().key()), "name");
+    QCOMPARE(QByteArray::fromStdString(stored.items().begin().key()), "url");
     QCOMPARE(QByteArray::fromStdString(stored["options"].dump()),
              R"({"httpVersion":"2","followRedirects":false,"maxRedirects":9,)"
              R"("keepMethodOnRedirect":true,"sendAuthAfterRedirect":true,"verifyTls":false,)"

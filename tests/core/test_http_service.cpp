@@ -149,6 +149,7 @@ private Q_SLOTS:
     void timingPhasesFollowTheServer();
     void parsesCookies_data();
     void parsesCookies();
+    void oversizedHeadLinesAreNamed();
     void completesLaterEvenWhenItFailsAtOnce();
     void capitalSchemeReachesNoServer();
     void closingTheClientEndsTheExchange();
@@ -221,6 +222,24 @@ void TestHttpService::url_data() {
     QTest::newRow("form decoding of the URL's query")
         << u"http://h/?n+1=%41%2b&flag&&=e"_s << OrderedMap{{u"k"_s, u"*~-._"_s}}
         << QByteArray("http://h/?n+1=A%2B&flag=&=e&k=%2A~-._");
+    QTest::newRow("file scheme refused in the user's terms")
+        << u"file:///etc/passwd"_s << none
+        << QByteArray("!URL rejected: only http and https URLs are sent, not file://");
+    QTest::newRow("any other scheme too")
+        << u"FTP://h/x"_s << none
+        << QByteArray("!URL rejected: only http and https URLs are sent, not ftp://");
+    QTest::newRow("a port is not a scheme")
+        << u"localhost:8080/a"_s << none << QByteArray("https://localhost:8080/a");
+    QTest::newRow("10 MB URL: too long, not malformed")
+        << u"http://h/"_s + QString(10 << 20, u'a') << none
+        << QByteArray(
+               "!Request too long: its URL and headers take 10241 KB, at most 1024 KB can be "
+               "sent");
+    QTest::newRow("1.1 MB URL: too long, not out of memory")
+        << u"http://h/?q="_s + QString(1100000, u'a') << none
+        << QByteArray(
+               "!Request too long: its URL and headers take 1075 KB, at most 1024 KB can be "
+               "sent");
     QTest::newRow("non-UTF-8 bytes survive the merge")
         << u"http://h/?a=%FF"_s << OrderedMap{{u"b"_s, u"1"_s}}
         << QByteArray("http://h/?a=%FF&b=1");
@@ -840,6 +859,36 @@ void TestHttpService::failuresBecomeStatusZero() {
         QVERIFY(response->durationMs >= 0);
     }
     QCOMPARE(exchange(cases[2].request)->body, "Error: Exception: Unsupported method: G T");
+}
+
+void TestHttpService::oversizedHeadLinesAreNamed() {
+    Reply longHeader = Reply::text(200, "x");
+    longHeader.withHeader("X-Big", QByteArray(1 << 20, 'a'));
+    Reply longStatus = Reply::text(200, "x");
+    longStatus.reason = QByteArray(200 * 1024, 'O');
+    _server->route("/header", [&](const RecordedRequest&) { return longHeader; });
+    _server->route("/status", [&](const RecordedRequest&) { return longStatus; });
+    const struct {
+        const char* path;
+        QByteArray body;
+    } cases[] = {
+        {"/header",
+         "Error: The server sent a header line longer than 100 KB; the response is "
+         "refused"},
+        {"/status",
+         "Error: The server sent a status line longer than 100 KB; the response is "
+         "refused"},
+    };
+    for (const auto& c : cases) {
+        const auto response = exchange(makeRequest(_server->url(c.path)));
+        QVERIFY(response);
+        QCOMPARE(response->statusCode, 0);
+        QCOMPARE(response->body, c.body);
+    }
+    // A long header line that is sent is refused before it goes, in the user's terms.
+    RequestModel big = makeRequest(_server->url("/header"));
+    big.headers.set(u"X-Long"_s, QString(1100000, u'v'));
+    QVERIFY(exchange(big)->body.startsWith("Error: Request too long: its URL and headers take"));
 }
 
 void TestHttpService::completesLaterEvenWhenItFailsAtOnce() {

@@ -5,6 +5,7 @@
 #include "interchange/postman_import.h"
 #include "models/saved_tree.h"
 #include "providers/request_provider.h"
+#include "services/password_protector.h"
 #include "support/test_data.h"
 #include "support/workspace.h"
 
@@ -235,6 +236,30 @@ private Q_SLOTS:
     }
 
     // Wrong kinds where strings, lists and objects belong: read as far as they make sense.
+    // A hostile collection of many bare requests: its stored tree stays within twice the
+    // size of the file it came from.
+    void storedTreeStaysNearTheImportedSize() {
+        QByteArray file =
+            "{\"info\":{\"name\":\"Many\",\"schema\":\"https://schema.getpostman.com/"
+            "json/collection/v2.1.0/collection.json\"},\"item\":[";
+        constexpr int kItems = 20000;
+        for (int i = 0; i < kItems; ++i) {
+            const QByteArray n = QByteArray::number(i);
+            if (i) file += ',';
+            file += "{\"name\":\"r" + n + "\",\"request\":{\"method\":\"GET\",\"url\":\"http://h/" +
+                    n + "\"}}";
+        }
+        file += "]}";
+        const PostmanImport imported = postman_import::parse(file);
+        QVERIFY2(imported.error.isEmpty(), qPrintable(imported.error));
+        QCOMPARE(imported.requestCount, kItems);
+        support::Workspace ws;
+        const std::string stored = imported.folder->toJson(*ws.sealer).dump();
+        QVERIFY2(
+            double(stored.size()) <= 2.0 * double(file.size()),
+            qPrintable(u"%1 bytes stored for %2 imported"_s.arg(stored.size()).arg(file.size())));
+    }
+
     void oddMembersDoNotThrow() {
         const QByteArray odd = R"({"info":{"name":7},"item":[1,"x",null,{"name":["a"],
             "request":{"method":5,"url":{"host":5,"path":[{"value":"p"},3],"query":"q"},

@@ -106,11 +106,21 @@ private Q_SLOTS:
         QCOMPARE(RequestModel::fromJson(allNull, *_sealer), r);
     }
 
-    void requestWithOnlyUrlWritesTenKeys() {
-        QCOMPARE(dump(RequestModel{.url = u"https://api.local/x"_s}.toJson(*_sealer)),
-                 R"({"name":null,"url":"https://api.local/x","method":"GET","headers":{},)"
-                 R"("params":{},"body":null,"bodyContentType":"application/json",)"
-                 R"("authType":"No Auth","authUsername":null,"authPassword":null})");
+    // Keys holding what their absence reads as are not written: the stored tree of a large
+    // import stays near the size of the file it came from.
+    void defaultValuedKeysAreLeftOut() {
+        QCOMPARE(dump(RequestModel{.url = u"api.local/x"_s}.toJson(*_sealer)),
+                 R"({"url":"api.local/x"})");
+        const SidebarItem folded{.id = u"f"_s,
+                                 .name = u"F"_s,
+                                 .type = SidebarItemType::folder,
+                                 .children = QList<SidebarItem>{
+                                     {.id = u"r"_s, .name = u"R"_s, .request = RequestModel{}}}};
+        QCOMPARE(dump(folded.toJson(*_sealer)),
+                 R"({"id":"f","name":"F","type":"SidebarItemType.folder",)"
+                 R"("children":[{"id":"r","name":"R","request":{"url":""}}]})");
+        QCOMPARE(SidebarItem::fromJson(parse(dump(folded.toJson(*_sealer))), *_sealer, u""_s),
+                 folded);
     }
 
     void requestRoundTripKeepsEverything() {
@@ -162,8 +172,9 @@ private Q_SLOTS:
                  R"("contentType":"image/png","disabled":true}])");
     }
 
-    // A file of the older form reads as it did and is written back key for key; one whose
-    // body was typed as form-urlencoded now shows that body as fields.
+    // A file of the older form reads as it did and is written back without the keys that
+    // held defaults, reading back the same; one whose body was typed as form-urlencoded now
+    // shows that body as fields.
     void olderFormsReadUnchanged() {
         const QByteArray older =
             R"({"name":"n","url":"u","method":"POST","headers":{"A":"1"},"params":{},)"
@@ -171,7 +182,9 @@ private Q_SLOTS:
             R"("authUsername":null,"authPassword":null})";
         const RequestModel r = RequestModel::fromJson(parse(older), *_sealer);
         QCOMPARE(r.bodyKind, QString());
-        QCOMPARE(dump(r.toJson(*_sealer)), older);
+        QCOMPARE(dump(r.toJson(*_sealer)),
+                 R"({"name":"n","url":"u","method":"POST","headers":{"A":"1"},"body":"{}"})");
+        QCOMPARE(RequestModel::fromJson(parse(dump(r.toJson(*_sealer))), *_sealer), r);
 
         const RequestModel form = RequestModel::fromJson(
             parse(R"({"method":"POST","body":"a=1&b=x+y%26&a=2",)"
@@ -374,19 +387,14 @@ private Q_SLOTS:
                                  .isExpanded = true};
         QCOMPARE(dump(folder.toJson(*_sealer)),
                  R"({"id":"f1","name":"Folder","type":"SidebarItemType.folder",)"
-                 R"("request":null,"children":[],"isExpanded":true})");
+                 R"("children":[],"isExpanded":true})");
 
         const SidebarItem node{.id = u"r1"_s,
                                .name = u"Get"_s,
                                .type = SidebarItemType::request,
                                .request = RequestModel{.name = u"Get"_s, .url = u"u"_s}};
         const Json written = node.toJson(*_sealer);
-        QCOMPARE(dump(written).left(56),
-                 R"({"id":"r1","name":"Get","type":"SidebarItemType.request")");
-        QVERIFY(written["request"]["name"] == "Get");
-        QVERIFY(written["children"].is_null());
-        QVERIFY(written["isExpanded"] == false);
-        QCOMPARE(written.size(), std::size_t{6});
+        QCOMPARE(dump(written), R"({"id":"r1","name":"Get","request":{"name":"Get","url":"u"}})");
     }
 
     void treeRoundTripKeepsOrderAndDepth() {
@@ -504,7 +512,7 @@ private Q_SLOTS:
                                .timestamp = Timestamp{localUsecs(2024, 3, 5, 14, 7, 9, 123)},
                                .responseStatus = std::nullopt};
         const QByteArray text = dump(item.toJson(*_sealer));
-        QVERIFY2(text.startsWith(R"({"id":"1709626629123","request":{"name":null,"url":"u",)"),
+        QVERIFY2(text.startsWith(R"({"id":"1709626629123","request":{"url":"u"},)"),
                  text.constData());
         QVERIFY2(text.endsWith(R"(},"timestamp":"2024-03-05T14:07:09.123","responseStatus":null})"),
                  text.constData());

@@ -404,8 +404,8 @@ void LoopbackServer::_write(Connection* c, const Reply& reply, bool closeAfter) 
     c->neverFinish = reply.neverFinish;
     const qint64 bodySize = reply.generatedSize >= 0 ? reply.generatedSize : reply.body.size();
 
-    QByteArray head =
-        "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' +
+                      (reply.reason.isEmpty() ? reasonPhrase(reply.status) : reply.reason) + "\r\n";
     for (const auto& h : reply.headers) head += h.first + ": " + h.second + "\r\n";
     if (reply.chunked) {
         if (!hasHeader(reply.headers, "transfer-encoding"))

@@ -73,6 +73,8 @@ struct Reply {
     // Only the head goes out, its Content-Length still that of the body: the answer to a
     // HEAD request, set by the server itself.
     bool headOnly = false;
+    // Sent in place of the status's usual reason phrase (a hostile server's endless one).
+    QByteArray reason;
 
     // Appends a header; for chaining: Reply::json(200, body).withHeader("ETag", "\"1\"").
     Reply& withHeader(const QByteArray& name, const QByteArray& value);
