@@ -277,11 +277,16 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
 
 void RequestModel::readOlderForm(RequestModel& r) {
     if (r.bodyContentType != request_body::kFormType) return;
-    // Stored before forms had fields of their own: the typed body is the form.
-    r.bodyKind = request_body::kForm;
-    if (r.formFields.isEmpty() && r.body) {
-        for (const auto& [name, value] : form_encoding::decode(r.body->toUtf8()))
-            r.formFields.set(QString::fromUtf8(name), QString::fromUtf8(value));
+    // Stored before forms had fields of their own: the typed body is the form, as long as
+    // the form sends the same bytes (a JSON text sent with curl's default form type, a
+    // repeated name or bytes that are not UTF-8 stay the text they are).
+    if (!r.formFields.isEmpty() || !r.body) {
+        r.bodyKind = request_body::kForm;
+        return;
+    }
+    if (std::optional<OrderedMap> fields = form_encoding::fieldsOf(*r.body)) {
+        r.bodyKind = request_body::kForm;
+        r.formFields = std::move(*fields);
     }
 }
 
