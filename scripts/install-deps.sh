@@ -8,7 +8,7 @@ PACKAGES=(
   g++ cmake ninja-build make pkg-config git
   # libraries
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
-  libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev
+  libcurl4-openssl-dev nlohmann-json3-dev libsodium-dev libyaml-cpp-dev
   # the script worker's JavaScript engine (QJSEngine; no QML or Qt Quick is used)
   qt6-declarative-dev
   # the libraries scripts may require(), read by the worker from the installed packages

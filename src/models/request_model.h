@@ -118,8 +118,9 @@ struct RequestModel {
     // The same request with only the rows that are sent.
     [[nodiscard]] RequestModel withoutDisabledRows() const;
 
-    // Stored form: ten keys in a fixed order, null for absent fields, the password
-    // sealed by `sealer` (never in clear); then, only when the request has a token or an
+    // Stored form: the ten keys in a fixed order, each left out while it holds what a
+    // missing key reads as ("url" always written), the password sealed by `sealer` (never
+    // in clear); then, only when the request has a token or an
     // API key, "authToken", "apiKeyName", "apiKeyValue" and "apiKeyIn" (token and key value
     // sealed). Older files lack them and read as none; older readers ignore them. Then,
     // each only when not empty, "disabledParams" and "disabledHeaders": arrays of the keys

@@ -312,6 +312,41 @@ private Q_SLOTS:
         QVERIFY(text.contains("\"status\": 404"));
     }
 
+    void openApiImportShowsItsReport() {
+        Window t;
+        const qsizetype before = t.ws.p().savedItems().size();
+        const qsizetype environments = t.ws.p().environments().set().environments.size();
+        bool finished = false;
+        interchange_actions::importOpenApiFile(
+            t.ws.p(), support::testData(u"openapi/v3.0/petstore.yaml"_s), &t.window,
+            [&](const OpenApiImport&) { finished = true; });
+        QTRY_VERIFY(finished);
+        QCOMPARE(t.ws.p().savedItems().size(), before + 1);
+        QCOMPARE(t.ws.p().savedItems().last().name, u"Swagger Petstore"_s);
+        QCOMPARE(t.ws.p().environments().set().environments.size(), environments + 1);
+        auto* report = qobject_cast<ImportReportDialog*>(modal());
+        QVERIFY(report);
+        const QLabel* summary = report->findChild<QLabel*>(u"importSummary"_s);
+        QVERIFY(summary);
+        QCOMPARE(
+            summary->text(),
+            u"Imported \u201cSwagger Petstore\u201d (OpenAPI 3.0.0): 3 request(s). Its servers "
+            u"are in the new environment(s) \u201cSwagger Petstore\u201d, as baseUrl."_s);
+        report->accept();
+
+        // Not a description: a warning, nothing changed.
+        finished = false;
+        interchange_actions::importOpenApiFile(
+            t.ws.p(), support::testData(u"postman/v21_everything.json"_s), &t.window,
+            [&](const OpenApiImport&) { finished = true; });
+        QTRY_VERIFY(finished);
+        QCOMPARE(t.ws.p().savedItems().size(), before + 1);
+        auto* warning = qobject_cast<QMessageBox*>(modal());
+        QVERIFY(warning);
+        QVERIFY(warning->text().contains(u"not an OpenAPI or Swagger description"));
+        warning->close();
+    }
+
     void damagedCollectionChangesNothing() {
         Window t;
         QTemporaryDir dir;

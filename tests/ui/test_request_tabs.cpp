@@ -221,10 +221,11 @@ private Q_SLOTS:
     // URL as it is edited, and the table goes when the path has none.
     void pathVariablesFollowTheUrl() {
         Tabs t;
+        // Nothing is made for a path without variables.
+        QVERIFY(!t.tabs.findChild<PathVariablesEditor*>());
+        t.ws.p().updateUrl(u"http://h:8080/users/:id/posts/:post"_s);
         PathVariablesEditor* editor = t.tabs.findChild<PathVariablesEditor*>();
         QVERIFY(editor);
-        QVERIFY(!editor->isVisible());
-        t.ws.p().updateUrl(u"http://h:8080/users/:id/posts/:post"_s);
         QTRY_VERIFY(editor->isVisible());
         QCOMPARE(kv::rows(*editor), (QStringList{u"id="_s, u"post="_s}));
         // The name is the URL's: it opens no field, and Delete leaves the row.

@@ -170,12 +170,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
       _provider(provider),
       _tabController(new QButtonGroup(this)),
       _pages(new QStackedWidget(this)),
-      _paramsEditor(new ParamsEditor(provider)),
-      _pathVariablesEditor(new PathVariablesEditor(provider)),
-      _authEditor(new AuthEditor(provider)),
-      _headersEditor(new HeadersEditor(provider)),
-      _settingsEditor(new RequestSettingsEditor(provider)),
-      _scriptsEditor(new ScriptsEditor(provider)) {
+      _paramsEditor(new ParamsEditor(provider)) {
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -215,11 +210,11 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     column->addWidget(strip);
 
     _pages->addWidget(_buildParamsPane());
-    _pages->addWidget(_authEditor);
-    _pages->addWidget(_headersEditor);
+    _pages->addWidget(new QWidget);  // authorization, made when first shown
+    _pages->addWidget(new QWidget);  // headers
     _pages->addWidget(_buildBodyPane());
-    _pages->addWidget(_settingsEditor);
-    _pages->addWidget(_scriptsEditor);
+    _pages->addWidget(new QWidget);  // settings
+    _pages->addWidget(new QWidget);  // scripts
     _pages->setCurrentIndex(paramsPage);
     column->addWidget(_pages, 1);
     connect(_tabController, &QButtonGroup::idClicked, this, &RequestTabs::_select);
@@ -299,42 +294,81 @@ QWidget* RequestTabs::_buildBodyPane() {
             look::css(QColor::fromRgba(look::kAccent))));
     VariableHighlighter::attach(_bodyField, _provider.environments());
     _bodyStack->addWidget(_bodyField);
-    _bodyStack->addWidget(new FormFieldsEditor(_provider));
-    _bodyStack->addWidget(new MultipartEditor(_provider));
-    _bodyStack->addWidget(new BodyFileEditor(_provider));
-    _bodyStack->addWidget(new GraphqlEditor(_provider));
+    // The editors of the other kinds, made when a request of that kind is first shown.
+    for (int i = 1; i <= 4; ++i) _bodyStack->addWidget(new QWidget);
     layout->addWidget(_bodyStack, 1);
     return pane;
 }
 
 QWidget* RequestTabs::_buildParamsPane() {
-    auto* pane = new QWidget;
-    pane->setAccessibleName(u"Params"_s);
-    auto* layout = new QVBoxLayout(pane);
+    _paramsPane = new QWidget;
+    _paramsPane->setAccessibleName(u"Params"_s);
+    auto* layout = new QVBoxLayout(_paramsPane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(_paramsEditor, 3);
-    _pathVariablesTitle = new QLabel(u"Path Variables"_s, pane);
-    _pathVariablesTitle->setObjectName(u"pathVariablesTitle"_s);
-    _pathVariablesTitle->setFont(look::uiFont(12, QFont::Bold));
-    _pathVariablesTitle->setContentsMargins(16, 8, 16, 0);
-    layout->addWidget(_pathVariablesTitle);
-    layout->addWidget(_pathVariablesEditor, 2);
-    return pane;
+    return _paramsPane;
 }
 
 void RequestTabs::_redrawPathVariables() {
     const bool any = !path_variables::names(_provider.request().url).isEmpty();
+    // Made the first time a path has a ":name": most URLs never do.
+    if (any && !_pathVariablesEditor) {
+        auto* layout = static_cast<QVBoxLayout*>(_paramsPane->layout());
+        _pathVariablesTitle = new QLabel(u"Path Variables"_s, _paramsPane);
+        _pathVariablesTitle->setObjectName(u"pathVariablesTitle"_s);
+        _pathVariablesTitle->setFont(look::uiFont(12, QFont::Bold));
+        _pathVariablesTitle->setContentsMargins(16, 8, 16, 0);
+        layout->addWidget(_pathVariablesTitle);
+        _pathVariablesEditor = new PathVariablesEditor(_provider, _paramsPane);
+        layout->addWidget(_pathVariablesEditor, 2);
+    }
+    if (!_pathVariablesEditor) return;
     _pathVariablesTitle->setVisible(any);
     _pathVariablesEditor->setVisible(any);
 }
 
+namespace {
+
+void replacePage(QStackedWidget* stack, int index, QWidget* page) {
+    QWidget* placeholder = stack->widget(index);
+    stack->insertWidget(index, page);
+    stack->removeWidget(placeholder);
+    delete placeholder;
+}
+
+}  // namespace
+
+void RequestTabs::_ensurePage(int page) {
+    QWidget* made = nullptr;
+    if (page == authorizationPage && !_authEditor) made = _authEditor = new AuthEditor(_provider);
+    if (page == headersPage && !_headersEditor)
+        made = _headersEditor = new HeadersEditor(_provider);
+    if (page == settingsPage && !_settingsEditor)
+        made = _settingsEditor = new RequestSettingsEditor(_provider);
+    if (page == scriptsPage && !_scriptsEditor)
+        made = _scriptsEditor = new ScriptsEditor(_provider);
+    if (made) replacePage(_pages, page, made);
+}
+
+void RequestTabs::_ensureBodyPage(int index) {
+    if (index <= 0 || index >= int(std::size(_bodyPagesMade)) || _bodyPagesMade[index]) return;
+    _bodyPagesMade[index] = true;
+    QWidget* made = nullptr;
+    if (index == 1) made = new FormFieldsEditor(_provider);
+    if (index == 2) made = new MultipartEditor(_provider);
+    if (index == 3) made = new BodyFileEditor(_provider);
+    if (index == 4) made = new GraphqlEditor(_provider);
+    if (made) replacePage(_bodyStack, index, made);
+}
+
 void RequestTabs::_select(int page) {
     if (page == _pages->currentIndex()) return;
+    _ensurePage(page);
     // A page shown again starts from the active request's values.
     if (page == paramsPage) {
         _paramsEditor->reload();
-        _pathVariablesEditor->reload();
+        if (_pathVariablesEditor) _pathVariablesEditor->reload();
     }
     if (page == authorizationPage) _authEditor->reload();
     if (page == headersPage) _headersEditor->reload();
@@ -368,6 +402,7 @@ void RequestTabs::_redrawCountAndType() {
         for (int i = kTextTypes; i < int(std::size(kContentTypes)); ++i)
             if (kContentTypes[i].kind == request.bodyKind) typeIndex = i;
     }
+    _ensureBodyPage(bodyPageOf(request.bodyKind));
     _bodyStack->setCurrentIndex(bodyPageOf(request.bodyKind));
     if (typeIndex < 0) {
         // A stored value outside the five: shown as it is; picking an entry replaces it.

@@ -75,20 +75,26 @@ private:
     [[nodiscard]] QWidget* _buildBodyPane();
     [[nodiscard]] QWidget* _buildParamsPane();
     void _redrawPathVariables();
+    // The editor of a page or a body kind is made the first time it is shown: most
+    // requests never open Settings or Scripts, and a window at rest holds none of them.
+    void _ensurePage(int page);
+    void _ensureBodyPage(int index);
 
     RequestProvider& _provider;
     QButtonGroup* _tabController;  // the four exclusive editor-tab buttons, ids = Page
     QLabel* _paramsCount;
     QStackedWidget* _pages;
     ParamsEditor* _paramsEditor;
-    PathVariablesEditor* _pathVariablesEditor;
+    PathVariablesEditor* _pathVariablesEditor = nullptr;  // made when a path first has one
     QLabel* _pathVariablesTitle = nullptr;  // shown with the table, while the path has some
-    AuthEditor* _authEditor;
-    HeadersEditor* _headersEditor;
-    RequestSettingsEditor* _settingsEditor;
-    ScriptsEditor* _scriptsEditor;
+    QWidget* _paramsPane = nullptr;
+    AuthEditor* _authEditor = nullptr;
+    HeadersEditor* _headersEditor = nullptr;
+    RequestSettingsEditor* _settingsEditor = nullptr;
+    ScriptsEditor* _scriptsEditor = nullptr;
     FlatComboBox* _contentTypeSelector = nullptr;
     QStackedWidget* _bodyStack = nullptr;  // the text, or the editor of the body's kind
+    bool _bodyPagesMade[5] = {true, false, false, false, false};
     QPlainTextEdit* _bodyField = nullptr;
     std::unique_ptr<ExactPlainText> _bodyText;  // reads and fills _bodyField exactly
     std::optional<QString> _lastTabId;

@@ -288,6 +288,51 @@ void importCollectionFile(RequestProvider& provider, const QString& path, QWidge
     worker->start();
 }
 
+void importOpenApi(RequestProvider& provider, QWidget* parent) {
+    const QString path = file_dialogs::openFileName(
+        parent, u"Import OpenAPI"_s,
+        u"OpenAPI and Swagger descriptions (*.json *.yaml *.yml);;All files (*)"_s);
+    if (!path.isEmpty()) importOpenApiFile(provider, path, parent);
+}
+
+void importOpenApiFile(RequestProvider& provider, const QString& path, QWidget* parent,
+                       std::function<void(const OpenApiImport&)> done) {
+    auto result = std::make_shared<OpenApiImport>();
+    QThread* worker =
+        QThread::create([path, result] { *result = openapi_import::parseFile(path); });
+    // The YAML parser descends once per level of nesting; the reader bounds the levels,
+    // and this leaves them room.
+    worker->setStackSize(64 * 1024 * 1024);
+    QObject* context = parent ? static_cast<QObject*>(parent) : static_cast<QObject*>(&provider);
+    QPointer<QWidget> anchor = parent;
+    QObject::connect(
+        worker, &QThread::finished, context, [&provider, anchor, result, done = std::move(done)] {
+            if (result->folder) {
+                provider.addImportedFolder(*result->folder);
+                QStringList names;
+                for (const OpenApiImport::Environment& env : result->environments) {
+                    provider.environments().addEnvironment(env.name, env.variables);
+                    names << u"\u201c"_s + env.name + u"\u201d"_s;
+                }
+                if (anchor) {
+                    QString summary = u"Imported \u201c%1\u201d (%2): %3 request(s)."_s.arg(
+                        result->folder->name, result->format,
+                        QString::number(result->requestCount));
+                    if (!names.isEmpty())
+                        summary +=
+                            u" Its servers are in the new environment(s) %1, as "
+                            u"baseUrl."_s.arg(names.join(u", "_s));
+                    (new ImportReportDialog(summary, result->notes, anchor))->open();
+                }
+            } else if (anchor) {
+                warn(anchor, u"Import OpenAPI"_s, result->error + u"\nNothing was changed."_s);
+            }
+            if (done) done(*result);
+        });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
 void exportCollection(RequestProvider& provider, const std::optional<QString>& folderId,
                       QWidget* parent) {
     const std::optional<ExportSource> source = exportSource(provider, folderId);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interchange/openapi/openapi_import.h"
 #include "interchange/postman_import.h"
 #include "models/request_model.h"
 
@@ -71,6 +72,14 @@ void importCollection(RequestProvider& provider, QWidget* parent);
 // after that with the result.
 void importCollectionFile(RequestProvider& provider, const QString& path, QWidget* parent,
                           std::function<void(const PostmanImport&)> done = {});
+
+// Asks for an OpenAPI or Swagger description (JSON or YAML) and imports it.
+void importOpenApi(RequestProvider& provider, QWidget* parent);
+// Reads and parses the file off the UI thread (references to files beside it included),
+// then adds the folder and one environment per server in one step and shows the report
+// (or says why nothing was imported). `done`, when given, is called after that.
+void importOpenApiFile(RequestProvider& provider, const QString& path, QWidget* parent,
+                       std::function<void(const OpenApiImport&)> done = {});
 
 // Asks for a file and writes the folder `folderId` (the whole tree when absent) as a
 // Postman Collection v2.1.

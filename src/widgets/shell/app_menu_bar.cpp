@@ -166,6 +166,10 @@ void AppMenuBar::_buildFileMenu() {
         &QAction::triggered, this, [this] {
             _later([this] { interchange_actions::importCollection(_requestProvider, window()); });
         });
+    connect(addItem(file, QStringLiteral("Import OpenAPI…"), QStringLiteral("import_openapi")),
+            &QAction::triggered, this, [this] {
+                _later([this] { interchange_actions::importOpenApi(_requestProvider, window()); });
+            });
     connect(
         addItem(file, QStringLiteral("Export Collection…"), QStringLiteral("export_collection")),
         &QAction::triggered, this, [this] {
