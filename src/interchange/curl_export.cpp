@@ -1,5 +1,7 @@
 #include "interchange/curl_export.h"
 
+#include "models/proxy_settings.h"
+
 #include "models/http_method.h"
 #include "services/curl_driver.h"
 #include "services/http_service.h"
@@ -42,7 +44,14 @@ QString printfFormat(const QString& body) {
 
 }  // namespace
 
+// The request's own proxy carries a password.
+bool hasProxyPassword(const RequestModel& request) {
+    return request.options.proxy == u"url" &&
+           !proxy_rules::split(request.options.proxyUrl).password.isEmpty();
+}
+
 bool hasSecrets(const RequestModel& request) {
+    if (hasProxyPassword(request)) return true;
     if (request.authType == u"Bearer Token")
         return request.authToken && !request.authToken->isEmpty();
     if (request.authType == u"API Key")
@@ -144,6 +153,24 @@ QString command(const RequestModel& request, bool includeSecrets) {
         parts.append(u"-H "_s + quoted(line));
     }
     if (!user.isEmpty()) parts.append(u"-u "_s + quoted(user));
+    // The request's own proxy choice; one that follows the settings writes nothing, as
+    // curl then follows its own environment.
+    const RequestOptions& o = request.options;
+    if (o.proxy == u"none") {
+        parts.append(u"--noproxy '*'"_s);
+    } else {
+        if (o.proxy == u"url" && !o.proxyUrl.trimmed().isEmpty()) {
+            const proxy_rules::Parts proxy = proxy_rules::split(o.proxyUrl);
+            parts.append(u"-x "_s + quoted(proxy.url));
+            if (!proxy.user.isEmpty() || !proxy.password.isEmpty())
+                parts.append(u"-U "_s + quoted(proxy.user + u':' +
+                                               (includeSecrets || proxy.password.isEmpty()
+                                                    ? proxy.password
+                                                    : kPasswordPlaceholder)));
+        }
+        if (!o.proxyBypass.trimmed().isEmpty())
+            parts.append(u"--noproxy "_s + quoted(o.proxyBypass.trimmed()));
+    }
     // The program's own User-Agent and content codings, so that curl differs from it only
     // in its "Accept: */*"; --compressed also undoes the coding as the program does.
     const bool ownAgent = std::any_of(headers.cbegin(), headers.cend(), [](const auto& h) {

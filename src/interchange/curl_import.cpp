@@ -1,5 +1,7 @@
 #include "interchange/curl_import.h"
 
+#include "models/proxy_settings.h"
+
 #include "interchange/shell_words.h"
 #include "models/form_encoding.h"
 #include "models/http_method.h"
@@ -41,6 +43,9 @@ enum class Effect {
     http11,
     http2,
     http2Prior,
+    proxy,
+    proxyUser,
+    noProxy,
     noEffect,    // accepted; the program behaves so anyway, or it only concerns output
     notCarried,  // understood, but the request cannot hold it
 };
@@ -122,9 +127,9 @@ const Option kOptions[] = {
     {"form", 'F', true, Effect::notCarried, "multipart forms are not supported"},
     {"form-string", 0, true, Effect::notCarried, "multipart forms are not supported"},
     {"upload-file", 'T', true, Effect::notCarried, kNoFiles},
-    {"proxy", 'x', true, Effect::notCarried, kTransport},
-    {"proxy-user", 'U', true, Effect::notCarried, kTransport},
-    {"noproxy", 0, true, Effect::notCarried, kTransport},
+    {"proxy", 'x', true, Effect::proxy},
+    {"proxy-user", 'U', true, Effect::proxyUser},
+    {"noproxy", 0, true, Effect::noProxy},
     {"cacert", 0, true, Effect::notCarried, kTransport},
     {"capath", 0, true, Effect::notCarried, kTransport},
     {"cert", 'E', true, Effect::notCarried, kTransport},
@@ -226,6 +231,9 @@ struct State {
     std::optional<QString> httpVersion;  // a version curl is told to use, as the request holds it
     bool http2 = false;
     bool next = false;  // a --next was met: what follows is another request
+    std::optional<QByteArray> proxy;
+    std::optional<QByteArray> proxyUser;
+    std::optional<QByteArray> noProxy;
 
     void addData(const QByteArray& piece, bool isJson) {
         if (hasData && !isJson) data.append('&');
@@ -390,6 +398,15 @@ void applyOption(State& st, const Option& o, const QByteArray& value, const QStr
         case Effect::http2:
             st.http2 = true;
             st.httpVersion.reset();  // the last one given counts, as in curl
+            return;
+        case Effect::proxy:
+            st.proxy = value;
+            return;
+        case Effect::proxyUser:
+            st.proxyUser = value;
+            return;
+        case Effect::noProxy:
+            st.noProxy = value;
             return;
         case Effect::noEffect:
             st.notes.append(spelled + (o.takesValue ? u" " + shown(value) : QString()) +
@@ -747,6 +764,29 @@ CurlImport parse(QStringView input) {
     // The last of --http1.0, --http1.1 and --http2-prior-knowledge is the request's own
     // HTTP version (its Settings page); --http2 is what "auto" does on https anyway.
     if (st.httpVersion) request.options.httpVersion = st.httpVersion;
+    // The proxy options become the request's own proxy (its Settings page).
+    if (st.proxy && st.proxy->trimmed().isEmpty()) {
+        request.options.proxy = u"none"_s;  // curl's way of saying "no proxy"
+    } else if (st.proxy) {
+        proxy_rules::Parts parts = proxy_rules::split(text(st.proxy->trimmed()));
+        if (st.proxyUser) {
+            const qsizetype colon = st.proxyUser->indexOf(':');
+            parts.user = text(colon < 0 ? *st.proxyUser : st.proxyUser->left(colon));
+            parts.password = colon < 0 ? QString() : text(st.proxyUser->mid(colon + 1));
+        }
+        request.options.proxy = u"url"_s;
+        request.options.proxyUrl = proxy_rules::join(parts);
+    } else if (st.proxyUser) {
+        st.notes.append(
+            u"-U: not carried over (the command names no proxy; the proxy's user "
+            "is set in Settings → Proxy…)"_s);
+    }
+    if (st.noProxy && st.noProxy->trimmed() == "*") {
+        request.options.proxy = u"none"_s;
+        request.options.proxyUrl.clear();
+    } else if (st.noProxy && !st.noProxy->trimmed().isEmpty()) {
+        request.options.proxyBypass = text(st.noProxy->trimmed());
+    }
     if (st.get && st.hasData) {
         url.append(url.contains('?') ? '&' : '?').append(st.data);
     }

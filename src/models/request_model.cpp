@@ -94,7 +94,9 @@ RequestModel RequestModel::withoutDisabledRows() const {
 bool RequestModel::hasClearSecrets() const {
     if (authPassword || authToken || apiKeyValue) return true;
     const std::optional<url_userinfo::Userinfo> info = url_userinfo::find(url);
-    return info && info->password;
+    if (info && info->password) return true;
+    const std::optional<url_userinfo::Userinfo> proxy = url_userinfo::find(options.proxyUrl);
+    return proxy && proxy->password;
 }
 
 RequestModel RequestModel::withSecretsOpened(const SecretSealer& sealer) const {
@@ -113,6 +115,12 @@ RequestModel RequestModel::withSecretsOpened(const SecretSealer& sealer) const {
         if (std::optional<QString> opened = sealer.open(*r.lockedUrlPassword)) {
             r.url = url_userinfo::withPassword(r.url, *opened);
             r.lockedUrlPassword.reset();
+        }
+    }
+    if (r.lockedProxyPassword) {
+        if (std::optional<QString> opened = sealer.open(*r.lockedProxyPassword)) {
+            r.options.proxyUrl = url_userinfo::withPassword(r.options.proxyUrl, *opened);
+            r.lockedProxyPassword.reset();
         }
     }
     return r;
@@ -272,6 +280,12 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
         j["urlPassword"] = toStd(sealer.seal(*userinfo->password));
     else if (lockedUrlPassword)
         j["urlPassword"] = toStd(*lockedUrlPassword);
+    const std::optional<url_userinfo::Userinfo> proxyUserinfo =
+        url_userinfo::find(options.proxyUrl);
+    if (proxyUserinfo && proxyUserinfo->password)
+        j["proxyPassword"] = toStd(sealer.seal(*proxyUserinfo->password));
+    else if (lockedProxyPassword)
+        j["proxyPassword"] = toStd(*lockedProxyPassword);
     return j;
 }
 
@@ -341,6 +355,12 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
             r.url = url_userinfo::withPassword(r.url, *opened);
         else
             r.lockedUrlPassword = std::move(*stored);
+    }
+    if (auto stored = json_read::optString(json, "proxyPassword", path)) {
+        if (std::optional<QString> opened = sealer.open(*stored))
+            r.options.proxyUrl = url_userinfo::withPassword(r.options.proxyUrl, *opened);
+        else
+            r.lockedProxyPassword = std::move(*stored);
     }
     return r;
 }

@@ -41,6 +41,9 @@ struct RequestModel {
     // The sealed text of a password that was in the URL (user:password@host) and that
     // this run could not open; written back as it was read.
     std::optional<QString> lockedUrlPassword;
+    // The password of the request's own proxy URL, stored but not openable with the key
+    // at hand (as lockedUrlPassword).
+    std::optional<QString> lockedProxyPassword;
     // As lockedPassword, for the token and the key's value.
     std::optional<QString> lockedToken;
     std::optional<QString> lockedApiKeyValue;
@@ -107,7 +110,8 @@ struct RequestModel {
     [[nodiscard]] bool hasClearSecrets() const;
     // True when a secret is held only in its stored (sealed) form.
     [[nodiscard]] bool hasLockedSecrets() const {
-        return lockedPassword || lockedToken || lockedApiKeyValue || lockedUrlPassword;
+        return lockedPassword || lockedToken || lockedApiKeyValue || lockedUrlPassword ||
+               lockedProxyPassword;
     }
     // Each locked secret opened by `sealer` where it now can be (its key has come).
     [[nodiscard]] RequestModel withSecretsOpened(const SecretSealer& sealer) const;
@@ -129,7 +133,8 @@ struct RequestModel {
     // "bodyFile", "graphqlQuery", "graphqlVariables", "graphqlOperationName", "pathVariables". A
     // stored form-urlencoded body from before those keys reads as the form of its fields.
     // Last, only when the URL carries a password ("user:password@host"): "urlPassword",
-    // sealed, and "url" without it, so that no file holds it in clear.
+    // sealed, and "url" without it, so that no file holds it in clear. The same for the
+    // request's own proxy URL: "proxyPassword", sealed, only when it carries one.
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,

@@ -1,6 +1,7 @@
 #include "models/request_options.h"
 
 #include "models/json_read_error.h"
+#include "models/url_userinfo.h"
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +19,9 @@ Json RequestOptions::toJson() const {
     if (!verifyTls) j["verifyTls"] = false;
     if (newConnection) j["newConnection"] = true;
     if (!sendCookies) j["sendCookies"] = false;
+    if (proxy) j["proxy"] = toStd(*proxy);
+    if (!proxyUrl.isEmpty()) j["proxyUrl"] = toStd(url_userinfo::withoutPassword(proxyUrl));
+    if (!proxyBypass.isEmpty()) j["proxyBypass"] = toStd(proxyBypass);
     return j;
 }
 
@@ -54,6 +58,11 @@ RequestOptions RequestOptions::fromJson(const Json& json, const QString& path) {
     o.verifyTls = optBool(json, "verifyTls", path).value_or(true);
     o.newConnection = optBool(json, "newConnection", path).value_or(false);
     o.sendCookies = optBool(json, "sendCookies", path).value_or(true);
+    if (auto proxy = json_read::optString(json, "proxy", path);
+        proxy && (*proxy == u"none" || *proxy == u"url"))
+        o.proxy = *proxy;
+    o.proxyUrl = json_read::optString(json, "proxyUrl", path).value_or(QString());
+    o.proxyBypass = json_read::optString(json, "proxyBypass", path).value_or(QString());
     return o;
 }
 

@@ -25,6 +25,12 @@ struct RequestOptions {
     // "Send cookies from the jar": off, the jar is left alone both ways (nothing from it is
     // sent, nothing the answer sets goes into it).
     bool sendCookies = true;
+    // "Proxy": absent follows Settings → "Proxy…"; "none" goes direct; "url" goes through
+    // `proxyUrl` ("http://user:password@proxy.example:3128"; its password is stored sealed
+    // by the request, never here). `proxyBypass` lists hosts reached directly either way.
+    std::optional<QString> proxy;
+    QString proxyUrl;
+    QString proxyBypass;
 
     // True when every field is at its default: the stored form then has no "options" key.
     [[nodiscard]] bool isDefault() const { return *this == RequestOptions{}; }

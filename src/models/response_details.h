@@ -57,6 +57,9 @@ struct ResponseDetails {
     ResponseTiming timing;
     // The final hop went over a connection an earlier exchange had opened.
     bool reusedConnection = false;
+    // The proxy the final hop went through, as it may be shown (without user information);
+    // empty when it went direct.
+    QString proxy;
     // The first origin a redirect led to without the request's credentials (empty when
     // none were left out).
     QByteArray authWithheldFrom;

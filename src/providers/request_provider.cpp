@@ -80,6 +80,7 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
     _loadWarnings.append(_environments->takeLoadWarnings());
     _keptCopies.append(_environments->keptCopies());
     _loadTlsSettings();
+    _loadProxySettings();
     _tabsTimer->setSingleShot(true);
     _tabsTimer->setInterval(kOpenTabsStoreMs);
     connect(_tabsTimer.get(), &QTimer::timeout, this, &RequestProvider::_storeOpenTabs);
@@ -504,6 +505,8 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
                                                                    ? QHash<QString, QString>()
                                                                    : *local));
     if (toSend.options.sendCookies) _cookieJar->ensureLoaded();
+    if (!_proxyPasswordKnown && _httpService->proxySettings().mode == ProxySettings::kManual)
+        _openProxyPassword();
     const QString saveTo = _saveTargets.take(tabId);
     // Registered first, so views that show the wait find its clock when loading begins.
     const SendRegistry::Ticket ticket = _sends->start(tabId);
@@ -862,6 +865,63 @@ void RequestProvider::setCaFiles(const QStringList& files) {
     tls.caFiles.removeDuplicates();
     tls.caFiles.removeAll(QString());
     _setTlsSettings(tls);
+}
+
+void RequestProvider::_loadProxySettings() {
+    const auto text = _prefs.readText(kProxyKey);
+    if (!text) return;
+    try {
+        _httpService->setProxySettings(ProxySettings::fromJson(*text));
+    } catch (const JsonReadError& e) {
+        const QString kept = _prefs.keepAside(kProxyKey);
+        _loadWarnings.append(u"The proxy settings could not be read ("_s + e.message() +
+                             u"); they were kept in "_s + kept + u"."_s);
+        _keptCopies.append(kept);
+    }
+}
+
+bool RequestProvider::_openProxyPassword() {
+    if (_proxyPasswordKnown) return true;
+    if (_sealer.keyPending()) return false;
+    const auto stored = _prefs.readText(kProxyPasswordKey);
+    if (!stored || stored->isEmpty()) {
+        _proxyPasswordKnown = true;
+        return true;
+    }
+    const std::optional<QString> opened = _sealer.open(QString::fromUtf8(*stored));
+    if (!opened) return false;
+    ProxySettings p = _httpService->proxySettings();
+    p.password = *opened;
+    _httpService->setProxySettings(p);
+    _proxyPasswordKnown = true;
+    return true;
+}
+
+const ProxySettings& RequestProvider::proxySettings() {
+    _openProxyPassword();
+    return _httpService->proxySettings();
+}
+
+void RequestProvider::setProxySettings(const ProxySettings& wanted) {
+    ProxySettings p = wanted;
+    p.port = std::clamp(p.port, 0, 65535);
+    const bool known = _openProxyPassword();
+    const ProxySettings old = _httpService->proxySettings();
+    if (p == old) return;
+    _httpService->setProxySettings(p);
+    ProxySettings plain = p;
+    plain.password.clear();
+    ProxySettings oldPlain = old;
+    oldPlain.password.clear();
+    if (!(plain == oldPlain)) _prefs.writeText(kProxyKey, [json = plain.toJson()] { return json; });
+    // A password that could not be opened stays stored until the user types a new one.
+    if (p.password != old.password && (known || !p.password.isEmpty()) && !_sealer.keyPending()) {
+        _prefs.writeText(kProxyPasswordKey, [password = p.password, &sealer = _sealer] {
+            return password.isEmpty() ? QByteArray() : sealer.seal(password).toUtf8();
+        });
+        _proxyPasswordKnown = true;
+    }
+    Q_EMIT proxySettingsChanged();
 }
 
 // ---- history ---------------------------------------------------------------------------

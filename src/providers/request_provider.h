@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/history_item.h"
+#include "models/proxy_settings.h"
 #include "models/request_model.h"
 #include "models/request_tab.h"
 #include "models/saved_tree.h"
@@ -252,6 +253,13 @@ public:
     void trustCertificate(const ServerCertificate& certificate);
     void removeTrustedCertificate(const QString& host, int port);
     void setCaFiles(const QStringList& files);
+    // Settings → "Proxy…": `proxy` (all but the password) and `proxy_password` (sealed).
+    // The password is opened at the first send or the first read of proxySettings(), not at
+    // start.
+    static inline const QString kProxyKey = QStringLiteral("proxy");
+    static inline const QString kProxyPasswordKey = QStringLiteral("proxy_password");
+    [[nodiscard]] const ProxySettings& proxySettings();
+    void setProxySettings(const ProxySettings& proxy);
     // How far the tab's running send has come; nullopt when none runs.
     [[nodiscard]] std::optional<SendProgress> sendProgress(const QString& tabId) const;
     // True from sendRequest until its answer is written back or it is cancelled, also for
@@ -302,6 +310,7 @@ Q_SIGNALS:
     void scriptTimeLimitChanged(int ms);
     void exchangeDefaultsChanged();
     void tlsSettingsChanged();
+    void proxySettingsChanged();
     // canUndoTree() or canRedoTree() may have changed.
     void treeUndoChanged();
     // storeProblem() appeared, changed or cleared.
@@ -344,6 +353,9 @@ private:
     void _loadExchangeDefaults();
     void _loadTlsSettings();
     void _setTlsSettings(const TlsSettings& tls);
+    void _loadProxySettings();
+    // Opens the stored proxy password once the key allows it; true when it is known.
+    bool _openProxyPassword();
     void _finishSend(const QString& tabId, const RequestModel& sent, const SendTicket& ticket,
                      const ResponseModel& response);
 
@@ -374,6 +386,9 @@ private:
     QHash<QString, QHash<QString, QString>> _localVariables;
     std::optional<QString> _storeProblem;
     const SecretSealer& _sealer;
+    // The stored proxy password was opened (or there is none); until then it is never
+    // written over, so that a key that comes back brings it back.
+    bool _proxyPasswordKnown = false;
     void _readStoreProblem();
     void _keyArrived(const QString& notice);
 

@@ -315,6 +315,45 @@ QByteArray withoutQueryPair(const QByteArray& url, const QPair<QByteArray, QByte
     return out + url.mid(end);
 }
 
+// Sets the proxy `route` gives for `url` on `easy` (or none), with its credentials, and
+// returns the URL used (empty: direct).
+CURLcode applyProxy(const CurlApi& curl, CURL* easy, const ProxyRoute& route, const QByteArray& url,
+                    QString* used) {
+    QString scheme;
+    QString host;
+    if (CURLU* handle = curl.url()) {
+        if (curl.urlSet(handle, CURLUPART_URL, url.constData(), 0) == CURLUE_OK) {
+            char* s = nullptr;
+            char* h = nullptr;
+            if (curl.urlGet(handle, CURLUPART_SCHEME, &s, 0) == CURLUE_OK)
+                scheme = QString::fromUtf8(s);
+            if (curl.urlGet(handle, CURLUPART_HOST, &h, 0) == CURLUE_OK)
+                host = QString::fromUtf8(h);
+            curl.free(s);
+            curl.free(h);
+        }
+        curl.urlCleanup(handle);
+    }
+    *used = route.proxyFor(scheme, host);
+    // An empty proxy also keeps libcurl from reading the environment on its own: the
+    // environment has been read already, by the rules the program shows.
+    const QByteArray proxy = used->toUtf8();
+    CURLcode rc = curl.easySetopt(easy, CURLOPT_PROXY, proxy.constData());
+    const bool credentials = !used->isEmpty() && !route.user.isEmpty();
+    const QByteArray user = route.user.toUtf8();
+    const QByteArray password = route.password.toUtf8();
+    if (rc == CURLE_OK)
+        rc = curl.easySetopt(easy, CURLOPT_PROXYUSERNAME,
+                             credentials ? user.constData() : static_cast<char*>(nullptr));
+    if (rc == CURLE_OK)
+        rc = curl.easySetopt(easy, CURLOPT_PROXYPASSWORD,
+                             credentials ? password.constData() : static_cast<char*>(nullptr));
+    // Whatever scheme the proxy asks for (Basic, Digest, NTLM, Negotiate), whether the
+    // credentials came apart or in the proxy's URL.
+    if (rc == CURLE_OK) rc = curl.easySetopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
+    return rc;
+}
+
 // The names of the final answer's Set-Cookie fields that the jar now holds with the value
 // they set.
 QList<QByteArray> keptCookies(const CurlApi& curl, CURL* easy, const ResponseDetails& d) {
@@ -592,8 +631,6 @@ void CurlDriver::start(const std::shared_ptr<HttpClient>& client, OutgoingReques
             set(CURLOPT_CAINFO_BLOB, &blob);
         }
     }
-    // No proxy from the environment: the program reads no environment variables.
-    set(CURLOPT_PROXY, "");
     // Every content coding libcurl can undo is offered (unless the user sets the header)
     // and undone on receipt.
     set(CURLOPT_ACCEPT_ENCODING, "");
@@ -641,6 +678,11 @@ QString CurlDriver::_applyHop(CurlTransfer* t) {
         if (rc == CURLE_OK) rc = _curl->easySetopt(easy, option, value);
     };
     set(CURLOPT_URL, t->hopUrl.constData());
+    if (rc == CURLE_OK) {
+        QString proxy;
+        rc = applyProxy(*_curl, easy, t->request.proxy, t->hopUrl, &proxy);
+        t->details->proxy = proxy_rules::shown(proxy);
+    }
     if (t->request.timeoutSeconds > 0) {
         // The user's limit covers the whole chain of hops.
         const qint64 left = qint64(t->request.timeoutSeconds) * 1000 - t->clock.elapsed();
@@ -973,7 +1015,10 @@ void CurlDriver::_probeCertificate(CurlTransfer* t, int code) {
     // ever used again.
     set(CURLOPT_FRESH_CONNECT, 1L);
     set(CURLOPT_FORBID_REUSE, 1L);
-    set(CURLOPT_PROXY, "");
+    if (rc == CURLE_OK) {
+        QString proxy;
+        rc = applyProxy(*_curl, probe, t->request.proxy, t->hopUrl, &proxy);
+    }
     set(CURLOPT_TIMEOUT_MS, 10000L);
     if (rc == CURLE_OK && _curl->multiAddHandle(_multi, probe) == CURLM_OK) {
         t->probe = probe;

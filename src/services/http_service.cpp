@@ -280,8 +280,9 @@ ResponseModel failure(const QString& text, qint64 elapsedMs,
 }  // namespace
 
 OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
-                                          const ExchangeDefaults& defaults,
-                                          const TlsSettings& tls) {
+                                          const ExchangeDefaults& defaults, const TlsSettings& tls,
+                                          const ProxySettings& proxy,
+                                          const ProxyEnvironment& environment) {
     // Rows switched off in the editors stay in the record but never reach the wire.
     const RequestModel request = edited.withoutDisabledRows();
     OutgoingRequest out;
@@ -297,6 +298,8 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
     out.newConnection = options.newConnection;
     out.useCookieJar = options.sendCookies;
     out.caFiles = tls.caFiles;
+    out.proxy = proxy_rules::route(proxy, options.proxy, options.proxyUrl, options.proxyBypass,
+                                   environment);
     const CurlApi* curl = CurlLibrary::api();
     if (!curl) {
         out.error = CurlLibrary::loadError();
@@ -469,8 +472,8 @@ void report(Exchange& exchange, const HttpClient* client, ResponseModel response
 void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client, bool closedAtSend,
          bool wantsProgress, int timeoutSeconds, const ExchangeDefaults& defaults,
          qint64 responseLimit, const QString& saveTo, const TlsSettings& tls,
-         QElapsedTimer stopwatch, const std::shared_ptr<Exchange>& exchange,
-         const std::shared_ptr<ThreadMailbox>& caller) {
+         const ProxySettings& proxy, const ProxyEnvironment& environment, QElapsedTimer stopwatch,
+         const std::shared_ptr<Exchange>& exchange, const std::shared_ptr<ThreadMailbox>& caller) {
     auto reply = [exchange, client, caller](ResponseModel response, bool fromTransfer) {
         caller->post([exchange, client, response = std::move(response), fromTransfer]() mutable {
             report(*exchange, client.get(), std::move(response), fromTransfer);
@@ -478,7 +481,7 @@ void run(const RequestModel& request, const std::shared_ptr<HttpClient>& client,
     };
     OutgoingRequest out;
     try {
-        out = HttpService::buildRequest(request, defaults, tls);
+        out = HttpService::buildRequest(request, defaults, tls, proxy, environment);
     } catch (const std::exception& e) {
         return reply(
             failure(u"Exception: "_s + QString::fromLocal8Bit(e.what()), stopwatch.elapsed()),
@@ -580,13 +583,17 @@ void HttpService::sendRequest(const RequestModel& request,
     // this call is a running exchange being ended, not one that never started.
     const bool closedAtSend = !client || client->isClosed();
     const bool wantsProgress = bool(exchange->progress);
-    NetworkThread::post([request, client, closedAtSend, wantsProgress,
-                         timeoutSeconds = _timeoutSeconds, defaults = _defaults,
-                         responseLimit = _responseLimit, saveTo, tls = _tls, stopwatch, exchange,
-                         caller = ThreadMailbox::forCurrentThread()] {
-        run(request, client, closedAtSend, wantsProgress, timeoutSeconds, defaults, responseLimit,
-            saveTo, tls, stopwatch, exchange, caller);
-    });
+    // Read at each send, so that a variable changed by the one who started the program
+    // (or by a test) counts from the next exchange on.
+    const ProxyEnvironment environment =
+        _proxy.mode == ProxySettings::kSystem ? ProxyEnvironment::current() : ProxyEnvironment{};
+    NetworkThread::post(
+        [request, client, closedAtSend, wantsProgress, timeoutSeconds = _timeoutSeconds,
+         defaults = _defaults, responseLimit = _responseLimit, saveTo, tls = _tls, proxy = _proxy,
+         environment, stopwatch, exchange, caller = ThreadMailbox::forCurrentThread()] {
+            run(request, client, closedAtSend, wantsProgress, timeoutSeconds, defaults,
+                responseLimit, saveTo, tls, proxy, environment, stopwatch, exchange, caller);
+        });
 }
 
 void HttpService::readCookies(std::function<void(QList<QByteArray>)> done) {

@@ -20,6 +20,7 @@
 // The stopwatch runs from the start of sendRequest until the whole body has arrived;
 // decoding is not timed. Every failure on the way (URL, method, header, transport,
 // decoding) becomes a status-0 response whose body is "Error: " and the failure's text.
+#include "models/proxy_settings.h"
 #include "models/request_model.h"
 #include "models/response_model.h"
 #include "models/tls_settings.h"
@@ -83,6 +84,8 @@ struct OutgoingRequest {
     std::optional<QByteArray> pinnedKey;
     // PEM files whose authorities are trusted beside the system's.
     QStringList caFiles;
+    // The proxy each hop takes (redirects may lead to hosts the bypass list names).
+    ProxyRoute proxy;
     // The most decoded body bytes held in memory; past it the exchange ends. 0: none.
     qint64 responseLimit = 0;
     // When set, the body is written to this file (atomically) instead of memory.
@@ -103,7 +106,9 @@ public:
     // and body encoding. Pure; tested without a network.
     [[nodiscard]] static OutgoingRequest buildRequest(const RequestModel& request,
                                                       const ExchangeDefaults& defaults = {},
-                                                      const TlsSettings& tls = {});
+                                                      const TlsSettings& tls = {},
+                                                      const ProxySettings& proxy = {},
+                                                      const ProxyEnvironment& environment = {});
 
     // Decodes a body by the response's Content-Type charset. Returns false when the bytes
     // are not valid in the chosen encoding (and then sets `*error` when given). The result
@@ -147,6 +152,10 @@ public:
     // Trusted certificates and extra authorities, for each later exchange.
     void setTlsSettings(const TlsSettings& tls) { _tls = tls; }
     [[nodiscard]] const TlsSettings& tlsSettings() const { return _tls; }
+    // Settings → "Proxy…", for each later exchange; "system" reads the environment's
+    // variables at each send.
+    void setProxySettings(const ProxySettings& proxy) { _proxy = proxy; }
+    [[nodiscard]] const ProxySettings& proxySettings() const { return _proxy; }
 
     // The most body bytes (content coding undone) an exchange may hold in memory; one that
     // would hold more ends as "Error: Response larger than 1 GB; use Send and Save to File".
@@ -161,5 +170,6 @@ private:
     int _timeoutSeconds = 0;
     ExchangeDefaults _defaults;
     TlsSettings _tls;
+    ProxySettings _proxy;
     qint64 _responseLimit = kDefaultResponseLimit;
 };

@@ -1,6 +1,7 @@
 // Reading pasted curl commands: the three shells' quoting, then the options, each as a
 // table of command in, request and notes out. What the real curl sends for the same
 // commands is compared in test_curl_wire.
+#include "interchange/curl_export.h"
 #include "interchange/curl_import.h"
 #include "interchange/shell_words.h"
 
@@ -218,6 +219,55 @@ private Q_SLOTS:
             QVERIFY2(notes.isEmpty(), qPrintable(notes));
         else
             QVERIFY2(notes.contains(note), qPrintable(notes));
+    }
+
+    // -x, -U and --noproxy become the request's own proxy; Copy as cURL writes them back,
+    // the proxy's password as a placeholder unless secrets are included.
+    void proxyOptions_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("proxy");  // "" for the default
+        QTest::addColumn<QString>("proxyUrl");
+        QTest::addColumn<QString>("bypass");
+        QTest::addColumn<QString>("exported");  // what Copy as cURL writes for it
+        QTest::newRow("-x") << u"curl -x proxy.example:3128 https://h"_s << u"url"_s
+                            << u"proxy.example:3128"_s << u""_s << u"-x proxy.example:3128"_s;
+        QTest::newRow("-U before -x, special characters")
+            << u"curl -U 'me:p@ss:w' --proxy socks5h://127.0.0.1:1080 https://h"_s << u"url"_s
+            << u"socks5h://me:p%40ss%3Aw@127.0.0.1:1080"_s << u""_s << u"-U 'me:<password>'"_s;
+        QTest::newRow("--noproxy list")
+            << u"curl --noproxy localhost,.corp https://h"_s << u""_s << u""_s
+            << u"localhost,.corp"_s << u"--noproxy localhost,.corp"_s;
+        QTest::newRow("--noproxy star") << u"curl -x p:1 --noproxy '*' https://h"_s << u"none"_s
+                                        << u""_s << u""_s << u"--noproxy '*'"_s;
+        QTest::newRow("empty -x") << u"curl -x '' https://h"_s << u"none"_s << u""_s << u""_s
+                                  << u"--noproxy '*'"_s;
+    }
+    void proxyOptions() {
+        QFETCH(QString, command);
+        QFETCH(QString, proxy);
+        QFETCH(QString, proxyUrl);
+        QFETCH(QString, bypass);
+        QFETCH(QString, exported);
+        const CurlImport imported = curl_import::parse(command);
+        QVERIFY(imported.request);
+        QVERIFY2(imported.notes.isEmpty(), qPrintable(imported.notes.join(u'\n')));
+        const RequestOptions& o = imported.request->options;
+        QCOMPARE(o.proxy.value_or(QString()), proxy);
+        QCOMPARE(o.proxyUrl, proxyUrl);
+        QCOMPARE(o.proxyBypass, bypass);
+        const QString written = curl_export::command(*imported.request, false);
+        QVERIFY2(written.contains(exported), qPrintable(written));
+        // Back again, with the secret included, to the same request.
+        const CurlImport again = curl_import::parse(curl_export::command(*imported.request, true));
+        QVERIFY(again.request);
+        QCOMPARE(again.request->options, o);
+    }
+    void proxyUserWithoutProxy() {
+        const CurlImport imported = curl_import::parse(u"curl -U me:pw https://h"_s);
+        QVERIFY(imported.request);
+        QVERIFY(!imported.request->options.proxy);
+        QVERIFY(imported.notes.join(u'\n').contains(u"-U: not carried over"_s));
+        QVERIFY(!imported.notes.join(u'\n').contains(u"pw"_s));
     }
 
     // curl refuses a broken pattern and sends nothing: the import says so; an IPv6 address

@@ -50,3 +50,12 @@ inline QString damagedFilePassword() {
 inline QString cookieSecret() {
     return QStringLiteral("ck-S3ssion-Cookie-7f3a9");
 }
+
+// Settings → "Proxy…" with a password (stored sealed), and a saved request whose own proxy
+// URL carries one.
+inline QString proxySecret() {
+    return QStringLiteral("px-Pr0xy-Pässword-41");
+}
+inline QString requestProxySecret() {
+    return QStringLiteral("rq-Own-Pr0xy-Secret-88");
+}

@@ -207,6 +207,29 @@ public:
         say(u"logged in with a cookie"_s);
     }
 
+    // A proxy password in the settings (the mode "none", so that nothing is sent through
+    // it) and a saved request whose own proxy URL carries one; neither is ever sent.
+    void proxyPasswords() {
+        ProxySettings proxy;
+        proxy.mode = ProxySettings::kNone;
+        proxy.host = u"127.0.0.1"_s;
+        proxy.port = 9;
+        proxy.user = u"proxy-user"_s;
+        proxy.password = proxySecret();
+        provider().setProxySettings(proxy);
+        const qsizetype before = provider().tabs().size();
+        action(u"New Request"_s)->trigger();
+        waitUntil([&] { return provider().tabs().size() == before + 1; }, u"a new tab"_s);
+        replaceText(field(u"urlField"_s), _server.url("/echo/proxied"));
+        RequestOptions options = provider().request().options;
+        options.proxy = u"url"_s;
+        options.proxyUrl =
+            proxy_rules::join({u"http://127.0.0.1:9"_s, u"me"_s, requestProxySecret()});
+        provider().updateOptions(options);
+        saveAsNew(u"Proxy API"_s);
+        say(u"proxy passwords set"_s);
+    }
+
     // Reopens a saved request (as a click in the tree does), points it at this run's
     // server, sends it and saves it again.
     void reopenSendSave(const SidebarItem& item) {
@@ -312,6 +335,7 @@ int main(int argc, char* argv[]) {
         session.composeWithEnvironment();
         session.composeWithUrlCredentials();
         session.cookieLogin();
+        session.proxyPasswords();
     } else if (phase == u"again") {
         for (const SidebarItem& item : QList<SidebarItem>(session.provider().savedItems())) {
             if (item.request && (item.request->authType == u"Basic Auth" ||

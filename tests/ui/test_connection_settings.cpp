@@ -4,6 +4,7 @@
 #include "editor_fixture.h"
 #include "providers/cookie_provider.h"
 #include "services/preferences_store.h"
+#include "support/loopback_proxy.h"
 #include "support/loopback_server.h"
 #include "support/test_certificates.h"
 #include "widgets/editor/request_tab_bar.h"
@@ -12,6 +13,7 @@
 #include "widgets/settings/certificates_dialog.h"
 #include "widgets/settings/connection_dialog.h"
 #include "widgets/settings/cookies_dialog.h"
+#include "widgets/settings/proxy_dialog.h"
 #include "widgets/settings/trust_certificate_dialog.h"
 
 #include <QApplication>
@@ -25,6 +27,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -41,6 +44,7 @@ private Q_SLOTS:
     void bandAndTimingTellHowItTravelled();
     void trustThisCertificateThenManageIt();
     void cookiesDialogEditsTheJar();
+    void proxyDialogAndTheRequestsOwnProxy();
 };
 
 void TestConnectionSettings::settingsPageWritesOnlyWhatChanged() {
@@ -294,6 +298,63 @@ void TestConnectionSettings::cookiesDialogEditsTheJar() {
     QTest::mouseClick(dialog.findChild<QPushButton*>(u"clearCookies"_s), Qt::LeftButton);
     QVERIFY(jar.cookies().isEmpty());
     QCOMPARE(tree->topLevelItemCount(), 0);
+}
+
+// Settings → "Proxy…" chosen with the keyboard and mouse, used by the next send and named
+// by the Timing tab; the request's own "No proxy" then goes direct.
+void TestConnectionSettings::proxyDialogAndTheRequestsOwnProxy() {
+    support::Workspace ws;
+    LoopbackProxy proxy;
+    proxy.requireBasic("me", "pw");
+    LoopbackServer server;
+    server.route("/", [](const RecordedRequest&) { return Reply::text(200, "ok"); });
+    {
+        ProxyDialog dialog(ws.p());
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* manual = dialog.findChild<QRadioButton*>(u"proxyManual"_s);
+        auto* host = dialog.findChild<QLineEdit*>(u"proxyHost"_s);
+        QVERIFY(dialog.findChild<QRadioButton*>(u"proxySystem"_s)->isChecked());
+        QVERIFY(!host->isEnabled());
+        QTest::mouseClick(manual, Qt::LeftButton, {}, QPoint(8, manual->height() / 2));
+        QVERIFY(host->isEnabled());
+        QTest::keyClicks(host, u"127.0.0.1"_s);
+        dialog.findChild<QSpinBox*>(u"proxyPort"_s)->setValue(proxy.port());
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(u"proxyUser"_s), u"me"_s);
+        QTest::keyClicks(dialog.findChild<QLineEdit*>(u"proxyPassword"_s), u"pw"_s);
+        QCOMPARE(dialog.findChild<QLineEdit*>(u"proxyPassword"_s)->echoMode(), QLineEdit::Password);
+        QTest::mouseClick(dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                          Qt::LeftButton);
+    }
+    QCOMPARE(ws.p().proxySettings().mode, ProxySettings::kManual);
+    QCOMPARE(ws.p().proxySettings().password, u"pw"_s);
+
+    ResponseViewer viewer(ws.p());
+    QVERIFY(showView(viewer, QSize(900, 500)));
+    ws.p().updateUrl(server.url("/"));
+    ws.p().sendRequest();
+    QVERIFY(QTest::qWaitFor([&] { return !ws.p().isLoading(); }, 20000));
+    QCOMPARE(ws.p().response()->body, "ok");
+    QCOMPARE(proxy.passed().size(), 1);
+    viewer.findChild<QTabWidget*>(u"responseTabs"_s)->setCurrentIndex(2);  // Timing
+    QTRY_VERIFY(viewer.findChild<QLabel*>(u"timingProxy"_s));
+    QCOMPARE(viewer.findChild<QLabel*>(u"timingProxy"_s)->text(), proxy.url());
+
+    RequestTabs tabs(ws.p());
+    QVERIFY(showView(tabs));
+    QTest::mouseClick(tabs.findChild<QAbstractButton*>(u"SettingsTab"_s), Qt::LeftButton);
+    auto* choice = tabs.findChild<QComboBox*>(u"proxy"_s);
+    QVERIFY(choice && choice->isVisible());
+    auto* own = tabs.findChild<QLineEdit*>(u"proxyUrl"_s);
+    QVERIFY(!own->isEnabled());
+    choice->setCurrentIndex(choice->findData(u"none"_s));
+    Q_EMIT choice->activated(choice->currentIndex());
+    QCOMPARE(ws.p().request().options.proxy, std::optional<QString>(u"none"_s));
+    ws.p().sendRequest();
+    QVERIFY(QTest::qWaitFor([&] { return !ws.p().isLoading(); }, 20000));
+    QCOMPARE(ws.p().response()->body, "ok");
+    QCOMPARE(proxy.passed().size(), 1);
+    QTRY_COMPARE(viewer.findChild<QLabel*>(u"timingProxy"_s)->text(), u"none (direct)"_s);
 }
 
 QTEST_MAIN(TestConnectionSettings)

@@ -113,13 +113,14 @@ private Q_SLOTS:
                          u"GET: Crypto Prices (CoinGecko)||on"_s,
                          u"GET: Weather Forecast (Open-Meteo)||on"_s,
                          u"GET: IP Geolocation (ip-api)||on"_s}));
-        QCOMPARE(describe(_menu(u"Settings")),
-                 (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
-                              u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
-                              u"---"_s, u"Environments…|environments|on"_s,
-                              u"Request Timeout||on"_s, u"Connection…|connection|on"_s,
-                              u"Certificates…|certificates|on"_s, u"Script Time Limit||on"_s,
-                              u"Cookies…|cookies|on"_s, u"Response Size Limit||on"_s}));
+        QCOMPARE(
+            describe(_menu(u"Settings")),
+            (QStringList{u"Theme||on"_s, u"Light Theme|theme_light|on"_s,
+                         u"Dark Theme|theme_dark|on"_s, u"System Default|theme_system|on"_s,
+                         u"---"_s, u"Environments…|environments|on"_s, u"Request Timeout||on"_s,
+                         u"Connection…|connection|on"_s, u"Certificates…|certificates|on"_s,
+                         u"Script Time Limit||on"_s, u"Cookies…|cookies|on"_s, u"Proxy…|proxy|on"_s,
+                         u"Response Size Limit||on"_s}));
         const QList<QAction*> settings = _menu(u"Settings")->actions();
         QCOMPARE(describe(_timeoutMenu()),
                  (QStringList{u"None|timeout_0|on"_s, u"30 s|timeout_30|on"_s,

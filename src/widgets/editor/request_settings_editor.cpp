@@ -3,8 +3,10 @@
 #include "look/fonts.h"
 #include "look/palette.h"
 #include "providers/request_provider.h"
+#include "widgets/common/field_limits.h"
 #include "widgets/common/flat_combo_box.h"
 #include "widgets/common/scrolling_column.h"
+#include "widgets/common/secret_field.h"
 #include "widgets/common/text_color.h"
 
 #include <QCheckBox>
@@ -83,6 +85,46 @@ RequestSettingsEditor::RequestSettingsEditor(RequestProvider& provider, QWidget*
                               u"A connection of its own, closed afterwards, instead of one kept "
                               u"from an earlier exchange"_s);
 
+    auto* proxyLine = new QHBoxLayout;
+    auto* proxyCaption = new QLabel(u"Proxy: "_s, column);
+    proxyCaption->setFont(look::uiFont(13));
+    proxyLine->addWidget(proxyCaption);
+    _proxy = new FlatComboBox(column);
+    _proxy->setObjectName(u"proxy"_s);
+    _proxy->setAccessibleName(u"Proxy"_s);
+    _proxy->setFont(look::uiFont(13));
+    _proxy->setUnderlineColor(QColor::fromRgba(look::kAccent));
+    _proxy->addItem(u"Default (Settings → Proxy…)"_s, QString());
+    _proxy->addItem(u"No proxy"_s, u"none"_s);
+    _proxy->addItem(u"This proxy"_s, u"url"_s);
+    proxyCaption->setBuddy(_proxy);
+    proxyLine->addWidget(_proxy);
+    proxyLine->addStretch(1);
+    layout->addLayout(proxyLine);
+    _proxyFields = new QWidget(column);
+    auto* proxyForm = new QFormLayout(_proxyFields);
+    proxyForm->setContentsMargins(0, 0, 0, 0);
+    auto proxyField = [this, proxyForm](const QString& caption, const QString& name,
+                                        const QString& accessible, const QString& hint) {
+        auto* edit = new QLineEdit(_proxyFields);
+        edit->setMaxLength(kNoLengthLimit);
+        edit->setObjectName(name);
+        edit->setAccessibleName(accessible);
+        edit->setPlaceholderText(hint);
+        edit->setFont(look::uiFont(13));
+        proxyForm->addRow(caption, edit);
+        return edit;
+    };
+    _proxyUrl = proxyField(u"Proxy URL:"_s, u"proxyUrl"_s, u"Proxy URL"_s,
+                           u"http://proxy.example:3128 or socks5h://127.0.0.1:1080"_s);
+    _proxyUser = proxyField(u"Proxy user:"_s, u"proxyUser"_s, u"Proxy user"_s, u"optional"_s);
+    _proxyPassword =
+        proxyField(u"Proxy password:"_s, u"proxyPassword"_s, u"Proxy password"_s, u"optional"_s);
+    secret_field::addRevealToggle(_proxyPassword);
+    _proxyBypass = proxyField(u"Bypass proxy for:"_s, u"proxyBypass"_s, u"Bypass proxy for"_s,
+                              u"localhost, .internal.example"_s);
+    layout->addWidget(_proxyFields);
+
     auto* footer = new QHBoxLayout;
     _useDefaults = new QPushButton(u"Use Defaults"_s, column);
     _useDefaults->setObjectName(u"useDefaults"_s);
@@ -102,6 +144,9 @@ RequestSettingsEditor::RequestSettingsEditor(RequestProvider& provider, QWidget*
         connect(box, &QCheckBox::toggled, this, &RequestSettingsEditor::_write);
     connect(_maxRedirects, &QSpinBox::valueChanged, this, &RequestSettingsEditor::_write);
     connect(_httpVersion, &QComboBox::activated, this, &RequestSettingsEditor::_write);
+    connect(_proxy, &QComboBox::activated, this, &RequestSettingsEditor::_write);
+    for (QLineEdit* edit : {_proxyUrl, _proxyUser, _proxyPassword, _proxyBypass})
+        connect(edit, &QLineEdit::textEdited, this, &RequestSettingsEditor::_write);
     connect(_useDefaults, &QPushButton::clicked, this, [this] {
         RequestOptions o = _provider.request().options;
         o.httpVersion.reset();
@@ -138,6 +183,20 @@ void RequestSettingsEditor::reload() {
     _sendAuth->setEnabled(follow);
     _newConnection->setChecked(o.newConnection);
     _sendCookies->setChecked(o.sendCookies);
+    _proxy->setCurrentIndex(std::max(0, _proxy->findData(o.proxy.value_or(QString()))));
+    const proxy_rules::Parts parts = proxy_rules::split(o.proxyUrl);
+    // Only what differs: setting a field's text moves its caret to the end.
+    const auto show = [](QLineEdit* edit, const QString& text) {
+        if (edit->text() != text) edit->setText(text);
+    };
+    show(_proxyUrl, parts.url);
+    show(_proxyUser, parts.user);
+    show(_proxyPassword, parts.password);
+    show(_proxyBypass, o.proxyBypass);
+    _proxyUrl->setEnabled(o.proxy == u"url");
+    _proxyUser->setEnabled(o.proxy == u"url");
+    _proxyPassword->setEnabled(o.proxy == u"url");
+    _proxyBypass->setEnabled(o.proxy != u"none");
     const bool own = o.httpVersion || o.followRedirects || o.maxRedirects || o.keepMethodOnRedirect;
     _useDefaults->setEnabled(own);
     _note->setText(own ? u"This request sets its own version or redirects."_s
@@ -156,6 +215,11 @@ void RequestSettingsEditor::_write() {
     o.sendAuthAfterRedirect = _sendAuth->isChecked();
     o.newConnection = _newConnection->isChecked();
     o.sendCookies = _sendCookies->isChecked();
+    const QString proxy = _proxy->currentData().toString();
+    o.proxy = proxy.isEmpty() ? std::nullopt : std::optional<QString>(proxy);
+    o.proxyUrl = proxy_rules::join(
+        {_proxyUrl->text().trimmed(), _proxyUser->text(), _proxyPassword->text()});
+    o.proxyBypass = _proxyBypass->text().trimmed();
     const QString version = _httpVersion->currentData().toString();
     if (version != old.httpVersion.value_or(d.httpVersion)) o.httpVersion = version;
     if (_followRedirects->isChecked() != old.followRedirects.value_or(d.followRedirects))

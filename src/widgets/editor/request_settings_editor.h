@@ -5,6 +5,7 @@
 class FlatComboBox;
 class QCheckBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QSpinBox;
 class RequestProvider;
@@ -38,6 +39,12 @@ private:
     QCheckBox* _sendAuth;
     QCheckBox* _sendCookies;
     QCheckBox* _newConnection;
+    FlatComboBox* _proxy;
+    QWidget* _proxyFields;
+    QLineEdit* _proxyUrl;
+    QLineEdit* _proxyUser;
+    QLineEdit* _proxyPassword;
+    QLineEdit* _proxyBypass;
     QPushButton* _useDefaults;
     QLabel* _note;
 };

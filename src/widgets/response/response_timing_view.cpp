@@ -118,4 +118,9 @@ void ResponseTimingView::setDetails(std::shared_ptr<const ResponseDetails> detai
     _grid->addWidget(text(_details->reusedConnection ? u"reused connection"_s : u"new connection"_s,
                           u"timingConnection"_s),
                      row, 1, 1, 2);
+    ++row;
+    _grid->addWidget(text(u"Proxy"_s), row, 0);
+    _grid->addWidget(
+        text(_details->proxy.isEmpty() ? u"none (direct)"_s : _details->proxy, u"timingProxy"_s),
+        row, 1, 1, 2);
 }

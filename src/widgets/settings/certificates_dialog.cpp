@@ -1,9 +1,9 @@
 #include "widgets/settings/certificates_dialog.h"
 
 #include "providers/request_provider.h"
+#include "widgets/common/file_dialogs.h"
 
 #include <QDialogButtonBox>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -82,8 +82,8 @@ CertificatesDialog::CertificatesDialog(RequestProvider& provider, QWidget* paren
     });
     connect(addCa, &QPushButton::clicked, this, [this] {
         const QString path =
-            QFileDialog::getOpenFileName(this, u"Add Authority File"_s, QString(),
-                                         u"PEM certificates (*.pem *.crt *.cer);;All files (*)"_s);
+            file_dialogs::openFileName(this, u"Add Authority File"_s,
+                                       u"PEM certificates (*.pem *.crt *.cer);;All files (*)"_s);
         if (!path.isEmpty()) addCaFile(path);
     });
     connect(_removeCaFile, &QPushButton::clicked, this, [this] {

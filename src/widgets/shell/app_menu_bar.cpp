@@ -11,6 +11,7 @@
 #include "widgets/settings/certificates_dialog.h"
 #include "widgets/settings/connection_dialog.h"
 #include "widgets/settings/cookies_dialog.h"
+#include "widgets/settings/proxy_dialog.h"
 #include "widgets/shell/about_dialog.h"
 #include "widgets/shell/shortcuts_dialog.h"
 
@@ -352,6 +353,9 @@ void AppMenuBar::_buildSettingsMenu() {
             &QAction::triggered, this, [this] {
                 _later([this] { CookiesDialog::open(_requestProvider.cookieJar(), window()); });
             });
+    connect(addItem(settings, QStringLiteral("Proxy…"), QStringLiteral("proxy")),
+            &QAction::triggered, this,
+            [this] { _later([this] { ProxyDialog::open(_requestProvider, window()); }); });
 
     // How much of a response body a send may hold in memory; a larger one is for Send and
     // Save to File.
