@@ -39,6 +39,8 @@ PACKAGES=(
   httpie wget python3-requests nodejs golang-go default-jdk-headless php-cli php-curl ruby
   # the format check CI runs
   clang-format
+  # xmllint checks the runner's JUnit reports against the schema kept with the tests
+  libxml2-utils
   # `make package`: the Debian package and the checks of its menu entry and metainfo
   dpkg-dev desktop-file-utils appstream
 )

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QUrl>
 
 #include <algorithm>
 #include <cctype>
@@ -45,6 +46,10 @@ enum class Effect {
     http2Prior,
     proxy,
     proxyUser,
+    cert,
+    certType,
+    key,
+    pass,
     noProxy,
     noEffect,    // accepted; the program behaves so anyway, or it only concerns output
     notCarried,  // understood, but the request cannot hold it
@@ -132,11 +137,11 @@ const Option kOptions[] = {
     {"noproxy", 0, true, Effect::noProxy},
     {"cacert", 0, true, Effect::notCarried, kTransport},
     {"capath", 0, true, Effect::notCarried, kTransport},
-    {"cert", 'E', true, Effect::notCarried, kTransport},
-    {"cert-type", 0, true, Effect::notCarried, kTransport},
-    {"key", 0, true, Effect::notCarried, kTransport},
+    {"cert", 'E', true, Effect::cert},
+    {"cert-type", 0, true, Effect::certType},
+    {"key", 0, true, Effect::key},
     {"key-type", 0, true, Effect::notCarried, kTransport},
-    {"pass", 0, true, Effect::notCarried, kTransport},
+    {"pass", 0, true, Effect::pass},
     {"ciphers", 0, true, Effect::notCarried, kTransport},
     {"tlsv1", '1', false, Effect::notCarried, kTransport},
     {"tlsv1.2", 0, false, Effect::notCarried, kTransport},
@@ -234,6 +239,10 @@ struct State {
     std::optional<QByteArray> proxy;
     std::optional<QByteArray> proxyUser;
     std::optional<QByteArray> noProxy;
+    std::optional<QByteArray> cert;
+    std::optional<QByteArray> certType;
+    std::optional<QByteArray> key;
+    std::optional<QByteArray> pass;
 
     void addData(const QByteArray& piece, bool isJson) {
         if (hasData && !isJson) data.append('&');
@@ -407,6 +416,18 @@ void applyOption(State& st, const Option& o, const QByteArray& value, const QStr
             return;
         case Effect::noProxy:
             st.noProxy = value;
+            return;
+        case Effect::cert:
+            st.cert = value;
+            return;
+        case Effect::certType:
+            st.certType = value;
+            return;
+        case Effect::key:
+            st.key = value;
+            return;
+        case Effect::pass:
+            st.pass = value;
             return;
         case Effect::noEffect:
             st.notes.append(spelled + (o.takesValue ? u" " + shown(value) : QString()) +
@@ -780,6 +801,43 @@ CurlImport parse(QStringView input) {
         st.notes.append(
             u"-U: not carried over (the command names no proxy; the proxy's user "
             "is set in Settings → Proxy…)"_s);
+    }
+    if (st.cert) {
+        // curl's "file[:passphrase]", a colon in the name escaped with a backslash.
+        QByteArray file;
+        std::optional<QByteArray> passphrase;
+        const QByteArray& given = *st.cert;
+        for (qsizetype i = 0; i < given.size(); ++i) {
+            if (given[i] == '\\' && i + 1 < given.size() && given[i + 1] == ':') {
+                file += ':';
+                ++i;
+            } else if (given[i] == ':' && !(i == 1 && std::isalpha(uchar(given[0])))) {
+                passphrase = given.mid(i + 1);
+                break;
+            } else {
+                file += given[i];
+            }
+        }
+        const QUrl target(text(url));
+        ClientCertificate c{
+            .host = target.host().toLower(),
+            .port = std::max(0, target.port(0)),
+            .certFile = text(file),
+            .keyFile = st.key ? text(*st.key) : QString(),
+            .passphrase = text(st.pass ? *st.pass : passphrase.value_or(QByteArray()))};
+        const bool p12 = st.certType && st.certType->compare("p12", Qt::CaseInsensitive) == 0;
+        if (p12 && !c.isPkcs12()) {
+            st.notes.append(
+                u"--cert-type P12: the file is read as PKCS#12 only when its name ends "
+                "in .p12 or .pfx; rename it, or add it in Settings → Certificates…"_s);
+        } else if (!c.host.isEmpty() && !c.certFile.isEmpty()) {
+            st.notes.append(u"--cert "_s + shown(file) +
+                            u": added as the client certificate for "_s + c.place() +
+                            u" (Settings → Certificates…)"_s);
+            result.clientCertificate = std::move(c);
+        }
+    } else if (st.key || st.pass) {
+        st.notes.append(u"--key/--pass: not carried over (no --cert is given)"_s);
     }
     if (st.noProxy && st.noProxy->trimmed() == "*") {
         request.options.proxy = u"none"_s;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/request_model.h"
+#include "models/tls_settings.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,9 @@ struct CurlImport {
     std::optional<RequestModel> request;  // absent when the text is not a curl command
     QStringList notes;
     QString error;  // why there is no request
+    // -E/--cert (with --key, --pass, --cert-type): a client certificate for the URL's host
+    // and port, which the import adds to Settings → "Certificates…" (the request holds none).
+    std::optional<ClientCertificate> clientCertificate;
 };
 
 namespace curl_import {

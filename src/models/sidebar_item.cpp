@@ -19,6 +19,7 @@ SidebarItem SidebarItem::copyWith(const Changes& c) const {
     if (c.children) s.children = c.children;
     if (c.request) s.request = c.request;
     if (c.isExpanded) s.isExpanded = *c.isExpanded;
+    if (c.settings) s.settings = *c.settings;
     return s;
 }
 
@@ -36,6 +37,7 @@ Json SidebarItem::toJson(const SecretSealer& sealer) const {
         j["children"] = std::move(arr);
     }
     if (isExpanded) j["isExpanded"] = true;
+    settings->writeInto(j, sealer);
     return j;
 }
 
@@ -89,5 +91,6 @@ SidebarItem SidebarItem::fromJson(const Json& json, const SecretSealer& sealer, 
                                 QStringLiteral("expected true or false"));
         s.isExpanded = expanded->get<bool>();
     }
+    s.settings = FolderSettings::readFrom(json, sealer, path);
     return s;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/folder_settings.h"
 #include "models/request_model.h"
 
 #include <nlohmann/json_fwd.hpp>
@@ -19,6 +20,7 @@ enum class SidebarItemField : quint32 {
     name = 1u << 0,
     expanded = 1u << 1,  // a folder's fold state
     request = 1u << 2,   // a request entry's request (its method, URL, ...)
+    settings = 1u << 3,  // a folder's headers, auth, scripts or variables
 };
 Q_DECLARE_FLAGS(SidebarItemFields, SidebarItemField)
 Q_DECLARE_OPERATORS_FOR_FLAGS(SidebarItemFields)
@@ -32,6 +34,9 @@ struct SidebarItem {
     std::optional<QList<SidebarItem>> children;
     std::optional<RequestModel> request;
     bool isExpanded = false;
+    // A folder's headers, auth, scripts and variables, for the requests below it. Stored
+    // as keys appended to the entry's form, each only when set (FolderSettings).
+    FolderSettingsValue settings;
 
     // No `type`: a folder stays a folder. Absent keeps the old value.
     struct Changes {
@@ -40,6 +45,7 @@ struct SidebarItem {
         std::optional<QList<SidebarItem>> children;
         std::optional<RequestModel> request;
         std::optional<bool> isExpanded;
+        std::optional<FolderSettings> settings;
     };
     [[nodiscard]] SidebarItem copyWith(const Changes& changes) const;
 

@@ -1,6 +1,7 @@
 #include "models/tls_settings.h"
 
 #include "models/json_read_error.h"
+#include "models/secret_sealer.h"
 
 #include <nlohmann/json.hpp>
 
@@ -64,6 +65,69 @@ QList<TrustedCertificate> TlsSettings::trustedFromJson(const QByteArray& text) {
             json_read::optString(item, "notAfter", here).value_or(QString()), Qt::ISODate);
         t.fingerprint = json_read::optString(item, "fingerprint", here).value_or(QString());
         out.append(std::move(t));
+    }
+    return out;
+}
+
+bool ClientCertificate::isPkcs12() const {
+    return certFile.endsWith(u".p12", Qt::CaseInsensitive) ||
+           certFile.endsWith(u".pfx", Qt::CaseInsensitive);
+}
+
+QString ClientCertificate::place() const {
+    const QString shown = host.contains(u':') ? u'[' + host + u']' : host;
+    return port > 0 ? shown + u':' + QString::number(port) : shown;
+}
+
+std::optional<ClientCertificate> TlsSettings::clientFor(const QString& host, int port) const {
+    const ClientCertificate* anyPort = nullptr;
+    for (const ClientCertificate& c : clients) {
+        if (c.host.compare(host, Qt::CaseInsensitive) != 0) continue;
+        if (c.port == port) return c;
+        if (c.port == 0 && !anyPort) anyPort = &c;
+    }
+    if (anyPort) return *anyPort;
+    return std::nullopt;
+}
+
+QByteArray TlsSettings::clientsToJson(const QList<ClientCertificate>& clients,
+                                      const SecretSealer& sealer) {
+    Json list = Json::array();
+    for (const ClientCertificate& c : clients) {
+        Json item{{"host", toStd(c.host)}, {"port", c.port}, {"certFile", toStd(c.certFile)}};
+        if (!c.keyFile.isEmpty()) item["keyFile"] = toStd(c.keyFile);
+        if (!c.passphrase.isEmpty()) item["passphrase"] = toStd(sealer.seal(c.passphrase));
+        list.push_back(std::move(item));
+    }
+    return QByteArray::fromStdString(list.dump(2));
+}
+
+QList<ClientCertificate> TlsSettings::clientsFromJson(const QByteArray& text,
+                                                      const SecretSealer& sealer, bool* locked) {
+    const Json list = Json::parse(text.toStdString(), nullptr, false);
+    if (!list.is_array()) throw JsonReadError(QString(), u"expected an array"_s);
+    QList<ClientCertificate> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const QString here = json_read::index(QString(), i);
+        const Json& item = json_read::requireObject(list[i], here);
+        ClientCertificate c;
+        c.host = json_read::string(item, "host", here).toLower();
+        auto port = item.find("port");
+        if (port != item.end() && !port->is_null()) {
+            if (!port->is_number_integer() || port->get<std::int64_t>() < 0 ||
+                port->get<std::int64_t>() > 65535)
+                throw JsonReadError(json_read::join(here, u"port"_s), u"expected a port number"_s);
+            c.port = int(port->get<std::int64_t>());
+        }
+        c.certFile = json_read::string(item, "certFile", here);
+        c.keyFile = json_read::optString(item, "keyFile", here).value_or(QString());
+        if (auto sealed = json_read::optString(item, "passphrase", here)) {
+            if (std::optional<QString> opened = sealer.open(*sealed))
+                c.passphrase = *opened;
+            else
+                *locked = true;
+        }
+        out.append(std::move(c));
     }
     return out;
 }

@@ -9,6 +9,7 @@
 #include "providers/cookie_provider.h"
 #include "providers/environment_provider.h"
 #include "providers/send_registry.h"
+#include "scripting/folder_chain.h"
 #include "scripting/script_context.h"
 #include "scripting/script_http.h"
 #include "scripting/script_runner.h"
@@ -23,6 +24,8 @@
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
+
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <functional>
@@ -81,6 +84,7 @@ RequestProvider::RequestProvider(PreferencesStore& prefs, const SecretSealer& se
     _keptCopies.append(_environments->keptCopies());
     _loadTlsSettings();
     _loadProxySettings();
+    _loadRootSettings();
     _tabsTimer->setSingleShot(true);
     _tabsTimer->setInterval(kOpenTabsStoreMs);
     connect(_tabsTimer.get(), &QTimer::timeout, this, &RequestProvider::_storeOpenTabs);
@@ -435,12 +439,14 @@ void RequestProvider::sendRequest() {
         _updateActiveTab([&](const RequestTab& tab) { return tab.copyWith({.request = moved}); });
     }
     const QString tabId = activeTab().id;
-    const RequestModel sent = activeTab().request;
-    const bool before = !sent.preRequestScript.trimmed().isEmpty();
-    const bool after = !sent.testScript.trimmed().isEmpty();
+    // What the folders above the saved entry and the workspace add: headers, auth, scripts.
+    const folder_chain::Applied chain = _folderChain(tabId, activeTab().request);
+    const RequestModel sent = chain.request;
+    const bool before = !chain.beforeScripts.isEmpty();
+    const bool after = !chain.afterScripts.isEmpty();
     if (!before && !after) {
         _localVariables.remove(tabId);
-        _startExchange(tabId, sent, sent);
+        _startExchange(tabId, sent, sent, {}, false);
         return;
     }
     if (_scriptRuns.contains(tabId)) _runner().cancel(_scriptRuns.take(tabId));
@@ -456,17 +462,16 @@ void RequestProvider::sendRequest() {
         return next;
     });
     if (!before) {
-        _startExchange(tabId, sent, sent);
+        _startExchange(tabId, sent, sent, chain.afterScripts, true);
         return;
     }
-    const QString label = scriptEventTitle(ScriptEvent::beforeRequest);
-    ScriptJob job{ScriptEvent::beforeRequest,
-                  {ScriptSource{label, sent.preRequestScript}},
+    ScriptJob job{ScriptEvent::beforeRequest, chain.beforeScripts,
                   _scriptContext(tabId, sent, nullptr)};
     const ScriptRequest shown = script_context::scriptRequest(sent);
     QPointer<RequestProvider> self(this);
     _scriptRuns.insert(
-        tabId, _runner().run(job, [self, tabId, sent, shown](const ScriptOutcome& o) {
+        tabId, _runner().run(job, [self, tabId, sent, shown,
+                                   after = chain.afterScripts](const ScriptOutcome& o) {
             if (!self || !self->tab(tabId)) return;
             self->_scriptRuns.remove(tabId);
             self->_applyScriptVariables(tabId, o);
@@ -488,23 +493,27 @@ void RequestProvider::sendRequest() {
             }
             const RequestModel toSend =
                 o.request ? script_context::applyRequest(sent, shown, *o.request) : sent;
-            self->_startExchange(tabId, sent, toSend);
+            self->_startExchange(tabId, sent, toSend, after, true);
         }));
 }
 
 void RequestProvider::_startExchange(const QString& tabId, const RequestModel& sent,
-                                     const RequestModel& toSend) {
+                                     const RequestModel& toSend,
+                                     const QList<ScriptSource>& afterScripts, bool scripted) {
     // Variables are resolved here and only here: the tab and the history keep the
-    // template (`{{token}}`), never the values, secrets included.
+    // template (`{{token}}`), never the values, secrets included. Collection variables are
+    // read now, after the Before Request scripts stored theirs.
     const auto local = _localVariables.constFind(tabId);
+    const QHash<QString, QString> collection = _folderChain(tabId, toSend).collectionVariables;
     ResolvedRequest resolved =
-        (local == _localVariables.constEnd() && _collectionVariables.isEmpty())
+        (local == _localVariables.constEnd() && collection.isEmpty())
             ? _environments->resolve(toSend)
             : resolveRequest(toSend, _environments->scope().layered(
-                                         _collectionVariables, local == _localVariables.constEnd()
-                                                                   ? QHash<QString, QString>()
-                                                                   : *local));
+                                         collection, local == _localVariables.constEnd()
+                                                         ? QHash<QString, QString>()
+                                                         : *local));
     if (toSend.options.sendCookies) _cookieJar->ensureLoaded();
+    if (!_clientsLoaded) _loadClientCertificates();
     if (!_proxyPasswordKnown && _httpService->proxySettings().mode == ProxySettings::kManual)
         _openProxyPassword();
     const QString saveTo = _saveTargets.take(tabId);
@@ -516,7 +525,7 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
     QPointer<RequestProvider> self(this);
     _httpService->sendRequest(
         resolved.request, ticket.client,
-        [self, tabId, sent, toSend, ticket, saveTo](ResponseModel r) {
+        [self, tabId, sent, toSend, ticket, saveTo, afterScripts](ResponseModel r) {
             if (!self) {
                 ticket.client->close();
                 return;
@@ -527,9 +536,9 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
                          QByteArray::number(r.sizeBytes) + " bytes)";
             }
             self->_finishSend(tabId, sent, ticket, r);
-            if (!toSend.testScript.trimmed().isEmpty() && self->tab(tabId) &&
-                self->tab(tabId)->scriptReport && !self->_scriptRuns.contains(tabId)) {
-                self->_runAfterResponse(tabId, toSend, r);
+            if (!afterScripts.isEmpty() && self->tab(tabId) && self->tab(tabId)->scriptReport &&
+                !self->_scriptRuns.contains(tabId)) {
+                self->_runAfterResponse(tabId, toSend, r, afterScripts);
             }
         },
         [self, tabId, ticket](const TransferProgress& now) {
@@ -548,19 +557,15 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
                         .origin = tab.origin,
                         .modified = tab.modified};
         next.scriptReport = tab.scriptReport;
-        if (toSend.preRequestScript.trimmed().isEmpty() && toSend.testScript.trimmed().isEmpty()) {
-            next.scriptReport.reset();
-        }
+        if (!scripted) next.scriptReport.reset();
         return next;
     });
 }
 
 void RequestProvider::_runAfterResponse(const QString& tabId, const RequestModel& sent,
-                                        const ResponseModel& response) {
-    const QString label = scriptEventTitle(ScriptEvent::afterResponse);
-    ScriptJob job{ScriptEvent::afterResponse,
-                  {ScriptSource{label, sent.testScript}},
-                  _scriptContext(tabId, sent, &response)};
+                                        const ResponseModel& response,
+                                        const QList<ScriptSource>& scripts) {
+    ScriptJob job{ScriptEvent::afterResponse, scripts, _scriptContext(tabId, sent, &response)};
     QPointer<RequestProvider> self(this);
     _scriptRuns.insert(tabId, _runner().run(job, [self, tabId](const ScriptOutcome& o) {
         if (!self || !self->tab(tabId)) return;
@@ -600,7 +605,7 @@ QJsonObject RequestProvider::_scriptContext(const QString& tabId, const RequestM
             if (v.enabled && !v.lockedValue) vars.environment.insert(v.name, v.value);
         }
     }
-    vars.collection = _collectionVariables;
+    vars.collection = _folderChain(tabId, request).collectionVariables;
     vars.local = _localVariables.value(tabId);
     const RequestTab* t = tab(tabId);
     script_context::Info info{.requestName = request.name.value_or(QString()),
@@ -635,7 +640,7 @@ void RequestProvider::_applyScriptVariables(const QString& tabId, const ScriptOu
             _environments->setVariables(id, changed(env->variables, o.environment));
         }
     }
-    script_context::apply(_collectionVariables, o.collectionVariables);
+    if (!o.collectionVariables.isEmpty()) _storeCollectionVariables(tabId, o.collectionVariables);
     if (!o.localVariables.isEmpty())
         script_context::apply(_localVariables[tabId], o.localVariables);
 }
@@ -828,6 +833,11 @@ void RequestProvider::_setTlsSettings(const TlsSettings& tls) {
     if (tls.trusted != old.trusted)
         _prefs.writeText(kTrustedCertificatesKey,
                          [t = tls.trusted] { return TlsSettings::trustedToJson(t); });
+    if (tls.clients != old.clients && !_clientsLocked) {
+        _prefs.writeText(kClientCertificatesKey, [clients = tls.clients, &sealer = _sealer] {
+            return TlsSettings::clientsToJson(clients, sealer);
+        });
+    }
     if (tls.caFiles != old.caFiles) {
         _prefs.writeText(kCaFilesKey, [files = tls.caFiles] {
             return QJsonDocument(QJsonArray::fromStringList(files)).toJson();
@@ -864,6 +874,57 @@ void RequestProvider::setCaFiles(const QStringList& files) {
     tls.caFiles = files;
     tls.caFiles.removeDuplicates();
     tls.caFiles.removeAll(QString());
+    _setTlsSettings(tls);
+}
+
+void RequestProvider::_loadClientCertificates() {
+    // A key still on its way: tried again at the next use.
+    if (_sealer.keyPending()) return;
+    _clientsLoaded = true;
+    const auto text = _prefs.readText(kClientCertificatesKey);
+    if (!text) return;
+    TlsSettings tls = tlsSettings();
+    try {
+        tls.clients = TlsSettings::clientsFromJson(*text, _sealer, &_clientsLocked);
+    } catch (const JsonReadError& e) {
+        const QString kept = _prefs.keepAside(kClientCertificatesKey);
+        _loadWarnings.append(u"The client certificates could not be read ("_s + e.message() +
+                             u"); they were kept in "_s + kept + u"."_s);
+        _keptCopies.append(kept);
+        return;
+    }
+    _httpService->setTlsSettings(tls);
+}
+
+const QList<ClientCertificate>& RequestProvider::clientCertificates() {
+    if (!_clientsLoaded) _loadClientCertificates();
+    return tlsSettings().clients;
+}
+
+void RequestProvider::setClientCertificate(const ClientCertificate& wanted) {
+    if (!_clientsLoaded) _loadClientCertificates();
+    ClientCertificate c = wanted;
+    c.host = c.host.trimmed().toLower();
+    if (c.host.startsWith(u'[') && c.host.endsWith(u']')) c.host = c.host.mid(1, c.host.size() - 2);
+    c.port = std::clamp(c.port, 0, 65535);
+    if (c.host.isEmpty() || c.certFile.isEmpty()) return;
+    TlsSettings tls = tlsSettings();
+    const auto same = std::find_if(tls.clients.begin(), tls.clients.end(), [&](const auto& o) {
+        return o.host == c.host && o.port == c.port;
+    });
+    if (same != tls.clients.end())
+        *same = c;
+    else
+        tls.clients.append(c);
+    _setTlsSettings(tls);
+}
+
+void RequestProvider::removeClientCertificate(const QString& host, int port) {
+    if (!_clientsLoaded) _loadClientCertificates();
+    TlsSettings tls = tlsSettings();
+    tls.clients.removeIf([&](const ClientCertificate& c) {
+        return c.port == port && c.host.compare(host, Qt::CaseInsensitive) == 0;
+    });
     _setTlsSettings(tls);
 }
 
@@ -1206,5 +1267,84 @@ void RequestProvider::redoTree() {
 void RequestProvider::toggleExpansion(QString id) {
     _setSavedItems(saved_tree::toggleExpansion(_savedItems, id));
     Q_EMIT savedItemChanged(id, SidebarItemField::expanded);
+    _notify();
+}
+
+// ---- folder and workspace settings -----------------------------------------------------
+
+folder_chain::Applied RequestProvider::_folderChain(const QString& tabId,
+                                                    const RequestModel& request) const {
+    const RequestTab* t = tab(tabId);
+    const QList<SidebarItem> folders = t && t->savedItemId
+                                           ? folder_chain::ancestors(_savedItems, *t->savedItemId)
+                                           : QList<SidebarItem>();
+    return folder_chain::apply(_rootSettings, folders, request);
+}
+
+void RequestProvider::_storeCollectionVariables(const QString& tabId,
+                                                const ScriptVariableChanges& changes) {
+    const RequestTab* t = tab(tabId);
+    const QList<SidebarItem> folders = t && t->savedItemId
+                                           ? folder_chain::ancestors(_savedItems, *t->savedItemId)
+                                           : QList<SidebarItem>();
+    QStringList names = changes.set.keys() + changes.unset;
+    const QHash<QString, QString> owners = folder_chain::owners(_rootSettings, folders, names);
+    // One change per owner: its variables with the names it owns set or unset.
+    QHash<QString, std::pair<QHash<QString, QString>, QStringList>> perOwner;
+    for (auto it = changes.set.begin(); it != changes.set.end(); ++it)
+        perOwner[owners.value(it.key())].first.insert(it.key(), it.value());
+    for (const QString& name : changes.unset) perOwner[owners.value(name)].second.append(name);
+    for (auto it = perOwner.begin(); it != perOwner.end(); ++it) {
+        const QString& owner = it.key();
+        FolderSettings settings = _rootSettings;
+        if (!owner.isEmpty()) {
+            const SidebarItem* folder = saved_tree::find(_savedItems, owner);
+            if (!folder) continue;
+            settings = *folder->settings;
+        }
+        settings.variables =
+            folder_chain::applied(settings.variables, it.value().first, it.value().second);
+        updateFolderSettings(owner, settings);
+    }
+}
+
+void RequestProvider::_loadRootSettings() {
+    const std::optional<QByteArray> text = _prefs.readText(kWorkspaceSettingsKey);
+    if (!text) return;
+    try {
+        const nlohmann::ordered_json json =
+            nlohmann::ordered_json::parse(text->constBegin(), text->constEnd());
+        json_read::requireObject(json, QString());
+        _rootSettings = FolderSettings::readFrom(json, _sealer);
+    } catch (const std::exception& e) {
+        const QString kept = _prefs.keepAside(kWorkspaceSettingsKey);
+        const auto* read = dynamic_cast<const JsonReadError*>(&e);
+        _loadWarnings.append(u"The workspace settings could not be read ("_s +
+                             (read ? read->message() : u"not JSON"_s) + u"); they were kept in "_s +
+                             kept + u"."_s);
+        _keptCopies.append(kept);
+    }
+}
+
+void RequestProvider::updateFolderSettings(const QString& folderId,
+                                           const FolderSettings& settings) {
+    if (folderId.isEmpty()) {
+        if (settings == _rootSettings) return;
+        _rootSettings = settings;
+        _prefs.writeText(kWorkspaceSettingsKey, [settings, &sealer = _sealer] {
+            nlohmann::ordered_json json = nlohmann::ordered_json::object();
+            settings.writeInto(json, sealer);
+            return QByteArray::fromStdString(json.dump());
+        });
+        Q_EMIT rootSettingsChanged();
+        _notify();
+        return;
+    }
+    const SidebarItem* folder = saved_tree::find(_savedItems, folderId);
+    if (!folder || !folder->isFolder() || *folder->settings == settings) return;
+    _setSavedItems(saved_tree::update(_savedItems, folderId, [&](const SidebarItem& item) {
+        return item.copyWith({.settings = settings});
+    }));
+    Q_EMIT savedItemChanged(folderId, SidebarItemField::settings);
     _notify();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/folder_settings.h"
 #include "models/history_item.h"
 #include "models/proxy_settings.h"
 #include "models/request_model.h"
@@ -8,6 +9,7 @@
 #include "models/sidebar_item.h"
 #include "models/tls_settings.h"
 #include "providers/send_progress.h"
+#include "scripting/folder_chain.h"
 #include "scripting/script_records.h"
 #include "services/workspace_keys.h"
 
@@ -253,6 +255,13 @@ public:
     void trustCertificate(const ServerCertificate& certificate);
     void removeTrustedCertificate(const QString& host, int port);
     void setCaFiles(const QStringList& files);
+    // Client certificates by host (and port), under `client_certificates`, passphrases
+    // sealed; read at the first send or the first call of clientCertificates(), not at
+    // start. One for the same host and port is replaced.
+    static inline const QString kClientCertificatesKey = QStringLiteral("client_certificates");
+    [[nodiscard]] const QList<ClientCertificate>& clientCertificates();
+    void setClientCertificate(const ClientCertificate& certificate);
+    void removeClientCertificate(const QString& host, int port);
     // Settings → "Proxy…": `proxy` (all but the password) and `proxy_password` (sealed).
     // The password is opened at the first send or the first read of proxySettings(), not at
     // start.
@@ -270,6 +279,15 @@ public:
     static inline const QString kScriptTimeLimitKey = QStringLiteral("script_time_limit");
     [[nodiscard]] int scriptTimeLimitMs() const { return _scriptTimeLimitMs; }
     void setScriptTimeLimitMs(int ms);
+    // The workspace root's headers, auth, scripts and variables (under every request),
+    // stored under `workspace_settings` in the folder settings' own form.
+    static inline const QString kWorkspaceSettingsKey = QStringLiteral("workspace_settings");
+    [[nodiscard]] const FolderSettings& rootSettings() const { return _rootSettings; }
+    // A folder's settings (`folderId` empty: the root's). One change, one store; a folder
+    // announces it with savedItemChanged(id, settings), the root with rootSettingsChanged.
+    // Nothing happens for an id that is no folder.
+    void updateFolderSettings(const QString& folderId, const FolderSettings& settings);
+
     // The script worker's runner: made on the first send that has a script, so a
     // workspace without scripts never starts a worker. Null until then.
     [[nodiscard]] ScriptRunner* scriptRunner() const { return _scripts.get(); }
@@ -308,6 +326,7 @@ Q_SIGNALS:
     void requestTimeoutChanged(int seconds);
     void responseLimitChanged(qint64 bytes);
     void scriptTimeLimitChanged(int ms);
+    void rootSettingsChanged();
     void exchangeDefaultsChanged();
     void tlsSettingsChanged();
     void proxySettingsChanged();
@@ -338,7 +357,10 @@ private:
     void _flushOpenTabs();
     // Sends `toSend` for the tab (resolving its references, the scripts' local variables
     // first) and records `sent` in the history.
-    void _startExchange(const QString& tabId, const RequestModel& sent, const RequestModel& toSend);
+    // `afterScripts` run once the answer is in; `scripted` when the send has scripts (its
+    // report is kept).
+    void _startExchange(const QString& tabId, const RequestModel& sent, const RequestModel& toSend,
+                        const QList<ScriptSource>& afterScripts, bool scripted);
     // Where the next send of a tab writes its body (Send and Save to File), taken by it.
     QHash<QString, QString> _saveTargets;
     ScriptRunner& _runner();
@@ -349,7 +371,13 @@ private:
     void _applyScriptVariables(const QString& tabId, const ScriptOutcome& outcome);
     void _addToReport(const QString& tabId, const ScriptOutcome& outcome, bool running);
     void _runAfterResponse(const QString& tabId, const RequestModel& sent,
-                           const ResponseModel& response);
+                           const ResponseModel& response, const QList<ScriptSource>& scripts);
+    // The folders of the tab's saved entry (none for an unsaved tab) and the root, applied.
+    [[nodiscard]] folder_chain::Applied _folderChain(const QString& tabId,
+                                                     const RequestModel& request) const;
+    // pm.collectionVariables changes, stored in the folders (or the root) that own them.
+    void _storeCollectionVariables(const QString& tabId, const ScriptVariableChanges& changes);
+    void _loadRootSettings();
     void _loadExchangeDefaults();
     void _loadTlsSettings();
     void _setTlsSettings(const TlsSettings& tls);
@@ -381,14 +409,19 @@ private:
     int _scriptTimeLimitMs = 5000;
     // The running script chain of each tab, for Cancel.
     QHash<QString, quint64> _scriptRuns;
-    // pm.collectionVariables and pm.variables values, for this session only.
-    QHash<QString, QString> _collectionVariables;
+    // pm.variables values, for the send only.
     QHash<QString, QHash<QString, QString>> _localVariables;
+    FolderSettings _rootSettings;
     std::optional<QString> _storeProblem;
     const SecretSealer& _sealer;
     // The stored proxy password was opened (or there is none); until then it is never
     // written over, so that a key that comes back brings it back.
     bool _proxyPasswordKnown = false;
+    // The stored client certificates were read; `_clientsLocked`: some passphrase could not
+    // be opened (another key), so the stored list is never written over.
+    bool _clientsLoaded = false;
+    bool _clientsLocked = false;
+    void _loadClientCertificates();
     void _readStoreProblem();
     void _keyArrived(const QString& notice);
 

@@ -139,7 +139,8 @@ IterationData parse(const QByteArray& bytes) {
     }
     QByteArray data = bytes;
     if (data.startsWith("\xEF\xBB\xBF")) data.remove(0, 3);
-    if (data.trimmed().startsWith('[')) return parseJson(data);
+    const QByteArray start = data.trimmed().left(1);
+    if (start == "[" || start == "{") return parseJson(data);
     const QString text = QString::fromUtf8(data);
     if (text.contains(QChar::ReplacementCharacter) && !data.contains("\xEF\xBF\xBD")) {
         return IterationData{.rows = {}, .error = QStringLiteral("The file is not UTF-8 text")};

@@ -16,7 +16,7 @@ struct IterationData {
 
 namespace iteration_data {
 constexpr qsizetype kMaxBytes = 100 * 1024 * 1024;
-// JSON when the text starts with "[" (after blanks), else CSV.
+// JSON when the text starts with "[" or "{" (after blanks), else CSV.
 [[nodiscard]] IterationData parse(const QByteArray& bytes);
 // Reads the file; its error names the file when it cannot be read.
 [[nodiscard]] IterationData read(const QString& path);

@@ -173,6 +173,7 @@ QByteArray junitXml(const RunResult& result) {
     }
     xml.writeEndElement();
     xml.writeEndDocument();
+    if (!bytes.endsWith('\n')) bytes.append('\n');
     return bytes;
 }
 

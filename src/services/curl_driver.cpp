@@ -8,8 +8,11 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSocketNotifier>
+
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <new>
@@ -65,6 +68,7 @@ struct CurlTransfer {
     int probedCode = 0;         // the failure it explains
     QByteArray caBundle;        // read by libcurl while the transfer runs
     qint64 redirectMicros = 0;  // when the final hop started
+    std::optional<ClientCertificate> clientCertificate;  // the hop's, if any
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     CurlTransfer() = default;
@@ -315,25 +319,44 @@ QByteArray withoutQueryPair(const QByteArray& url, const QPair<QByteArray, QByte
     return out + url.mid(end);
 }
 
+struct UrlParts {
+    QString scheme;
+    QString host;  // lower case, without brackets
+    int port = 0;
+};
+
+UrlParts urlParts(const CurlApi& curl, const QByteArray& url) {
+    UrlParts parts;
+    CURLU* handle = curl.url();
+    if (!handle) return parts;
+    if (curl.urlSet(handle, CURLUPART_URL, url.constData(), 0) == CURLUE_OK) {
+        char* scheme = nullptr;
+        char* host = nullptr;
+        char* port = nullptr;
+        if (curl.urlGet(handle, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK)
+            parts.scheme = QString::fromUtf8(scheme).toLower();
+        if (curl.urlGet(handle, CURLUPART_HOST, &host, 0) == CURLUE_OK) {
+            parts.host = QString::fromUtf8(host).toLower();
+            if (parts.host.startsWith(u'[') && parts.host.endsWith(u']'))
+                parts.host = parts.host.mid(1, parts.host.size() - 2);
+        }
+        if (curl.urlGet(handle, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+            parts.port = QByteArray(port).toInt();
+        curl.free(scheme);
+        curl.free(host);
+        curl.free(port);
+    }
+    curl.urlCleanup(handle);
+    return parts;
+}
+
 // Sets the proxy `route` gives for `url` on `easy` (or none), with its credentials, and
 // returns the URL used (empty: direct).
 CURLcode applyProxy(const CurlApi& curl, CURL* easy, const ProxyRoute& route, const QByteArray& url,
                     QString* used) {
-    QString scheme;
-    QString host;
-    if (CURLU* handle = curl.url()) {
-        if (curl.urlSet(handle, CURLUPART_URL, url.constData(), 0) == CURLUE_OK) {
-            char* s = nullptr;
-            char* h = nullptr;
-            if (curl.urlGet(handle, CURLUPART_SCHEME, &s, 0) == CURLUE_OK)
-                scheme = QString::fromUtf8(s);
-            if (curl.urlGet(handle, CURLUPART_HOST, &h, 0) == CURLUE_OK)
-                host = QString::fromUtf8(h);
-            curl.free(s);
-            curl.free(h);
-        }
-        curl.urlCleanup(handle);
-    }
+    const UrlParts target = urlParts(curl, url);
+    const QString& scheme = target.scheme;
+    const QString& host = target.host;
     *used = route.proxyFor(scheme, host);
     // An empty proxy also keeps libcurl from reading the environment on its own: the
     // environment has been read already, by the rules the program shows.
@@ -352,6 +375,83 @@ CURLcode applyProxy(const CurlApi& curl, CURL* easy, const ProxyRoute& route, co
     // credentials came apart or in the proxy's URL.
     if (rc == CURLE_OK) rc = curl.easySetopt(easy, CURLOPT_PROXYAUTH, long(CURLAUTH_ANY));
     return rc;
+}
+
+// OpenSSL 3 reads PKCS#12 files made with RC2-40 (and other old ciphers) only through its
+// legacy provider, which libcurl does not load. It is loaded into the libcrypto libcurl
+// already uses, once, when the first PKCS#12 file is about to be read. Loading one provider
+// by name stops the default one from loading by itself, so both are loaded.
+void loadLegacyProvider() {
+    static const bool loaded = [] {
+        void* crypto = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_NOLOAD);
+        if (!crypto) return false;
+        using Load = void* (*)(void*, const char*);
+        void* symbol = dlsym(crypto, "OSSL_PROVIDER_load");
+        if (!symbol) return false;
+        const auto load = reinterpret_cast<Load>(symbol);
+        // Kept for the life of the process, as libcurl's own OpenSSL state is.
+        static void* defaultProvider = load(nullptr, "default");
+        static void* legacyProvider = load(nullptr, "legacy");
+        const bool ok = defaultProvider && legacyProvider;
+        // The handle from RTLD_NOLOAD only counts a reference; libcurl keeps the library.
+        dlclose(crypto);
+        return ok;
+    }();
+    Q_UNUSED(loaded);
+}
+
+// The client certificate for `url` (https only), set on `easy`; or none.
+CURLcode applyClientCertificate(const CurlApi& curl, CURL* easy,
+                                const QList<ClientCertificate>& clients, const QByteArray& url,
+                                std::optional<ClientCertificate>* used) {
+    used->reset();
+    if (!clients.isEmpty()) {
+        const UrlParts target = urlParts(curl, url);
+        if (target.scheme == u"https") {
+            TlsSettings lookup;
+            lookup.clients = clients;
+            *used = lookup.clientFor(target.host, target.port);
+        }
+    }
+    const auto setText = [&](CURLoption option, const QString& value) {
+        const QByteArray bytes = QFile::encodeName(value);
+        return curl.easySetopt(easy, option,
+                               value.isEmpty() ? static_cast<const char*>(nullptr)
+                                               : bytes.constData());  // libcurl copies it
+    };
+    if (!*used) {
+        CURLcode rc = curl.easySetopt(easy, CURLOPT_SSLCERT, static_cast<char*>(nullptr));
+        if (rc == CURLE_OK) rc = curl.easySetopt(easy, CURLOPT_SSLKEY, static_cast<char*>(nullptr));
+        if (rc == CURLE_OK)
+            rc = curl.easySetopt(easy, CURLOPT_KEYPASSWD, static_cast<char*>(nullptr));
+        return rc;
+    }
+    const ClientCertificate& c = **used;
+    if (c.isPkcs12()) loadLegacyProvider();
+    CURLcode rc = setText(CURLOPT_SSLCERT, c.certFile);
+    if (rc == CURLE_OK)
+        rc = curl.easySetopt(easy, CURLOPT_SSLCERTTYPE, c.isPkcs12() ? "P12" : "PEM");
+    if (rc == CURLE_OK) rc = setText(CURLOPT_SSLKEY, c.isPkcs12() ? QString() : c.keyFile);
+    if (rc == CURLE_OK) {
+        const QByteArray passphrase = c.passphrase.toUtf8();
+        rc = curl.easySetopt(
+            easy, CURLOPT_KEYPASSWD,
+            c.passphrase.isEmpty() ? static_cast<const char*>(nullptr) : passphrase.constData());
+    }
+    return rc;
+}
+
+// libcurl's words for a client certificate or key that did not open, in the user's: a
+// wrong passphrase is by far the likeliest cause.
+QString clientCertificateProblem(const ClientCertificate& c, const QByteArray& curlText) {
+    const QString file =
+        QFileInfo(c.isPkcs12() || c.keyFile.isEmpty() ? c.certFile : c.keyFile).fileName();
+    const QByteArray lower = curlText.toLower();
+    if (lower.contains("password") || lower.contains("mac verify") ||
+        lower.contains("bad decrypt") || lower.contains("private key"))
+        return u"Wrong passphrase for "_s + file;
+    return u"The client certificate "_s + file + u" could not be used: "_s +
+           QString::fromUtf8(curlText);
 }
 
 // The names of the final answer's Set-Cookie fields that the jar now holds with the value
@@ -683,6 +783,9 @@ QString CurlDriver::_applyHop(CurlTransfer* t) {
         rc = applyProxy(*_curl, easy, t->request.proxy, t->hopUrl, &proxy);
         t->details->proxy = proxy_rules::shown(proxy);
     }
+    if (rc == CURLE_OK)
+        rc = applyClientCertificate(*_curl, easy, t->request.clientCertificates, t->hopUrl,
+                                    &t->clientCertificate);
     if (t->request.timeoutSeconds > 0) {
         // The user's limit covers the whole chain of hops.
         const qint64 left = qint64(t->request.timeoutSeconds) * 1000 - t->clock.elapsed();
@@ -941,6 +1044,10 @@ void CurlDriver::_processMessages() {
                                      : QStringLiteral(
                                            "The server sent a status line longer "
                                            "than 100 KB; the response is refused");
+        } else if (t->clientCertificate && code == CURLE_SSL_CERTPROBLEM) {
+            // The certificate or key did not open here (a server's refusal is another
+            // code, said as libcurl says it).
+            result.error = clientCertificateProblem(*t->clientCertificate, t->errorBuffer);
         } else if (code == CURLE_OPERATION_TIMEDOUT && t->request.timeoutSeconds > 0) {
             // The user's limit, said in the user's terms rather than libcurl's milliseconds.
             result.error =

@@ -298,6 +298,7 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
     out.newConnection = options.newConnection;
     out.useCookieJar = options.sendCookies;
     out.caFiles = tls.caFiles;
+    out.clientCertificates = tls.clients;
     out.proxy = proxy_rules::route(proxy, options.proxy, options.proxyUrl, options.proxyBypass,
                                    environment);
     const CurlApi* curl = CurlLibrary::api();

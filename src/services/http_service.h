@@ -84,6 +84,8 @@ struct OutgoingRequest {
     std::optional<QByteArray> pinnedKey;
     // PEM files whose authorities are trusted beside the system's.
     QStringList caFiles;
+    // Client certificates by host and port; each hop shows the one for its own.
+    QList<ClientCertificate> clientCertificates;
     // The proxy each hop takes (redirects may lead to hosts the bypass list names).
     ProxyRoute proxy;
     // The most decoded body bytes held in memory; past it the exchange ends. 0: none.

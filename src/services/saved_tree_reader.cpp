@@ -12,7 +12,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-enum class Kind { list, item, request, map, keys, skip };
+enum class Kind { list, item, request, map, keys, skip, capture };
 
 // Known keys of an item and of a request, as bits, so a repeated key is seen at once.
 enum ItemKey : unsigned {
@@ -21,7 +21,10 @@ enum ItemKey : unsigned {
     kType = 4,
     kRequest = 8,
     kChildren = 16,
-    kExpanded = 32
+    kExpanded = 32,
+    // A folder's settings (FolderSettings's keys): few and small, so each is captured as a
+    // JSON value and read by the records' own reader when its entry ends.
+    kSettingsKey = 64
 };
 enum RequestKey : unsigned {
     kRName = 1,
@@ -59,6 +62,7 @@ unsigned itemKey(const std::string& k) {
     if (k == "request") return kRequest;
     if (k == "children") return kChildren;
     if (k == "isExpanded") return kExpanded;
+    if (FolderSettings::isKey(k)) return kSettingsKey;
     return 0;
 }
 
@@ -102,7 +106,10 @@ struct Frame {
     QList<OrderedMap::Entry> entries;  // of a map, in order (duplicates resolved at its end)
     QStringList keys;                  // of a list of keys
     QString mapKey;
-    int depth = 0;  // for skip: containers still open
+    int depth = 0;            // for skip: containers still open
+    Json captured;            // capture: the object or array being built; item: the settings
+    std::string capturedKey;  // capture (of an object): the key whose value comes next
+    std::string settingsKey;  // item: the settings key whose value comes next
 };
 
 class Reader final : public nlohmann::json_sax<Json> {
@@ -115,6 +122,7 @@ public:
         if (_stack.empty()) return false;
         if (_skipping()) return true;
         Frame& f = _stack.back();
+        if (_captures(f)) return _capture(Json(nullptr));
         switch (f.kind) {
             case Kind::item:
                 // Absent and null read alike for all but the two required strings.
@@ -131,6 +139,7 @@ public:
         if (_stack.empty()) return false;
         if (_skipping()) return true;
         Frame& f = _stack.back();
+        if (_captures(f)) return _capture(Json(value));
         if (f.kind == Kind::item) {
             if (f.key == kExpanded) {
                 f.item.isExpanded = value;
@@ -140,15 +149,22 @@ public:
         }
         return f.kind == Kind::request && f.key == 0;
     }
-    bool number_integer(number_integer_t) override { return _scalar(); }
-    bool number_unsigned(number_unsigned_t) override { return _scalar(); }
-    bool number_float(number_float_t, const string_t&) override { return _scalar(); }
+    bool number_integer(number_integer_t v) override {
+        return _inCapture() ? _capture(Json(v)) : _scalar();
+    }
+    bool number_unsigned(number_unsigned_t v) override {
+        return _inCapture() ? _capture(Json(v)) : _scalar();
+    }
+    bool number_float(number_float_t v, const string_t&) override {
+        return _inCapture() ? _capture(Json(v)) : _scalar();
+    }
     bool binary(binary_t&) override { return false; }
 
     bool string(string_t& value) override {
         if (_stack.empty()) return false;
         if (_skipping()) return true;
         Frame& f = _stack.back();
+        if (_captures(f)) return _capture(Json(value));
         switch (f.kind) {
             case Kind::item:
                 switch (f.key) {
@@ -257,6 +273,7 @@ public:
         if (_skipping()) return ++_stack.back().depth, true;
         if (_stack.empty()) return false;
         Frame& f = _stack.back();
+        if (_captures(f)) return _pushCapture(Json::object()), true;
         if (f.kind == Kind::list) return _push(Kind::item), true;
         if (f.kind == Kind::item && f.key == kRequest) return _push(Kind::request), true;
         if (f.kind == Kind::request && (f.key == kHeaders || f.key == kParams ||
@@ -271,12 +288,20 @@ public:
     bool end_object() override {
         Frame& f = _stack.back();
         if (f.kind == Kind::skip) return _endSkip();
+        if (f.kind == Kind::capture) return _endCapture();
         Frame done = std::move(f);
         _stack.pop_back();
         Frame& parent = _stack.back();
         switch (done.kind) {
             case Kind::item:
                 if ((done.seen & (kId | kName)) != (kId | kName)) return false;
+                if (!done.captured.is_null()) {
+                    try {
+                        done.item.settings = FolderSettings::readFrom(done.captured, _sealer);
+                    } catch (const std::exception&) {
+                        return false;  // the thorough reader names what is wrong
+                    }
+                }
                 // A request named like its entry (the usual case) shares the entry's name.
                 if (done.item.request && done.item.request->name == done.item.name)
                     done.item.request->name = done.item.name;
@@ -298,6 +323,7 @@ public:
         if (_skipping()) return ++_stack.back().depth, true;
         if (_stack.empty()) return _push(Kind::list), true;
         Frame& f = _stack.back();
+        if (_captures(f)) return _pushCapture(Json::array()), true;
         if (f.kind == Kind::item && f.key == kChildren) {
             // Each level is a list and an item; the thorough reader names a tree too deep.
             if (_stack.size() >= 2 * std::size_t(SidebarItem::kMaxDepth)) return false;
@@ -315,6 +341,7 @@ public:
     bool end_array() override {
         Frame& f = _stack.back();
         if (f.kind == Kind::skip) return _endSkip();
+        if (f.kind == Kind::capture) return _endCapture();
         if (f.kind == Kind::keys) {
             QStringList keys = std::move(f.keys);
             _stack.pop_back();
@@ -342,6 +369,10 @@ public:
             f.mapKey = _text(name, true);
             return true;
         }
+        if (f.kind == Kind::capture) {
+            f.capturedKey = name;
+            return true;
+        }
         const unsigned k = f.kind == Kind::item ? itemKey(name) : requestKey(name);
         // A key this reader does not know may be one the records do (a field added since):
         // skipping it would drop the field at the next store, so the thorough reader,
@@ -351,7 +382,12 @@ public:
         // A request key this reader does not know (a password kept apart from the URL,
         // switched-off rows, options) must not be dropped: the thorough reader knows them.
         if (k == 0 && f.kind == Kind::request) return false;
-        f.seen |= k;
+        if (f.kind == Kind::item && k == kSettingsKey) {
+            if (f.captured.contains(name)) return false;
+            f.settingsKey = name;
+        } else {
+            f.seen |= k;
+        }
         f.key = k;
         return true;
     }
@@ -386,6 +422,35 @@ private:
         }
     }
     bool _skipping() const { return !_stack.empty() && _stack.back().kind == Kind::skip; }
+    // True when the next value belongs to a captured settings value.
+    static bool _captures(const Frame& f) {
+        return f.kind == Kind::capture || (f.kind == Kind::item && f.key == kSettingsKey);
+    }
+    bool _inCapture() const { return !_stack.empty() && _captures(_stack.back()); }
+    void _pushCapture(Json value) {
+        _stack.push_back(Frame{.kind = Kind::capture});
+        _stack.back().captured = std::move(value);
+    }
+    // A whole value for the frame on top: a member of the captured object or array, or
+    // the value of the item's settings key.
+    bool _capture(Json value) {
+        Frame& f = _stack.back();
+        if (f.kind == Kind::item) {
+            if (f.captured.is_null()) f.captured = Json::object();
+            f.captured[f.settingsKey] = std::move(value);
+            f.key = 0;
+        } else if (f.captured.is_array()) {
+            f.captured.push_back(std::move(value));
+        } else {
+            f.captured[f.capturedKey] = std::move(value);
+        }
+        return true;
+    }
+    bool _endCapture() {
+        Json value = std::move(_stack.back().captured);
+        _stack.pop_back();
+        return _capture(std::move(value));
+    }
     void _push(Kind kind) { _stack.push_back(Frame{.kind = kind}); }
     bool _endSkip() {
         if (_stack.back().depth-- == 0) _stack.pop_back();

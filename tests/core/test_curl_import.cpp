@@ -262,6 +262,42 @@ private Q_SLOTS:
         QVERIFY(again.request);
         QCOMPARE(again.request->options, o);
     }
+    // -E/--cert becomes a client certificate for the URL's host and port; its passphrase
+    // never shows in a note.
+    void clientCertificate_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("place");  // empty: none
+        QTest::addColumn<QString>("certFile");
+        QTest::addColumn<QString>("keyFile");
+        QTest::addColumn<QString>("passphrase");
+        QTest::newRow("PEM and key") << u"curl --cert c.pem --key c.key https://h:8443/x"_s
+                                     << u"h:8443"_s << u"c.pem"_s << u"c.key"_s << QString();
+        QTest::newRow("passphrase after a colon")
+            << u"curl -E 'client.p12:s3cr:et' https://API.example/"_s << u"api.example"_s
+            << u"client.p12"_s << QString() << u"s3cr:et"_s;
+        QTest::newRow("escaped colon, --pass") << u"curl -E 'a\\:b.pem' --pass pw https://h/"_s
+                                               << u"h"_s << u"a:b.pem"_s << QString() << u"pw"_s;
+        QTest::newRow("Windows drive") << u"curl -E 'C:\\certs\\c.pem' https://h/"_s << u"h"_s
+                                       << u"C:\\certs\\c.pem"_s << QString() << QString();
+        QTest::newRow("P12 type, other name") << u"curl --cert-type P12 -E client.bin https://h/"_s
+                                              << QString() << QString() << QString() << QString();
+    }
+    void clientCertificate() {
+        QFETCH(QString, command);
+        QFETCH(QString, place);
+        const CurlImport imported = curl_import::parse(command);
+        QVERIFY(imported.request);
+        QCOMPARE(imported.clientCertificate.has_value(), !place.isEmpty());
+        QVERIFY(!imported.notes.join(u'\n').contains(u"s3cr"_s));
+        QVERIFY(!imported.notes.isEmpty());
+        if (place.isEmpty()) return;
+        const ClientCertificate& c = *imported.clientCertificate;
+        QCOMPARE(c.place(), place);
+        QTEST(c.certFile, "certFile");
+        QTEST(c.keyFile, "keyFile");
+        QTEST(c.passphrase, "passphrase");
+    }
+
     void proxyUserWithoutProxy() {
         const CurlImport imported = curl_import::parse(u"curl -U me:pw https://h"_s);
         QVERIFY(imported.request);

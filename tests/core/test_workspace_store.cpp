@@ -156,6 +156,19 @@ private Q_SLOTS:
             false);
         row("URL password kept apart",
             R"([{"id":"a","name":"A","request":{"url":"u@h","urlPassword":"p"}}])", false);
+        row("folder settings",
+            R"([{"id":"f","name":"F","type":"SidebarItemType.folder","children":[],)"
+            R"("isExpanded":true,"headers":{"X-A":"1","X-B":"2"},"disabledHeaders":["X-B"],)"
+            R"("auth":{"authType":"Bearer Token","authToken":"plain","apiKeyIn":"header"},)"
+            R"("preRequestScript":"pm.test('a', () => {});","testScript":"x = [1, 2]",)"
+            R"("variables":[{"name":"v","value":"1","secret":false,"enabled":true},)"
+            R"({"name":"w","value":"2","secret":false,"enabled":false}]}])",
+            true);
+        row("folder settings key repeated",
+            R"([{"id":"f","name":"F","testScript":"a","testScript":"b"}])", false);
+        row("folder header not text", R"([{"id":"f","name":"F","headers":{"X":1}}])", false);
+        row("folder variable without name",
+            R"([{"id":"f","name":"F","variables":[{"value":"1"}]}])", false);
         row("type not text reads as a request", R"([{"id":"a","name":"A","type":5}])", true);
         row("type an object", R"([{"id":"a","name":"A","type":{"k":"SidebarItemType.folder"}}])",
             true);

@@ -56,6 +56,10 @@ inline QString cookieSecret() {
 inline QString proxySecret() {
     return QStringLiteral("px-Pr0xy-Pässword-41");
 }
+// The passphrase of a client certificate (Settings → "Certificates…").
+inline QString clientCertificateSecret() {
+    return QStringLiteral("cc-P12-Passphrase-Ünï-63");
+}
 inline QString requestProxySecret() {
     return QStringLiteral("rq-Own-Pr0xy-Secret-88");
 }

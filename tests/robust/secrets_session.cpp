@@ -217,6 +217,11 @@ public:
         proxy.user = u"proxy-user"_s;
         proxy.password = proxySecret();
         provider().setProxySettings(proxy);
+        // For a port nothing listens on: stored, never used.
+        provider().setClientCertificate({.host = u"127.0.0.1"_s,
+                                         .port = 9,
+                                         .certFile = u"/nowhere/client.p12"_s,
+                                         .passphrase = clientCertificateSecret()});
         const qsizetype before = provider().tabs().size();
         action(u"New Request"_s)->trigger();
         waitUntil([&] { return provider().tabs().size() == before + 1; }, u"a new tab"_s);

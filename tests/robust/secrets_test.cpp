@@ -111,6 +111,7 @@ int main(int argc, char* argv[]) {
     fileForms += formsOf(u"cookie jar"_s, cookieSecret(), {});
     fileForms += formsOf(u"proxy settings"_s, proxySecret(), {});
     fileForms += formsOf(u"request's own proxy"_s, requestProxySecret(), {});
+    fileForms += formsOf(u"client certificate"_s, clientCertificateSecret(), {});
     fileForms.append(
         {u"environment token, Bearer header"_s, (u"Bearer "_s + environmentToken()).toUtf8()});
     QList<Form> messageForms = fileForms;

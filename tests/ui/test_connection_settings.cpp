@@ -11,6 +11,7 @@
 #include "widgets/editor/request_tabs.h"
 #include "widgets/response/response_viewer.h"
 #include "widgets/settings/certificates_dialog.h"
+#include "widgets/settings/client_certificate_dialog.h"
 #include "widgets/settings/connection_dialog.h"
 #include "widgets/settings/cookies_dialog.h"
 #include "widgets/settings/proxy_dialog.h"
@@ -45,6 +46,7 @@ private Q_SLOTS:
     void trustThisCertificateThenManageIt();
     void cookiesDialogEditsTheJar();
     void proxyDialogAndTheRequestsOwnProxy();
+    void clientCertificatesAreAddedAndRemoved();
 };
 
 void TestConnectionSettings::settingsPageWritesOnlyWhatChanged() {
@@ -355,6 +357,37 @@ void TestConnectionSettings::proxyDialogAndTheRequestsOwnProxy() {
     QCOMPARE(ws.p().response()->body, "ok");
     QCOMPARE(proxy.passed().size(), 1);
     QTRY_COMPARE(viewer.findChild<QLabel*>(u"timingProxy"_s)->text(), u"none (direct)"_s);
+}
+
+void TestConnectionSettings::clientCertificatesAreAddedAndRemoved() {
+    support::Workspace ws;
+    CertificatesDialog dialog(ws.p());
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"addClientCertificate"_s), Qt::LeftButton);
+    ClientCertificateDialog* add = nullptr;
+    QTRY_VERIFY((add = dialog.findChild<ClientCertificateDialog*>()) && add->isVisible());
+    QPushButton* ok = add->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    QVERIFY(!ok->isEnabled());  // no host, no file yet
+    QTest::keyClicks(add->findChild<QLineEdit*>(u"clientHost"_s), u"API.example"_s);
+    add->findChild<QSpinBox*>(u"clientPort"_s)->setValue(8443);
+    QTest::keyClicks(add->findChild<QLineEdit*>(u"clientCertFile"_s), u"/certs/client.p12"_s);
+    QTest::keyClicks(add->findChild<QLineEdit*>(u"clientPassphrase"_s), u"pw"_s);
+    QVERIFY(ok->isEnabled());
+    QTest::mouseClick(ok, Qt::LeftButton);
+    const ClientCertificate expected{.host = u"api.example"_s,
+                                     .port = 8443,
+                                     .certFile = u"/certs/client.p12"_s,
+                                     .passphrase = u"pw"_s};
+    QCOMPARE(ws.p().clientCertificates(), QList<ClientCertificate>{expected});
+    QTreeWidget* list = dialog.clientList();
+    QCOMPARE(list->topLevelItemCount(), 1);
+    QCOMPARE(list->topLevelItem(0)->text(0), u"api.example:8443"_s);
+    QCOMPARE(list->topLevelItem(0)->text(2), u"in the PKCS#12 file"_s);
+    list->setCurrentItem(list->topLevelItem(0));
+    QTest::mouseClick(dialog.findChild<QPushButton*>(u"removeClientCertificate"_s), Qt::LeftButton);
+    QVERIFY(ws.p().clientCertificates().isEmpty());
+    QCOMPARE(list->topLevelItemCount(), 0);
 }
 
 QTEST_MAIN(TestConnectionSettings)

@@ -6,6 +6,8 @@
 
 #include "support/loopback_server.h"
 #include "support/queued_work.h"
+#include "widgets/folder_settings/folder_settings_dialog.h"
+#include "widgets/scripts/code_editor.h"
 #include "widgets/sidebar/clear_history_dialog.h"
 #include "widgets/sidebar/history_list.h"
 #include "widgets/sidebar/history_list_model.h"
@@ -15,11 +17,13 @@
 #include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabWidget>
 
 #include <functional>
 
@@ -112,6 +116,7 @@ private Q_SLOTS:
     void contextMenuClosedWithoutChoiceChangesNothing();
     void deleteOffersUndoAndCtrlZUndoesInTheTree();
     void renameDialog();
+    void folderAndWorkspaceSettings();
     void clearHistoryDialog();
     void everyControlHasAnAccessibleName();
     void viewsFollowOnlyWhatTheyShow_data();
@@ -175,7 +180,8 @@ void TestSidebar::addMenuOpensATabOrTheFolderDialog() {
     QTest::mouseClick(panel.part<QWidget>(u"addButton"_s), Qt::LeftButton);
     QMenu* menu = fixture::openMenu();
     QVERIFY(menu);
-    QCOMPARE(fixture::entries(menu), (QStringList{u"New Request"_s, u"New Folder"_s}));
+    QCOMPARE(fixture::entries(menu),
+             (QStringList{u"New Request"_s, u"New Folder"_s, u"Workspace Settings\u2026"_s}));
     fixture::choose(menu, u"New Request"_s);
     QTRY_COMPARE(p.tabs().size(), 2);
     QCOMPARE(p.activeTabId(), p.tabs().last().id);
@@ -283,7 +289,8 @@ void TestSidebar::folderNewRequestOpensALinkedTab() {
     menu = fixture::openMenu();
     QCOMPARE(fixture::entries(menu).mid(0, 3),
              (QStringList{u"Rename"_s, u"Duplicate"_s, u"Delete"_s}));
-    QCOMPARE(fixture::entries(menu).last(), u"New Request"_s);
+    QCOMPARE(fixture::entries(menu).mid(4),
+             (QStringList{u"New Request"_s, u"Folder Settings\u2026"_s}));
     fixture::choose(menu, u"New Request"_s);
     QTRY_COMPARE(p.tabs().size(), tabsBefore + 1);
     QCOMPARE(p.activeTabId(), p.tabs().last().id);
@@ -347,6 +354,72 @@ void TestSidebar::deleteOffersUndoAndCtrlZUndoesInTheTree() {
     QTRY_COMPARE(panel.rows(), before);
     QTest::keyClick(tree, Qt::Key_Y, Qt::ControlModifier);
     QTRY_VERIFY(!panel.rows().contains(u"r1"_s));
+}
+
+// A folder's settings and the workspace's open from their menus; what is typed is stored
+// on Save, nothing on Cancel.
+void TestSidebar::folderAndWorkspaceSettings() {
+    Panel panel;
+    RequestProvider& p = *panel.provider;
+    QTest::mouseClick(panel.viewport(), Qt::RightButton, {}, panel.labelPoint(u"Alpha"_s));
+    fixture::choose(fixture::openMenu(), u"Folder Settings\u2026"_s);
+    QPointer<FolderSettingsDialog> dialog =
+        shownDialog<FolderSettingsDialog>(panel, u"folderSettingsDialog"_s);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), u"Folder Settings \u2014 Alpha"_s);
+    QStringList pages;
+    for (int i = 0; i < dialog->pages()->count(); ++i) pages.append(dialog->pages()->tabText(i));
+    QCOMPARE(pages, (QStringList{u"Headers"_s, u"Authorization"_s, u"Scripts"_s, u"Variables"_s}));
+
+    QTest::mouseClick(button(dialog, u"Add Header"_s), Qt::LeftButton);
+    QTest::keyClicks(QApplication::focusWidget(), u"X-Team"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    QTest::keyClicks(QApplication::focusWidget(), u"blue"_s);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+
+    dialog->pages()->setCurrentIndex(1);
+    auto* type = dialog->findChild<QComboBox*>(u"folderAuthType"_s);
+    QCOMPARE(type->currentText(), u"Inherit from Parent"_s);
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);  // "No Auth"
+    QTest::keyClick(type, Qt::Key_Down);  // "Basic Auth"
+    QTest::keyClick(type, Qt::Key_Down);  // "Bearer Token"
+    QCOMPARE(type->currentText(), u"Bearer Token"_s);
+    QLineEdit* token = nullptr;
+    for (QLineEdit* f : dialog->findChildren<QLineEdit*>())
+        if (f->accessibleName() == u"Token") token = f;
+    QVERIFY(token && token->isVisible());
+    QTest::keyClicks(token, u"s3cret"_s);
+
+    dialog->pages()->setCurrentIndex(2);
+    auto* before = dialog->findChildren<CodeEditor*>().first();
+    QCOMPARE(before->accessibleName(), u"Before Request"_s);
+    QTest::keyClicks(before, u"console.log(1)"_s);
+    QTest::mouseClick(button(dialog, u"Save"_s), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isNull());
+    const FolderSettings& saved = *saved_tree::find(p.savedItems(), u"alpha"_s)->settings;
+    QCOMPARE(saved.headers, OrderedMap({{u"X-Team"_s, u"blue"_s}}));
+    QCOMPARE(saved.auth.authType, u"Bearer Token"_s);
+    QCOMPARE(saved.auth.authToken, std::optional<QString>(u"s3cret"_s));
+    QCOMPARE(saved.preRequestScript, u"console.log(1)"_s);
+
+    // Below the entries: the workspace's menu. Cancel keeps everything as it was.
+    const QRect area = panel.viewport()->rect();
+    QTest::mouseClick(panel.viewport(), Qt::RightButton, {},
+                      QPoint(area.center().x(), area.bottom() - 4));
+    QMenu* menu = fixture::openMenu();
+    QVERIFY(menu);
+    QCOMPARE(fixture::entries(menu), (QStringList{u"New Folder"_s, u"Workspace Settings\u2026"_s}));
+    fixture::choose(menu, u"Workspace Settings\u2026"_s);
+    dialog = shownDialog<FolderSettingsDialog>(panel, u"folderSettingsDialog"_s);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), u"Workspace Settings"_s);
+    QCOMPARE(dialog->findChild<QComboBox*>(u"folderAuthType"_s)->currentText(), u"No Auth"_s);
+    dialog->pages()->setCurrentIndex(2);
+    QTest::keyClicks(dialog->findChildren<CodeEditor*>().last(), u"pm.test('x', () => {})"_s);
+    QTest::mouseClick(button(dialog, u"Cancel"_s), Qt::LeftButton);
+    QTRY_VERIFY(dialog.isNull());
+    QVERIFY(p.rootSettings().isEmpty());
 }
 
 void TestSidebar::renameDialog() {

@@ -127,6 +127,15 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     connect(_apiKeyInSelector, &QComboBox::activated, this, [this](int index) {
         if (index >= 0) _provider.updateApiKeyIn(_apiKeyInSelector->itemData(index).toString());
     });
+    _inheritNote = new QLabel(
+        u"Uses the authorization of the nearest folder above that has one (Folder Settings\u2026 "
+        u"in "
+        "its menu), else the workspace's."_s,
+        column);
+    _inheritNote->setObjectName(u"inheritNote"_s);
+    _inheritNote->setWordWrap(true);
+    _inheritNote->setFont(look::uiFont(13));
+    layout->addWidget(_inheritNote);
     // Variables show in the fields that are not masked.
     VariableTint::attach(_usernameField, _provider.environments());
     VariableTint::attach(_apiKeyNameField, _provider.environments());
@@ -188,6 +197,7 @@ void AuthEditor::_redraw() {
     _basicFields->setVisible(authType == u"Basic Auth"_s);
     _bearerFields->setVisible(authType == u"Bearer Token"_s);
     _apiKeyFields->setVisible(authType == u"API Key"_s);
+    _inheritNote->setVisible(authType == u"Inherit from Parent"_s);
     _apiKeyInSelector->setCurrentIndex(request.apiKeyIn == u"query"_s ? 1 : 0);
 }
 

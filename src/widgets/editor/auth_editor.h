@@ -6,6 +6,7 @@
 #include <optional>
 
 class FlatComboBox;
+class QLabel;
 class QLineEdit;
 class QWidget;
 class RequestProvider;
@@ -37,7 +38,8 @@ private:
 
     RequestProvider& _provider;
     const QStringList _authTypes{QStringLiteral("No Auth"), QStringLiteral("Basic Auth"),
-                                 QStringLiteral("Bearer Token"), QStringLiteral("API Key")};
+                                 QStringLiteral("Bearer Token"), QStringLiteral("API Key"),
+                                 QStringLiteral("Inherit from Parent")};
     std::optional<QString> _lastTabId;
     bool _isUpdating = false;
 
@@ -51,4 +53,5 @@ private:
     QLineEdit* _apiKeyNameField;
     QLineEdit* _apiKeyValueField;
     FlatComboBox* _apiKeyInSelector;
+    QLabel* _inheritNote;
 };

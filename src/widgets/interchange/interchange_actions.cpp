@@ -152,6 +152,8 @@ void importCurl(RequestProvider& provider, const QString& command, QWidget* wind
             if (provider.activeTabId() != tabId) provider.setActiveTab(tabId);
             if (setUrl) setUrl(result->request->url);
             provider.loadSample(*result->request);
+            if (result->clientCertificate)
+                provider.setClientCertificate(*result->clientCertificate);
             if (anchor) ImportNotice::show(anchor, u"Imported from cURL"_s, result->notes);
             if (done) done(QString());
         });

@@ -2,6 +2,7 @@
 
 #include "providers/request_provider.h"
 #include "widgets/common/file_dialogs.h"
+#include "widgets/settings/client_certificate_dialog.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -70,6 +71,45 @@ CertificatesDialog::CertificatesDialog(RequestProvider& provider, QWidget* paren
     caRow->addWidget(_removeCaFile);
     column->addLayout(caRow);
 
+    auto* clientCaption = new QLabel(u"C&lient certificates"_s, this);
+    clientCaption->setFont(bold);
+    column->addWidget(clientCaption);
+    _clients = new QTreeWidget(this);
+    _clients->setObjectName(u"clientCertificates"_s);
+    _clients->setAccessibleName(u"Client certificates"_s);
+    _clients->setRootIsDecorated(false);
+    _clients->setHeaderLabels({u"Host"_s, u"Certificate"_s, u"Key"_s});
+    _clients->header()->setStretchLastSection(true);
+    clientCaption->setBuddy(_clients);
+    column->addWidget(_clients, 1);
+    auto* clientRow = new QHBoxLayout;
+    auto* addClient = new QPushButton(u"Add…"_s, this);
+    addClient->setObjectName(u"addClientCertificate"_s);
+    addClient->setAccessibleName(u"Add client certificate"_s);
+    _removeClient = new QPushButton(u"Remove"_s, this);
+    _removeClient->setObjectName(u"removeClientCertificate"_s);
+    _removeClient->setAccessibleName(u"Remove client certificate"_s);
+    clientRow->addStretch(1);
+    clientRow->addWidget(addClient);
+    clientRow->addWidget(_removeClient);
+    column->addLayout(clientRow);
+    connect(addClient, &QPushButton::clicked, this, [this] {
+        auto* dialog = new ClientCertificateDialog(this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->setWindowModality(Qt::WindowModal);
+        connect(dialog, &QDialog::accepted, this,
+                [this, dialog] { _provider.setClientCertificate(dialog->certificate()); });
+        dialog->show();
+    });
+    connect(_removeClient, &QPushButton::clicked, this, [this] {
+        const QTreeWidgetItem* item = _clients->currentItem();
+        if (!item) return;
+        _provider.removeClientCertificate(item->data(0, Qt::UserRole).toString(),
+                                          item->data(0, Qt::UserRole + 1).toInt());
+    });
+    connect(_clients, &QTreeWidget::currentItemChanged, this,
+            [this] { _removeClient->setEnabled(_clients->currentItem()); });
+
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     column->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -99,7 +139,7 @@ CertificatesDialog::CertificatesDialog(RequestProvider& provider, QWidget* paren
             [this](int row) { _removeCaFile->setEnabled(row >= 0); });
     connect(&_provider, &RequestProvider::tlsSettingsChanged, this, &CertificatesDialog::_fill);
     _fill();
-    resize(720, 520);
+    resize(720, 640);
 }
 
 CertificatesDialog::~CertificatesDialog() = default;
@@ -126,4 +166,15 @@ void CertificatesDialog::_fill() {
     _caFiles->clear();
     _caFiles->addItems(tls.caFiles);
     _removeCaFile->setEnabled(false);
+    _clients->clear();
+    for (const ClientCertificate& c : _provider.clientCertificates()) {
+        auto* item = new QTreeWidgetItem(
+            _clients,
+            {c.port > 0 ? c.place() : c.place() + u" (any port)"_s, c.certFile,
+             c.isPkcs12() ? u"in the PKCS#12 file"_s
+                          : (c.keyFile.isEmpty() ? u"in the certificate file"_s : c.keyFile)});
+        item->setData(0, Qt::UserRole, c.host);
+        item->setData(0, Qt::UserRole + 1, c.port);
+    }
+    _removeClient->setEnabled(false);
 }

@@ -8,7 +8,8 @@ class QTreeWidget;
 class RequestProvider;
 
 // Settings → "Certificates…": the certificates trusted for one host each (removable) and
-// the PEM files whose authorities are trusted beside the system's (added, removed). Every
+// the PEM files whose authorities are trusted beside the system's (added, removed), and the
+// client certificates shown to hosts that ask for one (added, removed). Every
 // change goes to the provider at once.
 class CertificatesDialog final : public QDialog {
     Q_OBJECT
@@ -24,6 +25,7 @@ public:
 
     [[nodiscard]] QTreeWidget* trustedList() const { return _trusted; }
     [[nodiscard]] QListWidget* caFileList() const { return _caFiles; }
+    [[nodiscard]] QTreeWidget* clientList() const { return _clients; }
     // Adds `path` as if chosen in the file dialog.
     void addCaFile(const QString& path);
 
@@ -35,4 +37,6 @@ private:
     QPushButton* _removeTrusted;
     QListWidget* _caFiles;
     QPushButton* _removeCaFile;
+    QTreeWidget* _clients;
+    QPushButton* _removeClient;
 };

@@ -104,6 +104,10 @@ void SavedTreeView::mousePressEvent(QMouseEvent* event) {
     } else if (event->button() == Qt::RightButton && item && part == Part::label) {
         const QString id = item->id;  // the model may change under the receiver
         Q_EMIT contextMenuRequested(event->globalPosition().toPoint(), id);
+    } else if (event->button() == Qt::RightButton &&
+               (!index.isValid() || index.data(SavedTreeModel::IsDropZoneRole).toBool())) {
+        // Below the entries: the workspace root's menu.
+        Q_EMIT contextMenuRequested(event->globalPosition().toPoint(), QString());
     }
     event->accept();
 }

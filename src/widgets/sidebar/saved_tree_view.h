@@ -40,6 +40,7 @@ Q_SIGNALS:
     void folderToggled(const QString& id);
     // A request entry was opened (only entries that hold a request are).
     void requestOpened(const QString& id);
+    // `id` empty: the empty space below the entries (the workspace root).
     void contextMenuRequested(const QPoint& globalPos, const QString& id);
 
 protected:

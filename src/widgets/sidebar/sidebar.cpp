@@ -1,5 +1,7 @@
 #include "widgets/sidebar/sidebar.h"
 
+#include "widgets/folder_settings/folder_settings_dialog.h"
+
 #include "look/fonts.h"
 #include "look/icons.h"
 #include "look/logo.h"
@@ -187,7 +189,9 @@ Sidebar::Sidebar(RequestProvider& provider, QWidget* parent)
     }
     connect(_tree, &SavedTreeView::contextMenuRequested, this,
             [this](const QPoint& globalPos, const QString& id) {
-                if (const SidebarItem* item = _treeModel->itemAt(_treeModel->rowOf(id)))
+                if (id.isEmpty())
+                    _showRootMenu(globalPos);
+                else if (const SidebarItem* item = _treeModel->itemAt(_treeModel->rowOf(id)))
                     _showContextMenu(globalPos, *item);
             });
 
@@ -247,16 +251,43 @@ void Sidebar::_showAddMenu() {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addEntry(u"New Request"_s, u"request"_s);
     menu->addEntry(u"New Folder"_s, u"folder"_s);
+    menu->addEntry(u"Workspace Settings…"_s, u"workspaceSettings"_s);
+    connect(menu, &QMenu::triggered, this, [this](QAction* action) {
+        const QString value = action->data().toString();
+        _afterMenu([this, value] {
+            if (value == u"folder")
+                _showCreateFolderDialog();
+            else if (value == u"workspaceSettings")
+                showFolderSettings(QString());
+            else
+                _provider.addNewTab();
+        });
+    });
+    menu->popup(_addButton->mapToGlobal(QPoint(0, _addButton->height())));
+}
+
+void Sidebar::_showRootMenu(const QPoint& globalPos) {
+    auto* menu = new SidebarMenu(this);
+    menu->setObjectName(u"rootMenu"_s);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addEntry(u"New Folder"_s, u"folder"_s);
+    menu->addEntry(u"Workspace Settings…"_s, u"settings"_s);
     connect(menu, &QMenu::triggered, this, [this](QAction* action) {
         const QString value = action->data().toString();
         _afterMenu([this, value] {
             if (value == u"folder")
                 _showCreateFolderDialog();
             else
-                _provider.addNewTab();
+                showFolderSettings(QString());
         });
     });
-    menu->popup(_addButton->mapToGlobal(QPoint(0, _addButton->height())));
+    menu->popup(globalPos);
+}
+
+FolderSettingsDialog* Sidebar::showFolderSettings(const QString& folderId) {
+    auto* dialog = new FolderSettingsDialog(_provider, folderId, this);
+    dialog->open();
+    return dialog;
 }
 
 std::optional<QString> Sidebar::selectedEntryId() const {
@@ -277,6 +308,7 @@ void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item)
     if (item.isFolder()) {
         menu->addEntry(u"Export Collection…"_s, u"export"_s);
         menu->addEntry(u"New Request"_s, u"newRequest"_s);
+        menu->addEntry(u"Folder Settings…"_s, u"settings"_s);
     }
     // The entry as it was when the menu opened is what the choice acts on.
     connect(menu, &QMenu::triggered, this, [this, item](QAction* action) {
@@ -292,6 +324,8 @@ void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item)
                 interchange_actions::exportCollection(_provider, item.id, this);
             else if (value == u"newRequest")
                 _provider.addRequestToFolder(item.id);
+            else if (value == u"settings")
+                showFolderSettings(item.id);
         });
     });
     menu->popup(globalPos);

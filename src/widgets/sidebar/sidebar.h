@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class FolderSettingsDialog;
 class HistoryList;
 class QLabel;
 class QLineEdit;
@@ -35,6 +36,8 @@ public:
 
     // The saved entry whose row is current in the tree, if any.
     [[nodiscard]] std::optional<QString> selectedEntryId() const;
+    // Opens the settings of the folder `folderId` (empty: the workspace's), modal.
+    FolderSettingsDialog* showFolderSettings(const QString& folderId);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -44,6 +47,7 @@ private:
     void _setSelectedPane(int pane);
     void _showAddMenu();
     void _showContextMenu(const QPoint& globalPos, const SidebarItem& item);
+    void _showRootMenu(const QPoint& globalPos);
     // Deletes at once and offers "Undo" in a notice for a few seconds.
     void _delete(const SidebarItem& item);
     void _showRenameDialog(const SidebarItem& item);
