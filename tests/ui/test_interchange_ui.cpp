@@ -227,7 +227,7 @@ private Q_SLOTS:
         QVERIFY(report->findChild<QLabel*>(u"importSummary"_s)->text().contains(u"10 request"));
         QVERIFY(report->findChild<QPlainTextEdit*>(u"importNotes"_s)
                     ->toPlainText()
-                    .contains(u"form-data body not carried over"));
+                    .contains(u"digest authentication not carried over"));
         report->close();
     }
 
