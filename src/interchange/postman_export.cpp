@@ -4,12 +4,15 @@
 #include "interchange/curl_export.h"
 #include "models/form_encoding.h"
 #include "models/path_variables.h"
+#include "models/request_auth.h"
 #include "models/request_body.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QSet>
 #include <QUuid>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -104,6 +107,75 @@ QString secret(const std::optional<QString>& value, bool includeSecrets) {
     return includeSecrets || value->isEmpty() ? *value : curl_export::kPasswordPlaceholder;
 }
 
+// Postman's auth object for the auth fields of `r`; null for a type it has no form for.
+Json authOf(const RequestModel& r, bool includeSecrets) {
+    if (r.authType == u"Basic Auth") {
+        Json basic = Json::array();
+        if (r.authUsername)
+            basic.push_back(
+                {{"key", "username"}, {"value", s(*r.authUsername)}, {"type", "string"}});
+        if (r.authPassword)
+            basic.push_back({{"key", "password"},
+                             {"value", s(secret(r.authPassword, includeSecrets))},
+                             {"type", "string"}});
+        return {{"type", "basic"}, {"basic", basic}};
+    } else if (r.authType == u"Bearer Token") {
+        return {{"type", "bearer"},
+                {"bearer", Json::array({{{"key", "token"},
+                                         {"value", s(secret(r.authToken, includeSecrets))},
+                                         {"type", "string"}}})}};
+    } else if (r.authType == u"API Key") {
+        return {
+            {"type", "apikey"},
+            {"apikey",
+             Json::array({{{"key", "key"}, {"value", s(r.apiKeyName.value_or(QString()))}},
+                          {{"key", "value"}, {"value", s(secret(r.apiKeyValue, includeSecrets))}},
+                          {{"key", "in"}, {"value", s(r.apiKeyIn)}}})}};
+    } else if (r.authType == u"No Auth") {
+        return {{"type", "noauth"}};
+    }
+    return nullptr;
+}
+
+// A folder's (or the collection's) scripts as Postman's "event" list; empty when none.
+Json eventsOf(const QString& before, const QString& after) {
+    Json events = Json::array();
+    const auto event = [&events](const char* listen, const QString& source) {
+        if (source.isEmpty()) return;
+        Json exec = Json::array();
+        for (const QString& line : source.split(u'\n')) exec.push_back(s(line));
+        events.push_back(
+            {{"listen", listen}, {"script", {{"type", "text/javascript"}, {"exec", exec}}}});
+    };
+    event("prerequest", before);
+    event("test", after);
+    return events;
+}
+
+// Headers have no place on a Postman folder: they travel in the extension member.
+void settingsInto(Json& node, const FolderSettings& settings, bool includeSecrets, Json& ext) {
+    if (settings.hasAuth())
+        if (Json auth = authOf(settings.auth, includeSecrets); !auth.is_null())
+            node["auth"] = std::move(auth);
+    if (Json events = eventsOf(settings.preRequestScript, settings.testScript); !events.empty())
+        node["event"] = std::move(events);
+    if (!settings.variables.isEmpty()) {
+        Json list = Json::array();
+        for (const Variable& v : settings.variables) {
+            Json row = {{"key", s(v.name)},
+                        {"value", s(v.secret && !includeSecrets && !v.value.isEmpty()
+                                        ? curl_export::kPasswordPlaceholder
+                                        : v.value)}};
+            if (v.secret) row["type"] = "secret";
+            if (!v.enabled) row["disabled"] = true;
+            list.push_back(std::move(row));
+        }
+        node["variable"] = std::move(list);
+    }
+    if (!settings.headers.isEmpty())
+        ext["headers"] = keyValues(settings.headers, settings.disabledHeaders);
+}
+
 Json requestOf(const RequestModel& r, bool includeSecrets, Json& ext) {
     Json request = Json::object();
     request["method"] = s(r.method);
@@ -143,29 +215,13 @@ Json requestOf(const RequestModel& r, bool includeSecrets, Json& ext) {
             {"raw", s(*r.body)},
             {"options", {{"raw", {{"language", s(languageOf(r.bodyContentType))}}}}}};
     }
-    if (r.authType == u"Basic Auth") {
-        Json basic = Json::array();
-        if (r.authUsername)
-            basic.push_back(
-                {{"key", "username"}, {"value", s(*r.authUsername)}, {"type", "string"}});
-        if (r.authPassword)
-            basic.push_back({{"key", "password"},
-                             {"value", s(secret(r.authPassword, includeSecrets))},
-                             {"type", "string"}});
-        request["auth"] = {{"type", "basic"}, {"basic", basic}};
-    } else if (r.authType == u"Bearer Token") {
-        request["auth"] = {
-            {"type", "bearer"},
-            {"bearer", Json::array({{{"key", "token"},
-                                     {"value", s(secret(r.authToken, includeSecrets))},
-                                     {"type", "string"}}})}};
-    } else if (r.authType == u"API Key") {
-        request["auth"] = {
-            {"type", "apikey"},
-            {"apikey",
-             Json::array({{{"key", "key"}, {"value", s(r.apiKeyName.value_or(QString()))}},
-                          {{"key", "value"}, {"value", s(secret(r.apiKeyValue, includeSecrets))}},
-                          {{"key", "in"}, {"value", s(r.apiKeyIn)}}})}};
+    if (r.authType == request_auth::kInherit) {
+        // No "auth": Postman's own way of taking the folder's.
+        ext["authType"] = s(r.authType);
+    } else if (Json auth = authOf(r, includeSecrets);
+               !auth.is_null() &&
+               !(r.authType == u"No Auth" && (r.authUsername || r.authPassword))) {
+        request["auth"] = std::move(auth);
     } else {
         request["auth"] = {{"type", "noauth"}};
         if (r.authType != u"No Auth" || r.authUsername || r.authPassword) {
@@ -190,19 +246,12 @@ Json itemsOf(const QList<SidebarItem>& items, bool includeSecrets) {
         if (item.isFolder()) {
             entry["item"] = itemsOf(item.children.value_or(QList<SidebarItem>()), includeSecrets);
             ext["isExpanded"] = item.isExpanded;
+            settingsInto(entry, *item.settings, includeSecrets, ext);
         } else {
             const RequestModel request = item.request.value_or(RequestModel{});
-            Json events = Json::array();
-            const auto event = [&events](const char* listen, const QString& source) {
-                if (source.isEmpty()) return;
-                Json exec = Json::array();
-                for (const QString& line : source.split(u'\n')) exec.push_back(s(line));
-                events.push_back({{"listen", listen},
-                                  {"script", {{"type", "text/javascript"}, {"exec", exec}}}});
-            };
-            event("prerequest", request.preRequestScript);
-            event("test", request.testScript);
-            if (!events.empty()) entry["event"] = events;
+            if (Json events = eventsOf(request.preRequestScript, request.testScript);
+                !events.empty())
+                entry["event"] = std::move(events);
             entry["request"] = requestOf(request, includeSecrets, ext);
             entry["response"] = Json::array();
         }
@@ -214,8 +263,18 @@ Json itemsOf(const QList<SidebarItem>& items, bool includeSecrets) {
 
 }  // namespace
 
+bool hasSecrets(const FolderSettings& settings) {
+    const RequestModel& a = settings.auth;
+    return (a.authPassword && !a.authPassword->isEmpty()) ||
+           (a.authToken && !a.authToken->isEmpty()) ||
+           (a.apiKeyValue && !a.apiKeyValue->isEmpty()) ||
+           std::any_of(settings.variables.cbegin(), settings.variables.cend(),
+                       [](const Variable& v) { return v.secret && !v.value.isEmpty(); });
+}
+
 bool hasSecrets(const QList<SidebarItem>& items) {
     for (const SidebarItem& item : items) {
+        if (hasSecrets(*item.settings)) return true;
         if (item.request &&
             ((item.request->authPassword && !item.request->authPassword->isEmpty()) ||
              curl_export::hasSecrets(*item.request)))
@@ -225,13 +284,17 @@ bool hasSecrets(const QList<SidebarItem>& items) {
     return false;
 }
 
-QByteArray collection(const QString& name, const QList<SidebarItem>& items, bool includeSecrets) {
+QByteArray collection(const QString& name, const QList<SidebarItem>& items, bool includeSecrets,
+                      const FolderSettings& settings) {
     Json doc = Json::object();
     doc["info"] = {
         {"_postman_id", s(QUuid::createUuid().toString(QUuid::WithoutBraces))},
         {"name", s(name)},
         {"schema", "https://schema.getpostman.com/json/collection/v2.1.0/collection.json"}};
     doc["item"] = itemsOf(items, includeSecrets);
+    Json ext = Json::object();
+    settingsInto(doc, settings, includeSecrets, ext);
+    if (!ext.empty()) doc[collection_extension::kKey] = std::move(ext);
     const std::string text = doc.dump(2, ' ', false, Json::error_handler_t::replace);
     return QByteArray(text.data(), qsizetype(text.size()));
 }

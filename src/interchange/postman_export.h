@@ -14,8 +14,13 @@
 // `includeSecrets`; otherwise as "<password>".
 namespace postman_export {
 
+// `settings` are the collection's own (the exported folder's, or the workspace's): its
+// scripts, auth and variables as Postman's, its headers in the extension member; each
+// folder's the same way.
 [[nodiscard]] QByteArray collection(const QString& name, const QList<SidebarItem>& items,
-                                    bool includeSecrets);
+                                    bool includeSecrets, const FolderSettings& settings = {});
+// The folder settings hold a secret (auth, or a secret variable with a value).
+[[nodiscard]] bool hasSecrets(const FolderSettings& settings);
 
 // Any request below `items` holds a secret.
 [[nodiscard]] bool hasSecrets(const QList<SidebarItem>& items);

@@ -3,6 +3,7 @@
 #include "interchange/collection_extension.h"
 #include "models/identifiers.h"
 #include "models/path_variables.h"
+#include "models/request_auth.h"
 #include "models/request_body.h"
 
 #include <nlohmann/json.hpp>
@@ -165,8 +166,9 @@ class Reader final {
 public:
     PostmanImport result;
 
-    SidebarItem folder(const Json& node, const QString& name, const QString& where,
-                       const Auth& inherited, int depth) {
+    // `inherited`: a folder above gives auth (a request without its own then inherits it).
+    SidebarItem folder(const Json& node, const QString& name, const QString& where, bool inherited,
+                       int depth) {
         SidebarItem f{.id = identifiers::newId(),
                       .name = name,
                       .type = SidebarItemType::folder,
@@ -177,12 +179,28 @@ public:
                 expanded && expanded->is_boolean())
                 f.isExpanded = expanded->get<bool>();
         if (depth == 1) {
-            _collection = &node;
-            takeVariables(node);
+            // Also handed back on their own, for a runner that takes them without the tree.
+            result.variables = variablesOf(node);
         }
-        noteLevel(node, where);
-        Auth auth = readAuth(member(node, "auth"));
-        if (auth.type.isEmpty()) auth = inherited;
+        noteLevel(node, where, true);
+        // The folder's (or collection's) scripts, auth and variables become its settings.
+        FolderSettings settings;
+        settings.preRequestScript = scriptOf(node, "prerequest");
+        settings.testScript = scriptOf(node, "test");
+        settings.variables = variablesOf(node);
+        // Headers of a folder travel in the program's own member (Postman has none there).
+        if (const Json* ext = member(node, collection_extension::kKey); ext && ext->is_object())
+            if (const Json* h = member(*ext, "headers"); h && h->is_array())
+                settings.headers = OrderedMap::fromSwitchable(rows(h), &settings.disabledHeaders,
+                                                              Qt::CaseInsensitive);
+        const Auth auth = readAuth(member(node, "auth"));
+        if (!auth.type.isEmpty()) {
+            RequestModel a;
+            if (applyAuth(auth, a, where, false)) settings.auth = request_auth::authOnly(a);
+        }
+        f.settings = settings;
+        const bool passesAuth =
+            settings.hasAuth() ? settings.auth.authType != u"No Auth"_s : inherited;
         const Json* items = member(node, "item");
         if (!items || !items->is_array()) return f;
         QList<SidebarItem> children;
@@ -200,9 +218,9 @@ public:
                     result.notes.append(childWhere + u": nested too deep, skipped"_s);
                     continue;
                 }
-                children.append(folder(child, childName, childWhere, auth, depth + 1));
+                children.append(folder(child, childName, childWhere, passesAuth, depth + 1));
             } else if (const Json* request = member(child, "request")) {
-                children.append(requestItem(child, *request, childName, childWhere, auth));
+                children.append(requestItem(child, *request, childName, childWhere, passesAuth));
             } else {
                 result.notes.append(childWhere + u": neither a folder nor a request, skipped"_s);
             }
@@ -212,22 +230,54 @@ public:
     }
 
 private:
-    const Json* _collection = nullptr;  // its variables go into `variables`
-
-    // The collection's own variables, for an environment of its name. Postman has no
-    // secret flag on them except the "secret" type.
-    void takeVariables(const Json& node) {
+    // A collection's or folder's variables. Postman has no secret flag on them except the
+    // "secret" type.
+    static QList<Variable> variablesOf(const Json& node) {
+        QList<Variable> out;
         const Json* vars = member(node, "variable");
-        if (!vars || !vars->is_array()) return;
+        if (!vars || !vars->is_array()) return out;
         for (const Json& v : *vars) {
             const std::optional<QString> key = textOf(v, "key");
             if (!key || key->isEmpty()) continue;
-            result.variables.append(
+            out.append(
                 Variable{.name = *key,
                          .value = textOf(v, "value").value_or(QString()),
                          .secret = textOf(v, "type") == u"secret"_s,
                          .enabled = !(member(v, "disabled") && *member(v, "disabled") == true)});
         }
+        return out;
+    }
+
+    // `request`'s auth from Postman's; false (and a note) for a type with no place here.
+    bool applyAuth(const Auth& auth, RequestModel& request, const QString& where,
+                   bool ownAuthorizationHeader) {
+        if (auth.type == u"basic") {
+            request.authType = u"Basic Auth"_s;
+            request.authUsername = auth.values.value(u"username"_s);
+            request.authPassword = auth.values.value(u"password"_s);
+        } else if (auth.type == u"bearer") {
+            if (ownAuthorizationHeader) {
+                result.notes.append(where +
+                                    u": bearer token left out, an Authorization header "
+                                    "is given"_s);
+                return false;
+            }
+            request.authType = u"Bearer Token"_s;
+            request.authToken = auth.values.value(u"token"_s).value_or(QString());
+        } else if (auth.type == u"apikey") {
+            request.authType = u"API Key"_s;
+            request.apiKeyName = auth.values.value(u"key"_s).value_or(QString());
+            request.apiKeyValue = auth.values.value(u"value"_s).value_or(QString());
+            request.apiKeyIn = auth.values.value(u"in"_s) == u"query"_s ? u"query"_s : u"header"_s;
+        } else if (auth.type == u"noauth") {
+            request.authType = u"No Auth"_s;
+        } else {
+            result.notes.append(
+                where + u": "_s + auth.type +
+                u" authentication not carried over (only Basic, Bearer and API key)"_s);
+            return false;
+        }
+        return true;
     }
 
     // The source of the node's script for `listen` ("prerequest", "test"): its "exec"
@@ -257,7 +307,7 @@ private:
         return text.trimmed().isEmpty() ? QString() : text;
     }
 
-    // `scriptsKept`: a request's own scripts are carried over, so they are not noted.
+    // `scriptsKept`: prerequest and test scripts are carried over, so they are not noted.
     void noteLevel(const Json& node, const QString& where, bool scriptsKept = false) {
         if (const Json* events = member(node, "event"); events && events->is_array()) {
             for (const Json& e : *events) {
@@ -275,23 +325,27 @@ private:
                                         u" not carried over (scripts are not supported)"_s);
             }
         }
-        if (const Json* vars = member(node, "variable");
-            vars && vars->is_array() && &node != _collection) {
+    }
+
+    // A request's own variables have no place (a folder's and the collection's do).
+    void noteRequestVariables(const Json& node, const QString& where) {
+        if (const Json* vars = member(node, "variable"); vars && vars->is_array()) {
             for (const Json& v : *vars) {
                 const std::optional<QString> key = textOf(v, "key");
                 if (!key) continue;
-                result.notes.append(
-                    where + u": variable "_s + *key +
-                    u" not carried over (only the collection's own variables make an environment); {{"_s +
-                    *key + u"}} is left as typed"_s);
+                result.notes.append(where + u": variable "_s + *key +
+                                    u" not carried over (variables of a request have no place; "
+                                    "the folder's and the collection's do); {{"_s +
+                                    *key + u"}} is left as typed"_s);
             }
         }
     }
 
     SidebarItem requestItem(const Json& item, const Json& r, const QString& name,
-                            const QString& where, const Auth& inherited) {
+                            const QString& where, bool inherited) {
         ++result.requestCount;
         noteLevel(item, where, true);
+        noteRequestVariables(item, where);
         RequestModel request;
         request.name = name;
         request.preRequestScript = scriptOf(item, "prerequest");
@@ -359,31 +413,13 @@ private:
         body(r, where, request);
         if (hasHeader(u"content-type")) request.bodyContentType.clear();
 
-        Auth auth = readAuth(member(r, "auth"));
-        if (auth.type.isEmpty()) auth = inherited;
-        if (auth.type == u"basic") {
-            request.authType = u"Basic Auth"_s;
-            request.authUsername = auth.values.value(u"username"_s);
-            request.authPassword = auth.values.value(u"password"_s);
-        } else if (auth.type == u"bearer") {
-            if (hasHeader(u"authorization")) {
-                result.notes.append(where +
-                                    u": bearer token left out, an Authorization header "
-                                    "is given"_s);
-            } else {
-                request.authType = u"Bearer Token"_s;
-                request.authToken = auth.values.value(u"token"_s).value_or(QString());
-            }
-        } else if (auth.type == u"apikey") {
-            request.authType = u"API Key"_s;
-            request.apiKeyName = auth.values.value(u"key"_s).value_or(QString());
-            request.apiKeyValue = auth.values.value(u"value"_s).value_or(QString());
-            request.apiKeyIn = auth.values.value(u"in"_s) == u"query"_s ? u"query"_s : u"header"_s;
-        } else if (!auth.type.isEmpty() && auth.type != u"noauth") {
-            result.notes.append(
-                where + u": "_s + auth.type +
-                u" authentication not carried over (only Basic, Bearer and API key)"_s);
-        }
+        // No auth of its own: the folders' (Postman's default), unless the request gives
+        // its own Authorization header.
+        const Auth auth = readAuth(member(r, "auth"));
+        if (!auth.type.isEmpty())
+            applyAuth(auth, request, where, hasHeader(u"authorization"));
+        else if (inherited && !hasHeader(u"authorization"))
+            request.authType = request_auth::kInherit;
         request.headers = headers;
 
         if (const Json* ext = member(item, collection_extension::kKey); ext && ext->is_object())
@@ -532,7 +568,7 @@ PostmanImport parse(const QByteArray& json) {
     if (!schema.isEmpty() && !schema.contains(u"v2.1") && !schema.contains(u"v2.0"))
         reader.result.notes.append(u"Schema "_s + schema + u": read as v2.1"_s);
     const QString name = textOr(*info, "name", u"Imported collection"_s);
-    SidebarItem folder = reader.folder(doc, name, name, Auth{}, 1);
+    SidebarItem folder = reader.folder(doc, name, name, false, 1);
     out = std::move(reader.result);
     out.folder = std::move(folder);
     return out;

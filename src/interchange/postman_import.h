@@ -10,11 +10,13 @@
 #include <optional>
 
 // A Postman collection (format v2.1 or v2.0) read into one folder of the saved tree,
-// named after the collection, with its folders and requests in order. What a request
-// cannot hold (scripts, multipart bodies, auth types other than Basic, Bearer and API key,
-// variables of folders and requests) is named in `notes`, each with where it was. Every
-// entry gets a fresh id. The collection's own variables come back in `variables`, for an
-// environment named after the collection.
+// named after the collection, with its folders and requests in order. The collection's and
+// each folder's prerequest and test scripts, auth and variables become that folder's
+// settings (a request without auth of its own inherits its folders'). What has no place
+// (other scripts, multipart bodies, auth types other than Basic, Bearer and API key,
+// variables of a request) is named in `notes`, each with where it was. Every entry gets a
+// fresh id. The collection's own variables also come back in `variables`, for a runner
+// that takes them apart from the tree.
 //
 // The text is untrusted: any bytes give either a folder or an error, never a crash or a
 // hang; nesting deeper than the saved tree allows and texts over kMaxBytes are refused.

@@ -31,6 +31,7 @@ enum class TabField : quint32 {
     authToken = 1u << 14,
     apiKey = 1u << 15,         // its name, value or place
     options = 1u << 16,        // redirects, HTTP version, TLS verification, connection
+    authDetails = 1u << 19,    // the NTLM domain, the AWS region and service
     scripts = 1u << 20,        // the request's Before Request or After Response script
     scriptResults = 1u << 21,  // the tests, console and errors of the last send's scripts
     // The body's kind or the fields of a kind other than typed text: form fields,
@@ -45,7 +46,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TabFields)
 
 namespace tab_fields {
 inline constexpr TabFields kAuth = TabFields(TabField::authType) | TabField::authUsername |
-                                   TabField::authPassword | TabField::authToken | TabField::apiKey;
+                                   TabField::authPassword | TabField::authToken | TabField::apiKey |
+                                   TabField::authDetails;
 inline constexpr TabFields kExchange =
     TabFields(TabField::loading) | TabField::response | TabField::error | TabField::scriptResults;
 // Everything but the exchange, the link and the marker: the request itself.

@@ -146,6 +146,7 @@ public:
     void updateApiKeyValue(const QString& value);
     // "header" or "query".
     void updateApiKeyIn(const QString& place);
+    void updateAuthDetails(const AuthDetails& details);
     void updatePreRequestScript(const QString& source);
     void updateTestScript(const QString& source);
     // Redirects, HTTP version, TLS verification and connection reuse of this request.

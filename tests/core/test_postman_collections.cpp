@@ -3,9 +3,11 @@
 // and export followed by import giving the same requests back.
 #include "interchange/postman_export.h"
 #include "interchange/postman_import.h"
+#include "models/request_auth.h"
 #include "models/request_body.h"
 #include "models/saved_tree.h"
 #include "providers/request_provider.h"
+#include "scripting/folder_chain.h"
 #include "services/password_protector.h"
 #include "support/test_data.h"
 #include "support/workspace.h"
@@ -145,8 +147,12 @@ private Q_SLOTS:
         QTEST(headerLines(r), "headers");
         QTEST(bodyOf(r), "body");
         QTEST(r.bodyContentType, "contentType");
-        QTEST(QString(r.authType + (r.authUsername ? u' ' + *r.authUsername : QString()) +
-                      (r.authPassword ? u' ' + *r.authPassword : QString())),
+        // The auth that is sent: a request without its own takes its folders'.
+        const RequestModel sent =
+            folder_chain::apply({}, folder_chain::ancestors({*imported.folder}, item->id), r)
+                .request;
+        QTEST(QString(sent.authType + (sent.authUsername ? u' ' + *sent.authUsername : QString()) +
+                      (sent.authPassword ? u' ' + *sent.authPassword : QString())),
               "auth");
     }
 
@@ -167,15 +173,26 @@ private Q_SLOTS:
         QCOMPARE(imported.requestCount, 10);
         const QString report = imported.notes.join(u'\n');
         for (const QString& expected :
-             {u"Shop API: pre-request script not carried over"_s,
-              u"Shop API / Products: variable page not carried over"_s,
-              u"Shop API / Products / List products: 1 saved example response"_s,
+             {u"Shop API / Products / List products: 1 saved example response"_s,
               u"Shop API / Bodies / Digest: digest authentication not carried over"_s}) {
             QVERIFY2(report.contains(expected), qPrintable(expected + u"\nnot in:\n"_s + report));
         }
-        // A request's own scripts are carried over, so the report does not list them; the
-        // collection's are (they have no place yet).
-        QVERIFY(!report.contains(u"Create product (json): test script"_s));
+        // Scripts, auth and variables of requests, folders and the collection are carried
+        // over, so the report does not list them.
+        QVERIFY2(!report.contains(u"script not carried over"_s), qPrintable(report));
+        QVERIFY2(!report.contains(u"variable page"_s), qPrintable(report));
+        const FolderSettings& collection = *imported.folder->settings;
+        QCOMPARE(collection.preRequestScript, u"pm.variables.set('t', Date.now());"_s);
+        QCOMPARE(collection.auth.authType, u"Basic Auth"_s);
+        QCOMPARE(collection.variables,
+                 (QList<Variable>{
+                     Variable{.name = u"baseUrl"_s, .value = u"https://api.example.com"_s}}));
+        const FolderSettings& products = *at(*imported.folder, u"Products"_s)->settings;
+        QCOMPARE(products.auth.authToken, std::optional<QString>(u"tok-123"_s));
+        QCOMPARE(products.variables,
+                 (QList<Variable>{Variable{.name = u"page"_s, .value = u"1"_s}}));
+        QCOMPARE(at(*imported.folder, u"Products/List products"_s)->request->authType,
+                 request_auth::kInherit);
         const SidebarItem* created =
             at(*imported.folder, u"Products/Nested/Create product (json)"_s);
         QVERIFY(created);
@@ -188,7 +205,22 @@ private Q_SLOTS:
         QVERIFY2(back.folder, qPrintable(back.error));
         QCOMPARE(at(*back.folder, u"Products/Nested/Create product (json)"_s)->request->testScript,
                  created->request->testScript);
-        // The collection's own variables are kept for an environment of its name.
+        // Folder settings go out and come back too (headers in the program's own member).
+        SidebarItem shop = *imported.folder;
+        QList<SidebarItem> kids = *shop.children;
+        FolderSettings withHeaders = *kids[0].settings;
+        withHeaders.headers = {{u"X-Team"_s, u"a"_s}, {u"X-Off"_s, u"b"_s}};
+        withHeaders.disabledHeaders = {u"X-Off"_s};
+        withHeaders.testScript = u"pm.test('folder', () => {});\nconsole.log(1);"_s;
+        kids[0] = kids[0].copyWith({.settings = withHeaders});
+        const PostmanImport again = postman_import::parse(
+            postman_export::collection(u"Shop API"_s, kids, true, collection));
+        QVERIFY2(again.folder, qPrintable(again.error));
+        QCOMPARE(*again.folder->settings, collection);
+        QCOMPARE(*at(*again.folder, u"Products"_s)->settings, withHeaders);
+        QCOMPARE(at(*again.folder, u"Products/List products"_s)->request->authType,
+                 request_auth::kInherit);
+        // The collection's own variables are also handed back apart, for a runner.
         QCOMPARE(imported.variables,
                  (QList<Variable>{
                      Variable{.name = u"baseUrl"_s, .value = u"https://api.example.com"_s}}));

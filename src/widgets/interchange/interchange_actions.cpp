@@ -115,14 +115,18 @@ QString fileNameFor(const QString& name, const QString& suffix) {
 struct ExportSource {
     QString name;
     QList<SidebarItem> items;
+    FolderSettings settings;  // the collection's own: the folder's, or the workspace's
 };
 
 std::optional<ExportSource> exportSource(const RequestProvider& provider,
                                          const std::optional<QString>& folderId) {
-    if (!folderId) return ExportSource{u"Brindlewick API Editor"_s, provider.savedItems()};
+    if (!folderId)
+        return ExportSource{u"Brindlewick API Editor"_s, provider.savedItems(),
+                            provider.rootSettings()};
     const SidebarItem* folder = saved_tree::find(provider.savedItems(), *folderId);
     if (!folder || !folder->isFolder()) return std::nullopt;
-    return ExportSource{folder->name, folder->children.value_or(QList<SidebarItem>())};
+    return ExportSource{folder->name, folder->children.value_or(QList<SidebarItem>()),
+                        *folder->settings};
 }
 
 }  // namespace
@@ -269,16 +273,16 @@ void importCollectionFile(RequestProvider& provider, const QString& path, QWidge
                 return;
             }
             if (result->folder) {
+                // The collection's variables are the folder's collection variables.
                 provider.addImportedFolder(*result->folder);
-                if (!result->variables.isEmpty())
-                    provider.environments().addEnvironment(result->folder->name, result->variables);
                 if (anchor) {
                     QString summary = u"Imported \u201c%1\u201d: %2 request(s)."_s.arg(
                         result->folder->name, QString::number(result->requestCount));
                     if (!result->variables.isEmpty())
                         summary +=
-                            u" Its %1 variable(s) are in the new environment \u201c%2\u201d."_s.arg(
-                                QString::number(result->variables.size()), result->folder->name);
+                            u" Its %1 variable(s) are the folder\u2019s collection variables "
+                            u"(Folder Settings\u2026)."_s.arg(
+                                QString::number(result->variables.size()));
                     (new ImportReportDialog(summary, result->notes, anchor))->open();
                 }
             } else if (anchor) {
@@ -340,7 +344,7 @@ void exportCollection(RequestProvider& provider, const std::optional<QString>& f
     const std::optional<ExportSource> source = exportSource(provider, folderId);
     if (!source) return;
     bool includeSecrets = false;
-    if (postman_export::hasSecrets(source->items)) {
+    if (postman_export::hasSecrets(source->items) || postman_export::hasSecrets(source->settings)) {
         const std::optional<bool> answer = askAboutSecrets(parent, u"Export Collection"_s);
         if (!answer) return;
         includeSecrets = *answer;
@@ -362,7 +366,8 @@ QString exportCollectionFile(const RequestProvider& provider,
                              bool includeSecrets) {
     const std::optional<ExportSource> source = exportSource(provider, folderId);
     if (!source) return u"The folder is gone."_s;
-    return writeFile(path, postman_export::collection(source->name, source->items, includeSecrets));
+    return writeFile(path, postman_export::collection(source->name, source->items, includeSecrets,
+                                                      source->settings));
 }
 
 void exportHistory(RequestProvider& provider, QWidget* parent) {
