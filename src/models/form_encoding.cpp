@@ -94,6 +94,7 @@ std::optional<OrderedMap> fieldsOf(const QString& body) {
     QList<OrderedMap::Entry> entries;
     Fields again;
     for (const auto& [name, value] : decode(bytes)) {
+        if (name.isEmpty()) return std::nullopt;  // a row without a name is never sent
         entries.append({QString::fromUtf8(name), QString::fromUtf8(value)});
         again.append({entries.last().first.toUtf8(), entries.last().second.toUtf8()});
     }

@@ -29,8 +29,9 @@ using Fields = QList<QPair<QByteArray, QByteArray>>;
 // Sets `name` in place when present, else appends it.
 void set(Fields& fields, const QByteArray& name, const QByteArray& value);
 
-// The fields of `body` when encoding them gives `body` back byte for byte (each name once,
-// UTF-8 text, the encoding's own spelling); nullopt otherwise. An empty body has none.
+// The fields of `body` when encoding them gives `body` back byte for byte (each name once
+// and not empty, UTF-8 text, the encoding's own spelling); nullopt otherwise. An empty
+// body has none.
 [[nodiscard]] std::optional<OrderedMap> fieldsOf(const QString& body);
 
 }  // namespace form_encoding

@@ -160,8 +160,10 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     auto* column = new QVBoxLayout();
     column->setSpacing(0);
     row->addLayout(column, 1);
-    column->addWidget(new RequestTabBar(requestProvider, this));
+    auto* tabBar = new RequestTabBar(requestProvider, this);
+    column->addWidget(tabBar);
     _panel = new RequestPanel(requestProvider, requestProvider.environments(), this);
+    connect(tabBar, &RequestTabBar::sendAndSaveRequested, _panel, &RequestPanel::sendAndSaveToFile);
     // The Save dialog offers the folder of the entry selected in the side panel first: the
     // folder itself, or the one that holds the selected request.
     _panel->setDefaultSaveFolder([this]() -> std::optional<QString> {
