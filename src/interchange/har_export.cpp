@@ -92,6 +92,7 @@ Json requestOf(const RequestModel& r, bool includeSecrets) {
     } else if (r.bodyKind == request_body::kMultipart) {
         Json params = Json::array();
         for (const MultipartPart& part : sent.multipartParts) {
+            if (!part.enabled) continue;
             Json param = {{"name", s(part.name)}};
             if (part.isFile) {
                 param["fileName"] = s(QFileInfo(part.value).fileName());
