@@ -2,6 +2,7 @@
 
 #include "interchange/postman_import.h"
 #include "models/environment_set.h"
+#include "models/folder_settings.h"
 #include "models/json_read_error.h"
 #include "runner/iteration_data.h"
 #include "runner/run_plan.h"
@@ -31,6 +32,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr int kKeyringWaitMs = 60000;
+// The window's key for the workspace root's settings (RequestProvider, which the command
+// line does not link).
+const QString kWorkspaceSettingsKey = QStringLiteral("workspace_settings");
 
 CliRun failure(const QString& why, int code = 2) {
     CliRun run;
@@ -180,12 +184,28 @@ CliRun load(const CliOptions& o, const Store& store) {
                                    .arg(prefs->textPath(workspace_keys::kSaved), e.message()));
             }
         }
+        // The workspace's own headers, auth, scripts and variables, under every request.
+        FolderSettings root;
+        if (const std::optional<QByteArray> rootText = prefs->readText(kWorkspaceSettingsKey)) {
+            awaitKey(*sealer, *rootText);
+            try {
+                const Json json = Json::parse(rootText->cbegin(), rootText->cend());
+                json_read::requireObject(json, QString());
+                root = FolderSettings::readFrom(json, *sealer);
+            } catch (const Json::exception&) {
+                return failure(QStringLiteral("The workspace settings in %1 are not valid JSON")
+                                   .arg(prefs->textPath(kWorkspaceSettingsKey)));
+            } catch (const JsonReadError& e) {
+                return failure(QStringLiteral("The workspace settings in %1 cannot be read: %2")
+                                   .arg(prefs->textPath(kWorkspaceSettingsKey), e.message()));
+            }
+        }
         const QString path = o.source.trimmed();
         std::optional<RunPlan> plan;
         if (path == u"/" || path.isEmpty()) {
-            plan = run_plan::forFolder(tree, {}, QStringLiteral("Saved requests"));
+            plan = run_plan::forFolder(tree, {}, QStringLiteral("Saved requests"), root);
         } else if (const SidebarItem* folder = run_plan::findPath(tree, path)) {
-            plan = run_plan::forFolder(tree, folder->id);
+            plan = run_plan::forFolder(tree, folder->id, {}, root);
         }
         if (!plan) {
             QStringList top;

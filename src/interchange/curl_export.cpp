@@ -50,8 +50,19 @@ bool hasProxyPassword(const RequestModel& request) {
            !proxy_rules::split(request.options.proxyUrl).password.isEmpty();
 }
 
+// Digest, NTLM and AWS go as curl's own options with -u.
+bool libcurlAuthApplies(const RequestModel& r) {
+    return (r.authType == u"Digest Auth" || r.authType == u"NTLM Auth" ||
+            r.authType == u"AWS Signature") &&
+           r.authUsername && !r.authUsername->isEmpty();
+}
+
 bool hasSecrets(const RequestModel& request) {
     if (hasProxyPassword(request)) return true;
+    if (libcurlAuthApplies(request))
+        return (request.authPassword && !request.authPassword->isEmpty()) ||
+               (request.authType == u"AWS Signature" && request.authToken &&
+                !request.authToken->isEmpty());
     if (request.authType == u"Bearer Token")
         return request.authToken && !request.authToken->isEmpty();
     if (request.authType == u"API Key")
@@ -151,6 +162,28 @@ QString command(const RequestModel& request, bool includeSecrets) {
     for (const auto& [name, value] : headers) {
         const QString line = value.isEmpty() ? QString(name + u';') : QString(name + u": " + value);
         parts.append(u"-H "_s + quoted(line));
+    }
+    if (libcurlAuthApplies(request)) {
+        const QString& type = request.authType;
+        QString name = *request.authUsername;
+        if (type == u"Digest Auth") {
+            parts.append(u"--digest"_s);
+        } else if (type == u"NTLM Auth") {
+            parts.append(u"--ntlm"_s);
+            if (!request.authDetails.domain.isEmpty())
+                name = request.authDetails.domain + u'\\' + name;
+        } else {
+            QString scope = u"aws:amz"_s;
+            if (!request.authDetails.awsRegion.isEmpty()) {
+                scope += u':' + request.authDetails.awsRegion;
+                if (!request.authDetails.awsService.isEmpty())
+                    scope += u':' + request.authDetails.awsService;
+            }
+            parts.append(u"--aws-sigv4 "_s + quoted(scope));
+        }
+        const QString password = request.authPassword.value_or(QString());
+        user =
+            name + u':' + (includeSecrets || password.isEmpty() ? password : kPasswordPlaceholder);
     }
     if (!user.isEmpty()) parts.append(u"-u "_s + quoted(user));
     // The request's own proxy choice; one that follows the settings writes nothing, as

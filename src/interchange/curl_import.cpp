@@ -46,6 +46,9 @@ enum class Effect {
     http2Prior,
     proxy,
     proxyUser,
+    digest,
+    ntlm,
+    awsSigV4,
     cert,
     certType,
     key,
@@ -158,12 +161,12 @@ const Option kOptions[] = {
     {"speed-time", 'y', true, Effect::notCarried, kTransport},
     {"proto", 0, true, Effect::notCarried, kTransport},
     {"proto-redir", 0, true, Effect::notCarried, kTransport},
-    {"digest", 0, false, Effect::notCarried, "only Basic authentication is supported"},
-    {"ntlm", 0, false, Effect::notCarried, "only Basic authentication is supported"},
+    {"digest", 0, false, Effect::digest},
+    {"ntlm", 0, false, Effect::ntlm},
     {"negotiate", 0, false, Effect::notCarried, "only Basic authentication is supported"},
     {"anyauth", 0, false, Effect::notCarried, "only Basic authentication is supported"},
     {"oauth2-bearer", 0, true, Effect::notCarried, "add an Authorization header instead"},
-    {"aws-sigv4", 0, true, Effect::notCarried, "request signing is not supported"},
+    {"aws-sigv4", 0, true, Effect::awsSigV4},
     {"range", 'r', true, Effect::notCarried, "add a Range header instead"},
     {"time-cond", 'z', true, Effect::notCarried, kNoFiles},
     {"continue-at", 'C', true, Effect::notCarried, kNoFiles},
@@ -239,6 +242,8 @@ struct State {
     std::optional<QByteArray> proxy;
     std::optional<QByteArray> proxyUser;
     std::optional<QByteArray> noProxy;
+    std::optional<QString> authType;  // what -u gives: "Basic Auth" unless told otherwise
+    std::optional<QByteArray> awsSigV4;
     std::optional<QByteArray> cert;
     std::optional<QByteArray> certType;
     std::optional<QByteArray> key;
@@ -416,6 +421,16 @@ void applyOption(State& st, const Option& o, const QByteArray& value, const QStr
             return;
         case Effect::noProxy:
             st.noProxy = value;
+            return;
+        case Effect::digest:
+            st.authType = u"Digest Auth"_s;
+            return;
+        case Effect::ntlm:
+            st.authType = u"NTLM Auth"_s;
+            return;
+        case Effect::awsSigV4:
+            st.authType = u"AWS Signature"_s;
+            st.awsSigV4 = value;
             return;
         case Effect::cert:
             st.cert = value;
@@ -970,7 +985,7 @@ CurlImport parse(QStringView input) {
             st.notes.append(u"-u: left out, since an Authorization header is given"_s);
         } else {
             const qsizetype colon = st.user->indexOf(':');
-            request.authType = u"Basic Auth"_s;
+            request.authType = st.authType.value_or(u"Basic Auth"_s);
             if (colon < 0) {
                 request.authUsername = text(*st.user);
                 request.authPassword = QString();
@@ -979,7 +994,21 @@ CurlImport parse(QStringView input) {
                 request.authUsername = text(st.user->left(colon));
                 request.authPassword = text(st.user->mid(colon + 1));
             }
+            // "DOMAIN\user" is how curl takes an NTLM domain.
+            const qsizetype slash = request.authUsername->indexOf(u'\\');
+            if (request.authType == u"NTLM Auth" && slash > 0) {
+                request.authDetails.domain = request.authUsername->left(slash);
+                request.authUsername = request.authUsername->mid(slash + 1);
+            }
+            if (st.awsSigV4) {
+                // "aws:amz:<region>:<service>"; the providers are AWS's whatever is typed.
+                const QList<QByteArray> parts = st.awsSigV4->split(':');
+                if (parts.size() > 2) request.authDetails.awsRegion = text(parts.at(2));
+                if (parts.size() > 3) request.authDetails.awsService = text(parts.at(3));
+            }
         }
+    } else if (st.authType) {
+        st.notes.append(u"--digest, --ntlm or --aws-sigv4 without -u: no credentials to use"_s);
     }
 
     request.url = text(url);

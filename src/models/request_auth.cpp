@@ -14,6 +14,7 @@ RequestModel withAuthOf(const RequestModel& request, const RequestModel& source)
     r.apiKeyValue = source.apiKeyValue;
     r.lockedApiKeyValue = source.lockedApiKeyValue;
     r.apiKeyIn = source.apiKeyIn;
+    r.authDetails = source.authDetails;
     return r;
 }
 

@@ -39,6 +39,7 @@ RequestModel RequestModel::copyWith(const Changes& c) const {
         r.lockedApiKeyValue.reset();
     }
     if (c.apiKeyIn) r.apiKeyIn = *c.apiKeyIn;
+    if (c.authDetails) r.authDetails = *c.authDetails;
     if (c.preRequestScript) r.preRequestScript = *c.preRequestScript;
     if (c.testScript) r.testScript = *c.testScript;
     if (c.bodyKind) r.bodyKind = *c.bodyKind;
@@ -288,6 +289,9 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
         j["proxyPassword"] = toStd(sealer.seal(*proxyUserinfo->password));
     else if (lockedProxyPassword)
         j["proxyPassword"] = toStd(*lockedProxyPassword);
+    if (!authDetails.domain.isEmpty()) j["authDomain"] = toStd(authDetails.domain);
+    if (!authDetails.awsRegion.isEmpty()) j["awsRegion"] = toStd(authDetails.awsRegion);
+    if (!authDetails.awsService.isEmpty()) j["awsService"] = toStd(authDetails.awsService);
     return j;
 }
 
@@ -358,5 +362,8 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
         else
             r.lockedProxyPassword = std::move(*stored);
     }
+    r.authDetails.domain = json_read::optString(json, "authDomain", path).value_or(QString());
+    r.authDetails.awsRegion = json_read::optString(json, "awsRegion", path).value_or(QString());
+    r.authDetails.awsService = json_read::optString(json, "awsService", path).value_or(QString());
     return r;
 }

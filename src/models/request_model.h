@@ -14,6 +14,15 @@ class SecretSealer;
 
 #include <optional>
 
+// What "NTLM Auth" and "AWS Signature" take beside the user name, password and token (which
+// "AWS Signature" uses for its access key, secret key and session token).
+struct AuthDetails {
+    QString domain;      // NTLM; empty: none
+    QString awsRegion;   // empty: libcurl reads it from the host name
+    QString awsService;  // empty: likewise
+    bool operator==(const AuthDetails& other) const = default;
+};
+
 // A request as the user composes, saves and finds it in the history. Immutable by
 // convention: change it through copyWith, never field by field on a shared value.
 struct RequestModel {
@@ -39,6 +48,7 @@ struct RequestModel {
     std::optional<QString> apiKeyName;
     std::optional<QString> apiKeyValue;
     QString apiKeyIn = QStringLiteral("header");
+    AuthDetails authDetails;
     // The sealed text of a password that was in the URL (user:password@host) and that
     // this run could not open; written back as it was read.
     std::optional<QString> lockedUrlPassword;
@@ -93,6 +103,7 @@ struct RequestModel {
         std::optional<QString> apiKeyName;
         std::optional<QString> apiKeyValue;
         std::optional<QString> apiKeyIn;
+        std::optional<AuthDetails> authDetails;
         std::optional<QString> preRequestScript;
         std::optional<QString> testScript;
         std::optional<QStringList> disabledHeaders;
@@ -139,7 +150,8 @@ struct RequestModel {
     // stored form-urlencoded body from before those keys reads as the form of its fields.
     // Last, only when the URL carries a password ("user:password@host"): "urlPassword",
     // sealed, and "url" without it, so that no file holds it in clear. The same for the
-    // request's own proxy URL: "proxyPassword", sealed, only when it carries one.
+    // request's own proxy URL: "proxyPassword", sealed, only when it carries one. Then, each
+    // only when set: "authDomain", "awsRegion", "awsService".
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,

@@ -31,6 +31,7 @@ enum class TabField : quint32 {
     authToken = 1u << 14,
     apiKey = 1u << 15,         // its name, value or place
     options = 1u << 16,        // redirects, HTTP version, TLS verification, connection
+    authDetails = 1u << 19,    // the NTLM domain, the AWS region and service
     scripts = 1u << 20,        // the request's Before Request or After Response script, assertions
     scriptResults = 1u << 21,  // the tests, console and errors of the last send's scripts
     // The body's kind or the fields of a kind other than typed text: form fields,
@@ -45,7 +46,8 @@ Q_DECLARE_OPERATORS_FOR_FLAGS(TabFields)
 
 namespace tab_fields {
 inline constexpr TabFields kAuth = TabFields(TabField::authType) | TabField::authUsername |
-                                   TabField::authPassword | TabField::authToken | TabField::apiKey;
+                                   TabField::authPassword | TabField::authToken | TabField::apiKey |
+                                   TabField::authDetails;
 inline constexpr TabFields kExchange =
     TabFields(TabField::loading) | TabField::response | TabField::error | TabField::scriptResults;
 // Everything but the exchange, the link and the marker: the request itself.
@@ -72,6 +74,10 @@ struct RequestTab {
     // their data with the request they were made from, so keeping them costs no copy.
     RequestModel origin;
     bool modified = false;
+    // A runner tab shows a collection run instead of a request: its request only carries
+    // the run's title as its name, nothing edits, sends or saves it, and it is never
+    // stored with the open tabs (the run's results live as long as the tab).
+    bool isRunner = false;
 
     // Absent keeps the old value; clearResponse drops the response whatever is given.
     // copyWith cannot drop error or savedItemId: a tab without them is made anew with

@@ -74,8 +74,7 @@ CollectionRun::CollectionRun(RunPlan plan, RunOptions options, HttpService http,
     _result.environmentName = _options.environmentName;
     _result.environment = _options.environment;
     _result.globals = _options.globals;
-    _collection = _plan.collectionVariables;
-    _result.collectionVariables = _collection;
+    _result.collectionVariables = _plan.collectionVariables;
 }
 
 CollectionRun::~CollectionRun() {
@@ -201,7 +200,7 @@ QJsonObject CollectionRun::_context(const RequestModel& request,
     script_context::Variables vars;
     vars.globals = values(_result.globals);
     vars.environment = values(_result.environment);
-    vars.collection = _collection;
+    vars.collection = _collectionFor(_step->item);
     vars.local = _local;
     vars.data = _row().values;
     script_context::Info info{.requestName = _step->item.name,
@@ -221,6 +220,15 @@ QStringList CollectionRun::_secretValues() const {
     // The longest first, so a secret inside another is not half hidden.
     std::sort(out.begin(), out.end(),
               [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    return out;
+}
+
+QHash<QString, QString> CollectionRun::_collectionFor(const RunItem& item) const {
+    // The plan's, under the item's folders', under what the run's scripts set.
+    QHash<QString, QString> out = _plan.collectionVariables;
+    out.insert(item.collectionVariables);
+    for (const QString& name : _collectionUnset) out.remove(name);
+    out.insert(_collectionSet);
     return out;
 }
 
@@ -244,7 +252,7 @@ void CollectionRun::_send(RequestModel toSend) {
     QHash<QString, QString> above = _row().values;
     for (auto it = _local.cbegin(); it != _local.cend(); ++it) above.insert(it.key(), it.value());
     const ResolvedRequest resolved =
-        resolveRequest(toSend, VariableScope(set).layered(_collection, above));
+        resolveRequest(toSend, VariableScope(set).layered(_collectionFor(_step->item), above));
 
     const OutgoingRequest out =
         HttpService::buildRequest(resolved.request, _http.exchangeDefaults(), _http.tlsSettings());
@@ -320,7 +328,15 @@ void CollectionRun::_apply(const ScriptOutcome& o) {
     ex.scriptErrors.append(o.errors);
     if (!o.globals.isEmpty()) _result.globals = changed(_result.globals, o.globals);
     if (!o.environment.isEmpty()) _result.environment = changed(_result.environment, o.environment);
-    script_context::apply(_collection, o.collectionVariables);
+    for (auto it = o.collectionVariables.set.cbegin(); it != o.collectionVariables.set.cend();
+         ++it) {
+        _collectionSet.insert(it.key(), it.value());
+        _collectionUnset.remove(it.key());
+    }
+    for (const QString& name : o.collectionVariables.unset) {
+        _collectionSet.remove(name);
+        _collectionUnset.insert(name);
+    }
     script_context::apply(_local, o.localVariables);
     if (o.nextRequest) _step->nextRequest = o.nextRequest;
 }
@@ -364,6 +380,9 @@ void CollectionRun::_finishRun() {
     _result.finished = true;
     _result.stopped = _stopping;
     _result.durationMs = _clock.elapsed();
-    _result.collectionVariables = _collection;
+    QHash<QString, QString> collection = _plan.collectionVariables;
+    for (const QString& name : _collectionUnset) collection.remove(name);
+    collection.insert(_collectionSet);
+    _result.collectionVariables = collection;
     Q_EMIT finished();
 }

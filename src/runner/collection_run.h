@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QJsonObject>
 #include <QObject>
+#include <QSet>
 #include <QTimer>
 
 #include <memory>
@@ -77,6 +78,7 @@ private:
     [[nodiscard]] QJsonObject _context(const RequestModel& request,
                                        const ResponseModel* response) const;
     [[nodiscard]] IterationRow _row() const;
+    [[nodiscard]] QHash<QString, QString> _collectionFor(const RunItem& item) const;
     [[nodiscard]] QStringList _secretValues() const;
     [[nodiscard]] ScriptRunner& _runner();
 
@@ -90,7 +92,8 @@ private:
     std::unique_ptr<Step> _step;  // the exchange at work
     QElapsedTimer _clock;
     QTimer _delay;
-    QHash<QString, QString> _collection;
+    QHash<QString, QString> _collectionSet;  // by the run's scripts
+    QSet<QString> _collectionUnset;
     QHash<QString, QString> _local;
     int _iteration = 0;
     int _item = 0;

@@ -1,38 +1,40 @@
 #include "runner/run_plan.h"
 
+#include "scripting/folder_chain.h"
+
 #include <algorithm>
 
 namespace run_plan {
 
 namespace {
 
-// The request with what its folders add, outermost first.
+// The request with what its folders (and the root above them) add, outermost first.
 RunItem itemFor(const SidebarItem& entry, const QList<const SidebarItem*>& chain,
-                const QStringList& path) {
-    RunItem item{.id = entry.id, .name = entry.name, .folderPath = path, .request = *entry.request};
-    Q_UNUSED(chain);
-    if (!item.request.preRequestScript.trimmed().isEmpty()) {
-        item.beforeScripts.append(ScriptSource{scriptEventTitle(ScriptEvent::beforeRequest),
-                                               item.request.preRequestScript});
-    }
-    if (!item.request.testScript.trimmed().isEmpty()) {
-        item.afterScripts.append(
-            ScriptSource{scriptEventTitle(ScriptEvent::afterResponse), item.request.testScript});
-    }
-    return item;
+                const QStringList& path, const FolderSettings& root) {
+    QList<SidebarItem> folders;
+    folders.reserve(chain.size());
+    for (const SidebarItem* folder : chain) folders.append(*folder);
+    folder_chain::Applied applied = folder_chain::apply(root, folders, *entry.request);
+    return RunItem{.id = entry.id,
+                   .name = entry.name,
+                   .folderPath = path,
+                   .request = std::move(applied.request),
+                   .beforeScripts = std::move(applied.beforeScripts),
+                   .afterScripts = std::move(applied.afterScripts),
+                   .collectionVariables = std::move(applied.collectionVariables)};
 }
 
 void collect(const QList<SidebarItem>& items, QList<const SidebarItem*>& chain, QStringList& path,
-             QList<RunItem>& out) {
+             const FolderSettings& root, QList<RunItem>& out) {
     for (const SidebarItem& entry : items) {
         if (entry.isFolder()) {
             chain.append(&entry);
             path.append(entry.name);
-            if (entry.children) collect(*entry.children, chain, path, out);
+            if (entry.children) collect(*entry.children, chain, path, root, out);
             path.removeLast();
             chain.removeLast();
         } else if (entry.request) {
-            out.append(itemFor(entry, chain, path));
+            out.append(itemFor(entry, chain, path, root));
         }
     }
 }
@@ -52,20 +54,20 @@ bool chainTo(const QList<SidebarItem>& items, const QString& id, QList<const Sid
 }  // namespace
 
 std::optional<RunPlan> forFolder(const QList<SidebarItem>& tree, const QString& folderId,
-                                 const QString& rootName) {
+                                 const QString& rootName, const FolderSettings& root) {
     RunPlan plan;
     QList<const SidebarItem*> chain;
     QStringList path;
     if (folderId.isEmpty()) {
         plan.name = rootName;
-        collect(tree, chain, path, plan.items);
+        collect(tree, chain, path, root, plan.items);
         return plan;
     }
     if (!chainTo(tree, folderId, chain)) return std::nullopt;
     const SidebarItem* folder = chain.last();
     plan.name = folder->name;
     // The run's folder itself is the root of the names shown: its path starts below it.
-    if (folder->children) collect(*folder->children, chain, path, plan.items);
+    if (folder->children) collect(*folder->children, chain, path, root, plan.items);
     return plan;
 }
 

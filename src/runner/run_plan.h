@@ -2,6 +2,7 @@
 
 #include "runner/run_records.h"
 
+#include "models/folder_settings.h"
 #include "models/sidebar_item.h"
 
 #include <QList>
@@ -12,14 +13,17 @@
 #include <optional>
 
 // Plans for a run, from the saved tree: the requests under a folder, depth first in the
-// tree's order, each with the chain of folders above it applied.
+// tree's order, each with the chain of folders above it (and the workspace root's
+// settings) applied as the window applies them when it sends (scripting/folder_chain).
 namespace run_plan {
 
 // The requests under the folder `folderId` of `tree` (empty: the whole tree, named
-// `rootName`). Nullopt when no folder has that id.
+// `rootName`), the folders above it included in each chain. Nullopt when no folder has
+// that id.
 [[nodiscard]] std::optional<RunPlan> forFolder(const QList<SidebarItem>& tree,
                                                const QString& folderId,
-                                               const QString& rootName = {});
+                                               const QString& rootName = {},
+                                               const FolderSettings& root = {});
 
 // The folder a path of names leads to ("Billing API/Invoices"; names compared exactly).
 // Null when none does.

@@ -29,6 +29,8 @@ struct RunItem {
     RequestModel request;    // as typed: references ({{name}}) are resolved per exchange
     QList<ScriptSource> beforeScripts;
     QList<ScriptSource> afterScripts;
+    // Its folders' (and the root's) collection variables, over the plan's own.
+    QHash<QString, QString> collectionVariables;
     bool operator==(const RunItem&) const = default;
 };
 

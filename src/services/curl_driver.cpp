@@ -212,8 +212,12 @@ bool hasHeader(const Headers& headers, QByteArrayView name) {
 
 // Builds libcurl's header list: the hop's headers in their order, then blank entries
 // that stop libcurl from adding headers of its own that the user did not ask for.
+//
+// libcurl 7.88's AWS signing counts those blank entries among the signed headers although
+// they never go out, so a server could not check the signature: with `blanks` false (AWS
+// requests) they are left out, and libcurl's "Accept: */*" (and form type) go unsigned.
 curl_slist* headerList(const CurlApi& curl, const Headers& headers, bool sendsBody, bool multipart,
-                       bool* ok) {
+                       bool blanks, bool* ok) {
     curl_slist* list = nullptr;
     *ok = true;
     auto append = [&](const QByteArray& line) {
@@ -230,6 +234,7 @@ curl_slist* headerList(const CurlApi& curl, const Headers& headers, bool sendsBo
         // remove the header instead).
         append(value.isEmpty() ? QByteArray(name + ';') : QByteArray(name + ": " + value));
     }
+    if (!blanks) return list;
     if (!hasHeader(headers, "accept")) append("Accept:");  // no automatic "Accept: */*"
     if (!hasHeader(headers, "expect")) append("Expect:");  // no "Expect: 100-continue"
     // A body-less POST/PUT/PATCH still goes through libcurl's POST path, which would add
@@ -783,6 +788,20 @@ QString CurlDriver::_applyHop(CurlTransfer* t) {
         rc = applyProxy(*_curl, easy, t->request.proxy, t->hopUrl, &proxy);
         t->details->proxy = proxy_rules::shown(proxy);
     }
+    {
+        // Digest, NTLM and AWS signing are libcurl's: on a hop to another origin it is
+        // told nothing of them, as the credential headers are left out there.
+        const auto& auth = t->request.libcurlAuth;
+        const bool give = auth && (t->request.sendAuthAfterRedirect ||
+                                   originOf(*_curl, t->hopUrl) == t->firstOrigin);
+        set(CURLOPT_HTTPAUTH, give ? long(auth->methods) : long(CURLAUTH_BASIC));
+        set(CURLOPT_USERNAME, give ? auth->user.constData() : static_cast<const char*>(nullptr));
+        set(CURLOPT_PASSWORD,
+            give ? auth->password.constData() : static_cast<const char*>(nullptr));
+        set(CURLOPT_AWS_SIGV4, give && !auth->awsSigV4.isEmpty()
+                                   ? auth->awsSigV4.constData()
+                                   : static_cast<const char*>(nullptr));
+    }
     if (rc == CURLE_OK)
         rc = applyClientCertificate(*_curl, easy, t->request.clientCertificates, t->hopUrl,
                                     &t->clientCertificate);
@@ -831,7 +850,8 @@ QString CurlDriver::_applyHop(CurlTransfer* t) {
                                    ? custom.constData()
                                    : static_cast<char*>(nullptr));
     bool listOk = true;
-    curl_slist* list = headerList(*_curl, t->hopHeaders, sendsBody, parts, &listOk);
+    const bool signedByAws = t->request.libcurlAuth && !t->request.libcurlAuth->awsSigV4.isEmpty();
+    curl_slist* list = headerList(*_curl, t->hopHeaders, sendsBody, parts, !signedByAws, &listOk);
     if (!listOk) rc = CURLE_OUT_OF_MEMORY;
     set(CURLOPT_HTTPHEADER, list);
     // The list of the hop before is no longer read once the new one is set.
@@ -876,7 +896,7 @@ void CurlDriver::_follow(CurlTransfer* t) {
         t->hopHeaders.removeIf([&](const QPair<QByteArray, QByteArray>& h) {
             return r.credentialHeaders.contains(h.first.toLower());
         });
-        bool withheld = t->hopHeaders.size() != before;
+        bool withheld = t->hopHeaders.size() != before || r.libcurlAuth.has_value();
         if (r.credentialQuery) {
             const QByteArray stripped = withoutQueryPair(t->hopUrl, *r.credentialQuery);
             withheld = withheld || stripped != t->hopUrl;

@@ -335,6 +335,33 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
     } else if (request.authType == u"Bearer Token" && request.authToken &&
                !request.authToken->isEmpty()) {
         headers.set(u"authorization"_s, u"Bearer "_s + *request.authToken);
+    } else if (request.authType == u"Digest Auth" || request.authType == u"NTLM Auth") {
+        const QString user = request.authUsername.value_or(QString());
+        const QString& domain = request.authDetails.domain;
+        const bool ntlm = request.authType == u"NTLM Auth";
+        out.libcurlAuth = OutgoingRequest::LibcurlAuth{
+            .methods = ntlm ? CURLAUTH_NTLM : CURLAUTH_DIGEST,
+            .user = (ntlm && !domain.isEmpty() ? domain + u'\\' + user : user).toUtf8(),
+            .password = request.authPassword.value_or(QString()).toUtf8()};
+    } else if (request.authType == u"AWS Signature") {
+        // The region and service name the key's scope; libcurl reads both from the host
+        // name (service.region.amazonaws.com) when they are left out.
+        QByteArray scope = "aws:amz";
+        const QString& region = request.authDetails.awsRegion;
+        const QString& service = request.authDetails.awsService;
+        if (!region.trimmed().isEmpty()) {
+            scope += ':' + region.trimmed().toUtf8();
+            if (!service.trimmed().isEmpty()) scope += ':' + service.trimmed().toUtf8();
+        }
+        out.libcurlAuth = OutgoingRequest::LibcurlAuth{
+            .methods = CURLAUTH_AWS_SIGV4,
+            .user = request.authUsername.value_or(QString()).toUtf8(),
+            .password = request.authPassword.value_or(QString()).toUtf8(),
+            .awsSigV4 = scope};
+        if (request.authToken && !request.authToken->isEmpty()) {
+            headers.set(u"x-amz-security-token"_s, *request.authToken);
+            out.credentialHeaders.append(QByteArrayLiteral("x-amz-security-token"));
+        }
     } else if (apiKey && !apiKeyInQuery) {
         headers.set(*request.apiKeyName, request.apiKeyValue.value_or(QString()));
         out.credentialHeaders.append(request.apiKeyName->toLatin1().toLower());

@@ -86,6 +86,16 @@ struct OutgoingRequest {
     QStringList caFiles;
     // Client certificates by host and port; each hop shows the one for its own.
     QList<ClientCertificate> clientCertificates;
+    // Auth that libcurl performs itself ("Digest Auth", "NTLM Auth", "AWS Signature"): sent
+    // to the first origin only, as the credential headers are, unless sendAuthAfterRedirect.
+    struct LibcurlAuth {
+        unsigned long methods = 0;  // CURLAUTH_DIGEST, CURLAUTH_NTLM, CURLAUTH_AWS_SIGV4
+        QByteArray user;
+        QByteArray password;
+        QByteArray awsSigV4;  // "aws:amz:<region>:<service>"
+        bool operator==(const LibcurlAuth& other) const = default;
+    };
+    std::optional<LibcurlAuth> libcurlAuth;
     // The proxy each hop takes (redirects may lead to hosts the bypass list names).
     ProxyRoute proxy;
     // The most decoded body bytes held in memory; past it the exchange ends. 0: none.

@@ -291,6 +291,9 @@ private Q_SLOTS:
                                  .authType = u"Bearer Token"_s};
             request.authToken = u"tok-9"_s;
             request.testScript = u"pm.test('ok', () => pm.response.to.have.status(200));"_s;
+            FolderSettings billing;
+            billing.headers.set(u"X-Region"_s, u"{{region}}"_s);
+            billing.variables = {Variable{.name = u"region"_s, .value = u"eu"_s}};
             const QList<SidebarItem> tree{SidebarItem{
                 .id = u"f1"_s,
                 .name = u"Billing API"_s,
@@ -303,7 +306,8 @@ private Q_SLOTS:
                                                                .name = u"List"_s,
                                                                .type = SidebarItemType::request,
                                                                .children = {},
-                                                               .request = request}}}}}};
+                                                               .request = request}}}},
+                .settings = billing}};
             EnvironmentSet set;
             set.globals = {Variable{.name = u"base"_s, .value = base()}};
             set.environments = {Environment{
@@ -327,6 +331,8 @@ private Q_SLOTS:
         QVERIFY2(o.exitCode == 0, qPrintable(o.out + o.err));
         QCOMPARE(targets(), QStringList{u"/echo?key=hunter7"_s});
         QCOMPARE(server.lastRequest().header("authorization"), QByteArray("Bearer tok-9"));
+        // The folders above the one run add their headers and variables, as in the window.
+        QCOMPARE(server.lastRequest().header("x-region"), QByteArray("eu"));
 
         // Without the key the secrets cannot be opened: said clearly, nothing sent.
         server.clearRequests();

@@ -235,12 +235,29 @@ private Q_SLOTS:
                                .type = SidebarItemType::folder,
                                .children = std::move(kids)};
         };
+        FolderSettings billing;
+        billing.headers.set(u"X-Team"_s, u"billing"_s);
+        billing.preRequestScript = u"pm.variables.set('a', 1)"_s;
+        billing.variables = {Variable{.name = u"region"_s, .value = u"eu"_s}};
         const QList<SidebarItem> tree{
             folder(u"f1"_s, u"Billing API"_s,
                    {request(u"r1"_s, u"Health"_s),
                     folder(u"f2"_s, u"Invoices"_s,
                            {request(u"r2"_s, u"List"_s), request(u"r3"_s, u"Create"_s)})}),
             request(u"r4"_s, u"Loose"_s)};
+        QList<SidebarItem> withSettings = tree;
+        withSettings[0] = tree[0].copyWith({.settings = billing});
+        FolderSettings root;
+        root.testScript = u"pm.test('root', () => {})"_s;
+        // The folder chain as the window applies it: headers, scripts outside in, variables.
+        const RunPlan chained = *run_plan::forFolder(withSettings, u"f2"_s, {}, root);
+        const RunItem& list = chained.items.first();
+        QCOMPARE(list.request.headers.value(u"X-Team"_s), std::optional<QString>(u"billing"_s));
+        QCOMPARE(list.beforeScripts.size(), 1);
+        QCOMPARE(list.afterScripts.size(), 1);
+        QCOMPARE(list.collectionVariables.value(u"region"_s), u"eu"_s);
+        QVERIFY(
+            run_plan::forFolder(withSettings, {}, {}, {})->items.last().beforeScripts.isEmpty());
         const std::optional<RunPlan> all = run_plan::forFolder(tree, {}, u"Workspace"_s);
         QVERIFY(all);
         QStringList ids;

@@ -298,6 +298,51 @@ private Q_SLOTS:
         QTEST(c.passphrase, "passphrase");
     }
 
+    // --digest, --ntlm and --aws-sigv4 with -u become those auth types, and go back out as
+    // curl's own options with the password as a placeholder.
+    void libcurlAuth_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QString>("detail");  // domain, or "region/service"
+        QTest::addColumn<QString>("exported");
+        QTest::newRow("digest") << u"curl --digest -u ann:pw https://h/"_s << u"Digest Auth"_s
+                                << u"ann"_s << QString() << u"--digest \\\n  -u 'ann:<password>'"_s;
+        QTest::newRow("ntlm with domain")
+            << u"curl --ntlm -u 'CORP\\ann:pw' https://h/"_s << u"NTLM Auth"_s << u"ann"_s
+            << u"CORP"_s << u"-u 'CORP\\ann:<password>'"_s;
+        QTest::newRow("aws")
+            << u"curl --aws-sigv4 aws:amz:eu-west-1:execute-api -u AK:SK https://h/"_s
+            << u"AWS Signature"_s << u"AK"_s << u"eu-west-1/execute-api"_s
+            << u"--aws-sigv4 aws:amz:eu-west-1:execute-api"_s;
+    }
+    void libcurlAuth() {
+        QFETCH(QString, command);
+        QFETCH(QString, type);
+        QFETCH(QString, detail);
+        QFETCH(QString, exported);
+        const CurlImport imported = curl_import::parse(command);
+        QVERIFY(imported.request);
+        const RequestModel& r = *imported.request;
+        QCOMPARE(r.authType, type);
+        QTEST(r.authUsername.value_or(QString()), "user");
+        QCOMPARE(r.authDetails.domain.isEmpty()
+                     ? r.authDetails.awsRegion + (r.authDetails.awsService.isEmpty()
+                                                      ? QString()
+                                                      : u'/' + r.authDetails.awsService)
+                     : r.authDetails.domain,
+                 detail);
+        QVERIFY(curl_export::hasSecrets(r));
+        const QString written = curl_export::command(r, false);
+        QVERIFY2(written.contains(exported), qPrintable(written));
+        QVERIFY(!written.contains(u":pw'"_s) && !written.contains(u":SK'"_s));
+        const CurlImport again = curl_import::parse(curl_export::command(r, true));
+        QVERIFY(again.request);
+        QCOMPARE(again.request->authType, r.authType);
+        QCOMPARE(again.request->authPassword, r.authPassword);
+        QCOMPARE(again.request->authDetails, r.authDetails);
+    }
+
     void proxyUserWithoutProxy() {
         const CurlImport imported = curl_import::parse(u"curl -U me:pw https://h"_s);
         QVERIFY(imported.request);

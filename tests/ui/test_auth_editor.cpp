@@ -78,6 +78,9 @@ private Q_SLOTS:
         QTest::newRow("password") << u"Basic Auth"_s << u"passwordField"_s;
         QTest::newRow("token") << u"Bearer Token"_s << u"tokenField"_s;
         QTest::newRow("api key") << u"API Key"_s << u"apiKeyValueField"_s;
+        QTest::newRow("digest password") << u"Digest Auth"_s << u"passwordField"_s;
+        QTest::newRow("aws secret key") << u"AWS Signature"_s << u"awsSecretKeyField"_s;
+        QTest::newRow("aws session token") << u"AWS Signature"_s << u"awsSessionTokenField"_s;
     }
     void everySecretFieldCanBeRevealed() {
         QFETCH(QString, authType);
@@ -114,6 +117,36 @@ private Q_SLOTS:
         QCOMPARE(line->displayText(), QString(13, QChar(0x2022)));
         QVERIFY(!face->state().checked);
         QCOMPARE(line->text(), u"old-token+new"_s);
+    }
+
+    // "NTLM Auth" adds its domain to the user and password; "AWS Signature" has fields of its
+    // own over the same credentials, and its region and service.
+    void ntlmAndAwsFields() {
+        Auth a;
+        auto field = [&](const char* name) {
+            return a.editor.findChild<QLineEdit*>(QString::fromLatin1(name));
+        };
+        a.ws.p().updateAuthType(u"NTLM Auth"_s);
+        QCOMPARE(a.type()->currentText(), u"NTLM Auth"_s);
+        QVERIFY(a.username()->isVisible() && field("domainField")->isVisible());
+        QVERIFY(!field("awsRegionField")->isVisible());
+        QTest::keyClicks(a.username(), u"ann"_s);
+        QTest::keyClicks(field("domainField"), u"CORP"_s);
+        QCOMPARE(a.ws.p().request().authDetails.domain, u"CORP"_s);
+
+        a.pick(+1);
+        QCOMPARE(a.ws.p().request().authType, u"AWS Signature"_s);
+        QVERIFY(!a.username()->isVisible() && !field("domainField")->isVisible());
+        QCOMPARE(field("awsAccessKeyField")->text(), u"ann"_s);  // the same user name
+        field("awsAccessKeyField")->selectAll();
+        QTest::keyClicks(field("awsAccessKeyField"), u"AKID"_s);
+        QTest::keyClicks(field("awsSecretKeyField"), u"sk"_s);
+        QTest::keyClicks(field("awsRegionField"), u"eu-west-1"_s);
+        QTest::keyClicks(field("awsServiceField"), u"s3"_s);
+        const RequestModel& r = a.ws.p().request();
+        QCOMPARE(r.authUsername, std::optional<QString>(u"AKID"_s));
+        QCOMPARE(r.authPassword, std::optional<QString>(u"sk"_s));
+        QCOMPARE(r.authDetails, (AuthDetails{u"CORP"_s, u"eu-west-1"_s, u"s3"_s}));
     }
 
     void basicFieldsFollowType() {

@@ -136,9 +136,45 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     _inheritNote->setWordWrap(true);
     _inheritNote->setFont(look::uiFont(13));
     layout->addWidget(_inheritNote);
+    QVBoxLayout* domainLayout = nullptr;
+    _domainFields = fieldGroup(column, domainLayout);
+    _domainField = labelledField(u"Domain"_s, _domainFields, domainLayout);
+    _domainField->setObjectName(u"domainField"_s);
+    _domainField->setPlaceholderText(u"optional"_s);
+    _domainField->setStyleSheet(fieldStyle);
+    layout->addWidget(_domainFields);
+
+    QVBoxLayout* awsLayout = nullptr;
+    _awsFields = fieldGroup(column, awsLayout);
+    _awsAccessKeyField = labelledField(u"Access Key"_s, _awsFields, awsLayout);
+    _awsAccessKeyField->setObjectName(u"awsAccessKeyField"_s);
+    awsLayout->addSpacing(8);
+    _awsSecretKeyField = labelledField(u"Secret Key"_s, _awsFields, awsLayout);
+    _awsSecretKeyField->setObjectName(u"awsSecretKeyField"_s);
+    secret_field::addRevealToggle(_awsSecretKeyField);
+    awsLayout->addSpacing(8);
+    _awsRegionField = labelledField(u"Region"_s, _awsFields, awsLayout);
+    _awsRegionField->setObjectName(u"awsRegionField"_s);
+    _awsRegionField->setPlaceholderText(u"us-east-1"_s);
+    awsLayout->addSpacing(8);
+    _awsServiceField = labelledField(u"Service Name"_s, _awsFields, awsLayout);
+    _awsServiceField->setObjectName(u"awsServiceField"_s);
+    _awsServiceField->setPlaceholderText(u"execute-api"_s);
+    awsLayout->addSpacing(8);
+    _awsSessionTokenField = labelledField(u"Session Token"_s, _awsFields, awsLayout);
+    _awsSessionTokenField->setObjectName(u"awsSessionTokenField"_s);
+    _awsSessionTokenField->setPlaceholderText(u"optional"_s);
+    secret_field::addRevealToggle(_awsSessionTokenField);
+    for (QLineEdit* f : {_awsAccessKeyField, _awsSecretKeyField, _awsRegionField, _awsServiceField,
+                         _awsSessionTokenField})
+        f->setStyleSheet(fieldStyle);
+    layout->addWidget(_awsFields);
+
     // Variables show in the fields that are not masked.
     VariableTint::attach(_usernameField, _provider.environments());
     VariableTint::attach(_apiKeyNameField, _provider.environments());
+    for (QLineEdit* f : {_domainField, _awsAccessKeyField, _awsRegionField, _awsServiceField})
+        VariableTint::attach(f, _provider.environments());
     layout->addStretch(1);
 
     // Load first, then listen, so the first load is not written back.
@@ -158,6 +194,23 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
     connect(_apiKeyValueField, &QLineEdit::textChanged, this, [this](const QString& text) {
         if (!_isUpdating) _provider.updateApiKeyValue(text);
     });
+    connect(_awsAccessKeyField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!_isUpdating) _provider.updateAuthUsername(text);
+    });
+    connect(_awsSecretKeyField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!_isUpdating) _provider.updateAuthPassword(text);
+    });
+    connect(_awsSessionTokenField, &QLineEdit::textChanged, this, [this](const QString& text) {
+        if (!_isUpdating) _provider.updateAuthToken(text);
+    });
+    const auto writeDetails = [this] {
+        if (_isUpdating) return;
+        _provider.updateAuthDetails(AuthDetails{.domain = _domainField->text(),
+                                                .awsRegion = _awsRegionField->text(),
+                                                .awsService = _awsServiceField->text()});
+    };
+    for (QLineEdit* f : {_domainField, _awsRegionField, _awsServiceField})
+        connect(f, &QLineEdit::textChanged, this, writeDetails);
     connect(&_provider, &RequestProvider::activeTabChanged, this, &AuthEditor::_redraw);
     connect(&_provider, &RequestProvider::tabChanged, this,
             [this](const QString& id, TabFields fields) {
@@ -182,7 +235,13 @@ void AuthEditor::_redraw() {
         _passwordField->text() != request.authPassword.value_or(QString()) ||
         _tokenField->text() != request.authToken.value_or(QString()) ||
         _apiKeyNameField->text() != request.apiKeyName.value_or(QString()) ||
-        _apiKeyValueField->text() != request.apiKeyValue.value_or(QString()))
+        _apiKeyValueField->text() != request.apiKeyValue.value_or(QString()) ||
+        _awsAccessKeyField->text() != request.authUsername.value_or(QString()) ||
+        _awsSecretKeyField->text() != request.authPassword.value_or(QString()) ||
+        _awsSessionTokenField->text() != request.authToken.value_or(QString()) ||
+        _domainField->text() != request.authDetails.domain ||
+        _awsRegionField->text() != request.authDetails.awsRegion ||
+        _awsServiceField->text() != request.authDetails.awsService)
         _updateControllers();
 
     const QString& authType = request.authType;
@@ -194,7 +253,10 @@ void AuthEditor::_redraw() {
         _typeSelector->setPlaceholderText(authType);
         _typeSelector->setCurrentIndex(-1);
     }
-    _basicFields->setVisible(authType == u"Basic Auth"_s);
+    _basicFields->setVisible(authType == u"Basic Auth"_s || authType == u"Digest Auth"_s ||
+                             authType == u"NTLM Auth"_s);
+    _domainFields->setVisible(authType == u"NTLM Auth"_s);
+    _awsFields->setVisible(authType == u"AWS Signature"_s);
     _bearerFields->setVisible(authType == u"Bearer Token"_s);
     _apiKeyFields->setVisible(authType == u"API Key"_s);
     _inheritNote->setVisible(authType == u"Inherit from Parent"_s);
@@ -215,6 +277,12 @@ void AuthEditor::_updateControllers() {
     load(_tokenField, request.authToken);
     load(_apiKeyNameField, request.apiKeyName);
     load(_apiKeyValueField, request.apiKeyValue);
+    load(_awsAccessKeyField, request.authUsername);
+    load(_awsSecretKeyField, request.authPassword);
+    load(_awsSessionTokenField, request.authToken);
+    load(_domainField, request.authDetails.domain);
+    load(_awsRegionField, request.authDetails.awsRegion);
+    load(_awsServiceField, request.authDetails.awsService);
     _lastTabId = _provider.activeTabId();
     _isUpdating = false;
 }

@@ -13,7 +13,9 @@ class RequestProvider;
 
 // The "Authorization" page: the auth type of the active request and its fields: user name
 // and password for "Basic Auth", the token for "Bearer Token", and for "API Key" the
-// key, its value and where it goes ("Header" or "Query Params"). Only edits the request's fields;
+// key, its value and where it goes ("Header" or "Query Params"); user name and password for
+// "Digest Auth", and with a domain for "NTLM Auth"; access key, secret key, region, service
+// and session token for "AWS Signature". Only edits the request's fields;
 // the header itself is made when the request is sent.
 //
 // The two fields hold their own text. They are reloaded, under `_isUpdating` so that a
@@ -37,9 +39,14 @@ private:
     void _updateControllers();
 
     RequestProvider& _provider;
-    const QStringList _authTypes{QStringLiteral("No Auth"), QStringLiteral("Basic Auth"),
-                                 QStringLiteral("Bearer Token"), QStringLiteral("API Key"),
-                                 QStringLiteral("Inherit from Parent")};
+    const QStringList _authTypes{QStringLiteral("No Auth"),
+                                 QStringLiteral("Basic Auth"),
+                                 QStringLiteral("Bearer Token"),
+                                 QStringLiteral("API Key"),
+                                 QStringLiteral("Inherit from Parent"),
+                                 QStringLiteral("Digest Auth"),
+                                 QStringLiteral("NTLM Auth"),
+                                 QStringLiteral("AWS Signature")};
     std::optional<QString> _lastTabId;
     bool _isUpdating = false;
 
@@ -53,5 +60,15 @@ private:
     QLineEdit* _apiKeyNameField;
     QLineEdit* _apiKeyValueField;
     FlatComboBox* _apiKeyInSelector;
+    // "NTLM Auth" shows the Basic fields and its domain; "AWS Signature" fields of its own
+    // over the same user name (access key), password (secret key) and token (session token).
+    QWidget* _domainFields;
+    QLineEdit* _domainField;
+    QWidget* _awsFields;
+    QLineEdit* _awsAccessKeyField;
+    QLineEdit* _awsSecretKeyField;
+    QLineEdit* _awsRegionField;
+    QLineEdit* _awsServiceField;
+    QLineEdit* _awsSessionTokenField;
     QLabel* _inheritNote;
 };
