@@ -491,10 +491,14 @@ private Q_SLOTS:
             QJsonDocument::fromJson(h.stored(workspace_keys::kOpenTabs)).object();
         QCOMPARE(stored.value(u"tabs"_s).toArray().size(), tabsBefore);
         QCOMPARE(stored.value(u"active"_s).toInt(), int(tabsBefore - 1));
-        // Closing it drops its page.
+        // Closing it drops its page; as the last tab, it leaves a new request tab behind.
+        while (h.provider->tabs().size() > 1)
+            h.provider->closeTab(h.provider->tabs().first().id);
+        QCOMPARE(h.provider->tabs().first().id, runTab);
         h.provider->closeTab(runTab);
-        QVERIFY(!h.provider->tabs().isEmpty());
+        QCOMPARE(h.provider->tabs().size(), 1);
         QVERIFY(!h.provider->activeTab().isRunner);
+        QVERIFY(h.part<QLineEdit>(u"urlField"_s)->isVisible());
         QVERIFY(!h.home->runnerView(runTab));
         QVERIFY(!h.home->runs().run(runTab));
     }
