@@ -331,6 +331,12 @@ void RequestProvider::setActiveTab(QString id) {
 }
 
 void RequestProvider::closeTab(QString id) {
+    // A runner tab can always be closed: when it is the last one, a new request tab is
+    // left in its place.
+    if (_tabs.size() == 1 && _tabs.first().id == id && _tabs.first().isRunner) {
+        _appendTab(openedTab(identifiers::newId(), defaultRequest()));
+        _notify();
+    }
     if (_tabs.size() <= 1) return;
     const qsizetype index = tabIndex(id);
     if (index < 0) return;

@@ -130,6 +130,7 @@ public:
     // A runner tab shows it is busy while its run goes on (its entry's spinner).
     void setRunnerRunning(const QString& tabId, bool running);
     void setActiveTab(QString id);
+    // The last tab stays open, unless it is a runner tab: a new request tab takes its place.
     void closeTab(QString id);
     // Replaces the active tab's request (a pasted cURL command) and unlinks it; the tab
     // then counts as changed, as after an edit.
