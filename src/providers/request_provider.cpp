@@ -1,7 +1,9 @@
 #include "providers/request_provider.h"
 
+#include "models/graphql_schema.h"
 #include "models/identifiers.h"
 #include "models/json_read_error.h"
+#include "models/request_body.h"
 #include "models/sample_endpoints.h"
 #include "models/saved_tree.h"
 #include "models/secret_sealer.h"
@@ -332,6 +334,12 @@ void RequestProvider::setActiveTab(QString id) {
 }
 
 void RequestProvider::closeTab(QString id) {
+    // A runner tab can always be closed: when it is the last one, a new request tab is
+    // left in its place.
+    if (_tabs.size() == 1 && _tabs.first().id == id && _tabs.first().isRunner) {
+        _appendTab(openedTab(identifiers::newId(), defaultRequest()));
+        _notify();
+    }
     if (_tabs.size() <= 1) return;
     const qsizetype index = tabIndex(id);
     if (index < 0) return;
@@ -605,6 +613,37 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
         next.scriptReport = tab.scriptReport;
         if (!scripted) next.scriptReport.reset();
         return next;
+    });
+}
+
+void RequestProvider::fetchGraphqlSchema() {
+    const QString url = request().url;
+    if (_schemaFetches.contains(url)) return;
+    RequestModel probe = request().withoutDisabledRows();
+    probe.method = QStringLiteral("POST");
+    probe.bodyKind = request_body::kGraphql;
+    probe.bodyContentType = QStringLiteral("application/json");
+    probe.graphqlQuery = GraphqlSchema::kIntrospectionQuery;
+    probe.graphqlVariables.reset();
+    probe.graphqlOperationName = QStringLiteral("IntrospectionQuery");
+    const ResolvedRequest resolved = _environments->resolve(probe);
+    auto client = std::make_shared<HttpClient>();
+    _schemaFetches.insert(url, client);
+    QPointer<RequestProvider> self(this);
+    _httpService->sendRequest(resolved.request, client, [self, url](ResponseModel r) {
+        if (!self) return;
+        self->_schemaFetches.remove(url);
+        QString error;
+        if (r.statusCode == 0) {
+            error = r.bodyText();
+        } else if (std::optional<GraphqlSchema> schema =
+                       GraphqlSchema::fromAnswer(r.body, &error)) {
+            self->_graphqlSchemas.insert(url,
+                                         std::make_shared<const GraphqlSchema>(std::move(*schema)));
+        } else if (r.statusCode >= 400) {
+            error = u"HTTP "_s + QString::number(r.statusCode) + u": "_s + error;
+        }
+        Q_EMIT self->graphqlSchemaFetched(url, error);
     });
 }
 
