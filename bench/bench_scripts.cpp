@@ -79,6 +79,11 @@ int main(int argc, char** argv) {
         runOnce(runner, three, context);  // the worker's start is not part of an exchange
         std::vector<double> times;
         for (int i = 0; i < repeats; ++i) {
+            // An exchange lies between two runs (on loopback at least a millisecond): the
+            // worker checks its built-ins meanwhile, as it does in a real send.
+            QElapsedTimer gap;
+            gap.start();
+            while (gap.elapsed() < 3) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             QElapsedTimer t;
             t.start();
             const ScriptOutcome o = runOnce(runner, three, context);
