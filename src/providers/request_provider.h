@@ -156,6 +156,7 @@ public:
     void updateApiKeyIn(const QString& place);
     void updateAuthDetails(const AuthDetails& details);
     void updatePreRequestScript(const QString& source);
+    void updateAssertions(const QList<Assertion>& assertions);
     void updateTestScript(const QString& source);
     // Redirects, HTTP version, TLS verification and connection reuse of this request.
     void updateOptions(const RequestOptions& options);
@@ -410,6 +411,12 @@ private:
     // pm.collectionVariables changes, stored in the folders (or the root) that own them.
     void _storeCollectionVariables(const QString& tabId, const ScriptVariableChanges& changes);
     void _loadRootSettings();
+    // Evaluates the assertions (off this thread), then runs the After Response scripts.
+    void _afterAnswer(const QString& tabId, const RequestModel& sent, const ResponseModel& response,
+                      const QList<ScriptSource>& afterScripts, const QList<Assertion>& checks);
+    // The running evaluation of each tab's assertions; a newer send drops an older one's.
+    QHash<QString, quint64> _assertionRuns;
+    quint64 _assertionSerial = 0;
     void _loadExchangeDefaults();
     void _loadTlsSettings();
     void _setTlsSettings(const TlsSettings& tls);
