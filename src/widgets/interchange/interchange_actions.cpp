@@ -242,13 +242,14 @@ void copyRequestAsCurl(const RequestModel& request, QWidget* parent,
     if (QWidget* window = windowOf(parent)) ImportNotice::show(window, u"Copied as cURL"_s, {});
 }
 
-void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent) {
+void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent,
+                   const EnvironmentProvider* environments) {
     if (const RequestTab* tab = provider.tab(tabId)) {
         // Copied before the question, which may let the tab go.
         const FromFolders folders = fromFolders(provider, tabId, tab->request);
         const std::optional<AsSent> sent =
-            asSent(folders.request, parent, &provider.environments(), u"Copy as cURL"_s,
-                   folders.variables, folders.secretNames);
+            asSent(folders.request, parent, environments ? environments : &provider.environments(),
+                   u"Copy as cURL"_s, folders.variables, folders.secretNames);
         if (!sent) return;
         QApplication::clipboard()->setText(
             curl_export::command(sent->request, sent->includeSecrets));

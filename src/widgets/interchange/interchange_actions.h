@@ -59,7 +59,10 @@ void copyRequestAsCurl(const RequestModel& request, QWidget* parent,
                        const EnvironmentProvider* environments = nullptr);
 // The same for the request of the tab `tabId` (any tab, not only the active one); does
 // nothing when no tab has that id. For the tab bar's context menu.
-void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent);
+// With what the folders of its saved entry give it (headers, an inherited auth, collection
+// variables); `environments`, when given, in place of the provider's.
+void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent,
+                   const EnvironmentProvider* environments = nullptr);
 
 // "Copy as Code…": the request as it would be sent (with what the folders of the active
 // tab's saved entry give it: headers, an inherited auth, collection variables), after the
