@@ -1,6 +1,7 @@
 #include "interchange/postman_import.h"
 
 #include "interchange/collection_extension.h"
+#include "interchange/json_nesting.h"
 #include "models/identifiers.h"
 #include "models/path_variables.h"
 #include "models/request_auth.h"
@@ -20,30 +21,6 @@ namespace {
 // JSON nesting allowed: two levels per folder (the item array and the item), plus the
 // members of a request, for as many folder levels as the saved tree holds.
 constexpr int kMaxJsonDepth = 2 * SidebarItem::kMaxDepth + 16;
-
-// Deepest nesting of arrays and objects, counted without parsing; stops counting (and
-// says so) as soon as `limit` is passed.
-bool nestingWithin(const QByteArray& text, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > limit) return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 QString qs(const std::string& s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
@@ -544,7 +521,7 @@ PostmanImport parse(const QByteArray& json) {
         out.error = u"The file is larger than 50 MB and was not read."_s;
         return out;
     }
-    if (!nestingWithin(json, kMaxJsonDepth)) {
+    if (!json_nesting::within(json, kMaxJsonDepth)) {
         out.error = u"The file is nested too deeply to be a collection."_s;
         return out;
     }

@@ -1,6 +1,7 @@
 #include "interchange/environment/postman_environment.h"
 
 #include "interchange/import_json.h"
+#include "interchange/json_nesting.h"
 
 #include <QDateTime>
 #include <QUuid>
@@ -66,25 +67,9 @@ PostmanEnvironmentImport parse(const QByteArray& text) {
         return result;
     }
     // An environment is two levels deep; anything far deeper is not one.
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > 64) {
-                result.error = u"The file is nested deeper than 64 levels."_s;
-                return result;
-            }
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
+    if (!json_nesting::within(text, 64)) {
+        result.error = u"The file is nested deeper than 64 levels."_s;
+        return result;
     }
     const Json tree = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (tree.is_discarded()) {

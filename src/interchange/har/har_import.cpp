@@ -1,6 +1,7 @@
 #include "interchange/har/har_import.h"
 
 #include "interchange/import_json.h"
+#include "interchange/json_nesting.h"
 #include "models/identifiers.h"
 #include "models/request_body.h"
 
@@ -167,25 +168,9 @@ HarImport parse(const QByteArray& text, const QString& name, bool skipAssets) {
         return result;
     }
     // HAR is JSON; the nesting of a log is shallow.
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > 256) {
-                result.error = u"The file is nested deeper than 256 levels."_s;
-                return result;
-            }
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
+    if (!json_nesting::within(text, 256)) {
+        result.error = u"The file is nested deeper than 256 levels."_s;
+        return result;
     }
     const Json tree = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
     if (tree.is_discarded()) {

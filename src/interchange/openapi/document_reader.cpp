@@ -1,5 +1,6 @@
 #include "interchange/openapi/document_reader.h"
 
+#include "interchange/json_nesting.h"
 #include "text/text_decoding.h"
 
 #include <yaml-cpp/eventhandler.h>
@@ -25,28 +26,6 @@ namespace {
 struct TooLarge {
     QString what;
 };
-
-// The depth nlohmann's own (iterative) parser reaches, checked before any walk.
-bool withinDepth(const QByteArray& text) {
-    int depth = 0;
-    bool inString = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char c = text.at(i);
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > kMaxDepth) return false;
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
-    }
-    return true;
-}
 
 bool isDigits(std::string_view s, bool (*digit)(char)) {
     if (s.empty()) return false;
@@ -267,7 +246,7 @@ Result read(const QByteArray& text) {
     if (text.mid(start, 3) == "\xEF\xBB\xBF") start += 3;
     const bool isJson = start < text.size() && (text.at(start) == '{' || text.at(start) == '[');
     if (isJson) {
-        if (!withinDepth(text)) {
+        if (!json_nesting::within(text, kMaxDepth)) {
             result.error = u"The file is nested deeper than 256 levels."_s;
             return result;
         }
