@@ -21,6 +21,7 @@ declare -A args=(
   [bench_http]="$([ "$quick" = 1 ] && echo 100 || echo 500)"
   [bench_large_response]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
   [bench_many_tabs]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
+  [bench_runner_window]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
   [bench_response_tools]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
   [bench_saved_tree]="$([ "$quick" = 1 ] && echo 5 || echo 15)"
   [bench_window]="$([ "$quick" = 1 ] && echo 2 || echo 5)"
@@ -28,6 +29,7 @@ declare -A args=(
   [bench_variables]="$([ "$quick" = 1 ] && echo 200 || echo 2000)"
   [bench_snippets]="$([ "$quick" = 1 ] && echo 50 || echo 500)"
   [bench_openapi_import]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
+  [bench_runner]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
 )
 order=(bench_http bench_large_response bench_response_tools bench_many_tabs bench_saved_tree bench_window)
 for b in "$dir"/bench/bench_*; do

@@ -172,12 +172,14 @@ QString CliReporter::summary(const RunPlan& plan, const RunResult& result, Style
     int preScripts = 0;
     int preScriptErrors = 0;
     QSet<int> failedIterations;
+    int sideRequests = 0;
     for (const RunExchange& ex : result.exchanges) {
         const RunItem& item = plan.items.at(ex.itemIndex);
-        if (!item.beforeScripts.isEmpty()) ++preScripts;
+        // Each script of the chain counts, as newman counts them.
+        preScripts += int(item.beforeScripts.size());
         const bool sent = ex.outcome == RunExchange::Outcome::answered ||
                           ex.outcome == RunExchange::Outcome::failed;
-        if (!item.afterScripts.isEmpty() && sent) ++testScripts;
+        if (sent) testScripts += int(item.afterScripts.size());
         for (const ScriptError& e : ex.scriptErrors) {
             if (e.label.startsWith(scriptEventTitle(ScriptEvent::beforeRequest))) {
                 ++preScriptErrors;
@@ -187,6 +189,9 @@ QString CliReporter::summary(const RunPlan& plan, const RunResult& result, Style
         }
         if (ex.outcome == RunExchange::Outcome::scriptFailed) ++preScriptErrors;
         if (ex.hasFailure()) failedIterations.insert(ex.iteration);
+        // pm.sendRequest exchanges are requests too, as newman counts them.
+        for (const ScriptConsoleEntry& c : ex.console)
+            sideRequests += c.level == u"request" ? 1 : 0;
     }
     const bool box = style.terminal;
     const QString h = box ? u"─"_qs : u"-"_qs;
@@ -210,7 +215,7 @@ QString CliReporter::summary(const RunPlan& plan, const RunResult& result, Style
                   u"failed"_qs.rightJustified(10));
     s += rule(box ? u"├"_qs : u"+"_qs, box ? u"┼"_qs : u"+"_qs, box ? u"┤"_qs : u"+"_qs);
     s += row(u"iterations"_qs, t.iterations, int(failedIterations.size()));
-    s += row(u"requests"_qs, t.requests, t.failedRequests);
+    s += row(u"requests"_qs, t.requests + sideRequests, t.failedRequests);
     s += row(u"test-scripts"_qs, testScripts, testScriptErrors);
     s += row(u"prerequest-scripts"_qs, preScripts, preScriptErrors);
     s += row(u"assertions"_qs, t.tests - t.skippedTests, t.failedTests);

@@ -92,9 +92,22 @@ Json urlOf(const RequestModel& r) {
     return url;
 }
 
-QString secret(const std::optional<QString>& value, bool includeSecrets) {
+// A value that is one variable reference, `{{apiToken}}`, holds no secret of its own: it
+// travels as it is, so the collection works wherever the variable is set.
+bool isReference(const QString& value) {
+    const QString v = value.trimmed();
+    return v.size() > 4 && v.startsWith(u"{{") && v.endsWith(u"}}") && v.indexOf(u"{{", 2) < 0 &&
+           v.indexOf(u"}}") == v.size() - 2;
+}
+
+bool isLiteralSecret(const std::optional<QString>& value) {
+    return value && !value->isEmpty() && !isReference(*value);
+}
+
+QString secret(const std::optional<QString>& value, bool includeSecrets,
+               const QString& placeholder) {
     if (!value) return {};
-    return includeSecrets || value->isEmpty() ? *value : curl_export::kPasswordPlaceholder;
+    return includeSecrets || !isLiteralSecret(value) ? *value : placeholder;
 }
 
 // Postman's auth object for the auth fields of `r`; null for a type it has no form for.
@@ -106,21 +119,24 @@ Json authOf(const RequestModel& r, bool includeSecrets) {
                 {{"key", "username"}, {"value", s(*r.authUsername)}, {"type", "string"}});
         if (r.authPassword)
             basic.push_back({{"key", "password"},
-                             {"value", s(secret(r.authPassword, includeSecrets))},
+                             {"value", s(secret(r.authPassword, includeSecrets,
+                                                curl_export::kPasswordPlaceholder))},
                              {"type", "string"}});
         return {{"type", "basic"}, {"basic", basic}};
     } else if (r.authType == u"Bearer Token") {
         return {{"type", "bearer"},
                 {"bearer", Json::array({{{"key", "token"},
-                                         {"value", s(secret(r.authToken, includeSecrets))},
+                                         {"value", s(secret(r.authToken, includeSecrets,
+                                                            curl_export::kTokenPlaceholder))},
                                          {"type", "string"}}})}};
     } else if (r.authType == u"API Key") {
-        return {
-            {"type", "apikey"},
-            {"apikey",
-             Json::array({{{"key", "key"}, {"value", s(r.apiKeyName.value_or(QString()))}},
-                          {{"key", "value"}, {"value", s(secret(r.apiKeyValue, includeSecrets))}},
-                          {{"key", "in"}, {"value", s(r.apiKeyIn)}}})}};
+        return {{"type", "apikey"},
+                {"apikey",
+                 Json::array({{{"key", "key"}, {"value", s(r.apiKeyName.value_or(QString()))}},
+                              {{"key", "value"},
+                               {"value", s(secret(r.apiKeyValue, includeSecrets,
+                                                  curl_export::kApiKeyPlaceholder))}},
+                              {{"key", "in"}, {"value", s(r.apiKeyIn)}}})}};
     } else if (r.authType == u"No Auth") {
         return {{"type", "noauth"}};
     }
@@ -188,8 +204,10 @@ Json requestOf(const RequestModel& r, bool includeSecrets, Json& ext) {
         if (r.authType != u"No Auth" || r.authUsername || r.authPassword) {
             ext["authType"] = s(r.authType);
             ext["authUsername"] = r.authUsername ? Json(s(*r.authUsername)) : Json();
-            ext["authPassword"] =
-                r.authPassword ? Json(s(secret(r.authPassword, includeSecrets))) : Json();
+            ext["authPassword"] = r.authPassword
+                                      ? Json(s(secret(r.authPassword, includeSecrets,
+                                                      curl_export::kPasswordPlaceholder)))
+                                      : Json();
         }
     }
     request["url"] = urlOf(r);
@@ -226,9 +244,8 @@ Json itemsOf(const QList<SidebarItem>& items, bool includeSecrets) {
 
 bool hasSecrets(const FolderSettings& settings) {
     const RequestModel& a = settings.auth;
-    return (a.authPassword && !a.authPassword->isEmpty()) ||
-           (a.authToken && !a.authToken->isEmpty()) ||
-           (a.apiKeyValue && !a.apiKeyValue->isEmpty()) ||
+    return isLiteralSecret(a.authPassword) || isLiteralSecret(a.authToken) ||
+           isLiteralSecret(a.apiKeyValue) ||
            std::any_of(settings.variables.cbegin(), settings.variables.cend(),
                        [](const Variable& v) { return v.secret && !v.value.isEmpty(); });
 }
@@ -236,9 +253,10 @@ bool hasSecrets(const FolderSettings& settings) {
 bool hasSecrets(const QList<SidebarItem>& items) {
     for (const SidebarItem& item : items) {
         if (hasSecrets(*item.settings)) return true;
-        if (item.request &&
-            ((item.request->authPassword && !item.request->authPassword->isEmpty()) ||
-             curl_export::hasSecrets(*item.request)))
+        if (const std::optional<RequestModel>& r = item.request;
+            r && (isLiteralSecret(r->authPassword) ||
+                  (r->authType == u"Bearer Token" && isLiteralSecret(r->authToken)) ||
+                  (r->authType == u"API Key" && isLiteralSecret(r->apiKeyValue))))
             return true;
         if (item.children && hasSecrets(*item.children)) return true;
     }

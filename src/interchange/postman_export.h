@@ -22,7 +22,10 @@ namespace postman_export {
 // The folder settings hold a secret (auth, or a secret variable with a value).
 [[nodiscard]] bool hasSecrets(const FolderSettings& settings);
 
-// Any request below `items` holds a secret.
+// Any entry below `items` holds a literal secret. A credential that is one variable
+// reference (`{{apiToken}}`) is written as it is and counts as none; a literal one is
+// written as its own placeholder ("<password>", "<token>", "<api-key>") unless
+// `includeSecrets`.
 [[nodiscard]] bool hasSecrets(const QList<SidebarItem>& items);
 
 }  // namespace postman_export

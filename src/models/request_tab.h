@@ -74,6 +74,10 @@ struct RequestTab {
     // their data with the request they were made from, so keeping them costs no copy.
     RequestModel origin;
     bool modified = false;
+    // A runner tab shows a collection run instead of a request: its request only carries
+    // the run's title as its name, nothing edits, sends or saves it, and it is never
+    // stored with the open tabs (the run's results live as long as the tab).
+    bool isRunner = false;
 
     // Absent keeps the old value; clearResponse drops the response whatever is given.
     // copyWith cannot drop error or savedItemId: a tab without them is made anew with

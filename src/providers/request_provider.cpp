@@ -246,6 +246,8 @@ void RequestProvider::_flushOpenTabs() {
 }
 
 void RequestProvider::_updateActiveTab(const Transform& transform, TabFields known) {
+    // A runner tab's request is its title: no setter, send or save reaches it.
+    if (activeTab().isRunner) return;
     _updateTabById(_activeTabId, transform, known);
 }
 
@@ -288,6 +290,24 @@ void RequestProvider::addNewTab() {
     _notify();
 }
 
+QString RequestProvider::addRunnerTab(const QString& title) {
+    RequestModel label = RequestModel().copyWith({.name = title});
+    RequestTab tab = openedTab(identifiers::newId(), label);
+    tab.isRunner = true;
+    const QString id = tab.id;
+    _appendTab(std::move(tab));
+    _notify();
+    return id;
+}
+
+void RequestProvider::setRunnerRunning(const QString& tabId, bool running) {
+    const RequestTab* runner = tab(tabId);
+    if (!runner || !runner->isRunner || runner->isLoading == running) return;
+    _updateTabById(
+        tabId, [&](const RequestTab& t) { return t.copyWith({.isLoading = running}); },
+        TabField::loading);
+}
+
 void RequestProvider::_appendTab(RequestTab tab) {
     const QString id = tab.id;
     _tabs.append(std::move(tab));
@@ -298,7 +318,7 @@ void RequestProvider::_appendTab(RequestTab tab) {
 
 bool RequestProvider::_openedInNewTab(const RequestModel& request,
                                       const std::optional<QString>& itemId) {
-    if (!activeTab().modified) return false;
+    if (!activeTab().modified && !activeTab().isRunner) return false;
     _appendTab(openedTab(identifiers::newId(), request, itemId));
     _notify();
     return true;
@@ -322,6 +342,14 @@ void RequestProvider::closeTab(QString id) {
 }
 
 void RequestProvider::loadSample(RequestModel request) {
+    if (activeTab().isRunner) {
+        RequestTab tab = openedTab(identifiers::newId(), request);
+        tab.origin = defaultRequest();
+        tab.modified = !(tab.request == tab.origin);
+        _appendTab(std::move(tab));
+        _notify();
+        return;
+    }
     // Imported text is work the user brought in, not something the program can give back:
     // the tab keeps what it was opened from, so it counts as changed like an edit and a
     // click on a saved entry opens beside it instead of over it.
@@ -526,6 +554,7 @@ void RequestProvider::updateBodyKind(const QString& kind, const QString& content
 // ---- exchanges -------------------------------------------------------------------------
 
 void RequestProvider::sendRequest() {
+    if (activeTab().isRunner) return;
     if (_refreshBeforeSend()) return;
     // A password typed into the URL ("https://user:password@host/") becomes the tab's
     // Basic credentials, where it is shown as a password and stored sealed; the wire is
@@ -776,12 +805,14 @@ void RequestProvider::_finishSend(const QString& tabId, const RequestModel& sent
                             });
                     }))
         _cookieJar->exchangeSetCookies();
-    if (_sends->takeIfNewest(tabId, ticket)) {
+    const bool shown = _sends->takeIfNewest(tabId, ticket);
+    if (shown) {
         _updateTabById(tabId, [&](const RequestTab& tab) {
             return tab.copyWith({.response = response, .isLoading = false});
         });
     }
-    addToHistory(sent, response.statusCode);
+    const QString historyId = addToHistory(sent, response.statusCode);
+    if (shown) _shownHistoryIds.insert(tabId, historyId);
     _sends->release(tabId, ticket);
 }
 
@@ -809,6 +840,10 @@ void RequestProvider::setScriptTimeLimitMs(int ms) {
     if (_scripts) _scripts->setTimeLimitMs(ms);
     _prefs.writeInt(kScriptTimeLimitKey, ms);
     Q_EMIT scriptTimeLimitChanged(ms);
+}
+
+const HttpService& RequestProvider::httpService() const {
+    return *_httpService;
 }
 
 int RequestProvider::requestTimeout() const {
@@ -1088,7 +1123,7 @@ void RequestProvider::setProxySettings(const ProxySettings& wanted) {
 
 // ---- history ---------------------------------------------------------------------------
 
-void RequestProvider::addToHistory(const RequestModel& request, int statusCode) {
+QString RequestProvider::addToHistory(const RequestModel& request, int statusCode) {
     const QString id = identifiers::newId();
     _history.prepend(HistoryItem{
         .id = id, .request = request, .timestamp = Timestamp::now(), .responseStatus = statusCode});
@@ -1097,6 +1132,16 @@ void RequestProvider::addToHistory(const RequestModel& request, int statusCode) 
     _store->storeHistory(_history);
     Q_EMIT historyPrepended(dropped);
     _notify();
+    return id;
+}
+
+const ResponseModel* RequestProvider::historyResponse(const QString& historyId) const {
+    for (auto it = _shownHistoryIds.cbegin(); it != _shownHistoryIds.cend(); ++it) {
+        if (it.value() != historyId) continue;
+        const RequestTab* shown = tab(it.key());
+        return shown && shown->response ? &*shown->response : nullptr;
+    }
+    return nullptr;
 }
 
 void RequestProvider::clearHistory() {
@@ -1114,6 +1159,7 @@ void RequestProvider::waitForStores() {
 // ---- saved tree ------------------------------------------------------------------------
 
 void RequestProvider::saveRequest(QString name, std::optional<QString> folderId) {
+    if (activeTab().isRunner) return;
     const QString id = identifiers::newId();
     const RequestModel request = activeTab().request.copyWith({.name = name});
     SidebarItem entry{.id = id, .name = name, .type = SidebarItemType::request, .request = request};

@@ -123,6 +123,11 @@ public:
 
     // Tabs.
     void addNewTab();
+    // A tab of its own for a collection run, titled `title`, made active; its id. Runner
+    // tabs are not stored: the next session starts without them.
+    QString addRunnerTab(const QString& title);
+    // A runner tab shows it is busy while its run goes on (its entry's spinner).
+    void setRunnerRunning(const QString& tabId, bool running);
     void setActiveTab(QString id);
     void closeTab(QString id);
     // Replaces the active tab's request (a pasted cURL command) and unlinks it; the tab
@@ -181,9 +186,12 @@ public:
     void sendRequest();
     void cancelRequest();
 
-    // History.
-    void addToHistory(const RequestModel& request, int statusCode);
+    // History. Returns the new entry's id.
+    QString addToHistory(const RequestModel& request, int statusCode);
     void clearHistory();
+    // The response of the history entry `historyId` while a tab still shows it (the last
+    // send of that tab); null otherwise: the history itself keeps no responses.
+    [[nodiscard]] const ResponseModel* historyResponse(const QString& historyId) const;
 
     // Saved tree.
     // Saves the active tab's request as a new entry at the end of the folder `folderId`
@@ -306,6 +314,11 @@ public:
     // The script worker's runner: made on the first send that has a script, so a
     // workspace without scripts never starts a worker. Null until then.
     [[nodiscard]] ScriptRunner* scriptRunner() const { return _scripts.get(); }
+    // The same, made when first asked for: a collection run with scripts shares the worker.
+    [[nodiscard]] ScriptRunner& scriptWorker() { return _runner(); }
+    // The HTTP layer with the program's settings (timeout, defaults, TLS), which a
+    // collection run copies.
+    [[nodiscard]] const HttpService& httpService() const;
 
 Q_SIGNALS:
     // After every operation that changed anything, whatever it was.
@@ -379,6 +392,8 @@ private:
                         const QList<ScriptSource>& afterScripts, bool scripted);
     // Where the next send of a tab writes its body (Send and Save to File), taken by it.
     QHash<QString, QString> _saveTargets;
+    // The history entry of each tab's shown response, by tab id.
+    QHash<QString, QString> _shownHistoryIds;
     ScriptRunner& _runner();
     [[nodiscard]] QJsonObject _scriptContext(const QString& tabId, const RequestModel& request,
                                              const ResponseModel* response) const;

@@ -5,12 +5,16 @@
 #include "models/saved_tree.h"
 #include "models/window_state.h"
 #include "providers/request_provider.h"
+#include "providers/run_provider.h"
+#include "runner/run_plan.h"
 #include "widgets/editor/request_panel.h"
 #include "widgets/editor/request_tab_bar.h"
 #include "widgets/editor/request_tabs.h"
 #include "widgets/interchange/import_notice.h"
 #include "widgets/response/find_bar.h"
 #include "widgets/response/response_viewer.h"
+#include "widgets/runner/run_dialog.h"
+#include "widgets/runner/runner_view.h"
 #include "widgets/shell/app_menu_bar.h"
 #include "widgets/shell/quick_open.h"
 #include "widgets/shell/store_warning.h"
@@ -22,12 +26,15 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QShortcut>
+#include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+
+using namespace Qt::StringLiterals;
 
 namespace home_screen_detail {
 
@@ -161,6 +168,14 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     column->setSpacing(0);
     row->addLayout(column, 1);
     column->addWidget(new RequestTabBar(requestProvider, this));
+    // Below the tabs: the request editor, or the page of the runner tab that is active.
+    _pages = new QStackedWidget(this);
+    column->addWidget(_pages, 1);
+    _editorPage = new QWidget(_pages);
+    _pages->addWidget(_editorPage);
+    auto* editorColumn = new QVBoxLayout(_editorPage);
+    editorColumn->setContentsMargins(0, 0, 0, 0);
+    editorColumn->setSpacing(0);
     _panel = new RequestPanel(requestProvider, requestProvider.environments(), this);
     // The Save dialog offers the folder of the entry selected in the side panel first: the
     // folder itself, or the one that holds the selected request.
@@ -171,14 +186,21 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
         if (!item) return std::nullopt;
         return item->isFolder() ? std::optional(item->id) : _provider.folderOf(item->id);
     });
-    column->addWidget(_panel);
+    editorColumn->addWidget(_panel);
     _response = new ResponseViewer(requestProvider);
     _split = new EditorResponseSplit(new RequestTabs(requestProvider), _response, this);
-    column->addWidget(_split, 1);
+    editorColumn->addWidget(_split, 1);
     _grip = new SidebarGrip(this);
     restoreLayout(WindowState::kSidebarWidth, 0.5);
 
     connect(_split, &EditorResponseSplit::moved, this, &HomeScreen::layoutChanged);
+    _runs = new RunProvider(requestProvider, this);
+    connect(_sidebar, &Sidebar::runFolderRequested, this, &HomeScreen::openRunDialog);
+    connect(&requestProvider, &RequestProvider::activeTabChanged, this, &HomeScreen::_showPage);
+    connect(&requestProvider, &RequestProvider::tabClosed, this, [this](const QString& id) {
+        if (RunnerView* view = _runnerViews.take(id)) view->deleteLater();
+    });
+    _showPage();
     connect(&requestProvider, &RequestProvider::secretsNotice, this,
             [this](const QString& text) { ImportNotice::show(window(), text, {}); });
     _installShortcuts();
@@ -210,9 +232,15 @@ void HomeScreen::_installShortcuts() {
         connect(shortcut, &QShortcut::activated, this, action);
         return shortcut;
     };
-    add(QKeySequence(Qt::CTRL | Qt::Key_Return), [this] { _panel->sendOrCancel(); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_Enter), [this] { _panel->sendOrCancel(); });
-    add(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { _panel->focusUrl(); });
+    // The editor's keys do nothing while a runner tab is shown.
+    const auto onEditor = [this](auto action) {
+        return [this, action] {
+            if (_pages->currentWidget() == _editorPage) action();
+        };
+    };
+    add(QKeySequence(Qt::CTRL | Qt::Key_Return), onEditor([this] { _panel->sendOrCancel(); }));
+    add(QKeySequence(Qt::CTRL | Qt::Key_Enter), onEditor([this] { _panel->sendOrCancel(); }));
+    add(QKeySequence(Qt::CTRL | Qt::Key_L), onEditor([this] { _panel->focusUrl(); }));
 
     // Esc belongs to the window only while a send runs; a dialog is a window of its own,
     // and the find bar keeps its Esc.
@@ -249,9 +277,10 @@ void HomeScreen::_installShortcuts() {
         });
     }
 
-    connect(_menuBar, &AppMenuBar::saveRequested, _panel, &RequestPanel::save);
+    connect(_menuBar, &AppMenuBar::saveRequested, _panel, onEditor([this] { _panel->save(); }));
     connect(_menuBar, &AppMenuBar::quickOpenRequested, this, &HomeScreen::openQuickOpen);
-    connect(_menuBar, &AppMenuBar::findRequested, _response, &ResponseViewer::openFind);
+    connect(_menuBar, &AppMenuBar::findRequested, _response,
+            onEditor([this] { _response->openFind(); }));
     // The menu's Ctrl+F reaches the find bar from anywhere in the window; the viewer's own
     // key, which only works inside it, would make the key ambiguous there.
     for (QShortcut* own : _response->findChildren<QShortcut*>())
@@ -260,9 +289,46 @@ void HomeScreen::_installShortcuts() {
     // A new tab starts at its URL.
     connect(&_provider, &RequestProvider::tabAdded, this, [this] {
         QTimer::singleShot(0, _panel, [this] {
-            if (isVisible()) _panel->focusUrl();
+            if (isVisible() && _pages->currentWidget() == _editorPage) _panel->focusUrl();
         });
     });
+}
+
+void HomeScreen::openRunDialog(const std::optional<QString>& folderId) {
+    std::optional<RunPlan> plan =
+        run_plan::forFolder(_provider.savedItems(), folderId.value_or(QString()), u"APIs"_s);
+    if (!plan) return;  // the folder went away meanwhile
+    if (plan->items.isEmpty()) {
+        ImportNotice::show(window(), u"\u201c%1\u201d holds no requests to run"_s.arg(plan->name),
+                           {});
+        return;
+    }
+    auto* dialog = new RunDialog(std::move(*plan), _provider.environments(), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &RunDialog::confirmed, this, [this, dialog] {
+        RunOptions options = dialog->options();
+        options.scriptTimeoutMs = _provider.scriptTimeLimitMs();
+        _runs->startRun(dialog->plan(), std::move(options));
+    });
+    dialog->open();
+}
+
+RunnerView* HomeScreen::runnerView(const QString& tabId) const {
+    return _runnerViews.value(tabId);
+}
+
+void HomeScreen::_showPage() {
+    const RequestTab& tab = _provider.activeTab();
+    if (!tab.isRunner) {
+        _pages->setCurrentWidget(_editorPage);
+        return;
+    }
+    RunnerView*& view = _runnerViews[tab.id];
+    if (!view) {
+        view = new RunnerView(*_runs, tab.id, _pages);
+        _pages->addWidget(view);
+    }
+    _pages->setCurrentWidget(view);
 }
 
 void HomeScreen::openQuickOpen() {

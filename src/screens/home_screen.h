@@ -1,11 +1,17 @@
 #pragma once
 
+#include <QHash>
 #include <QWidget>
+
+#include <optional>
 
 class AppMenuBar;
 class RequestPanel;
 class RequestProvider;
+class QStackedWidget;
 class ResponseViewer;
+class RunProvider;
+class RunnerView;
 class ThemeProvider;
 
 class Sidebar;
@@ -73,6 +79,11 @@ public:
 
     // Opens the quick-open palette over the window (Ctrl+P).
     void openQuickOpen();
+    // "Run Folder…" for the folder `folderId`, or for the whole tree (nullopt).
+    void openRunDialog(const std::optional<QString>& folderId);
+    [[nodiscard]] RunProvider& runs() const { return *_runs; }
+    // The page of a runner tab, once it was shown; null otherwise.
+    [[nodiscard]] RunnerView* runnerView(const QString& tabId) const;
 
     [[nodiscard]] int sidebarWidth() const;
     [[nodiscard]] double editorShare() const;
@@ -93,12 +104,18 @@ private:
     void _installShortcuts();
     bool _setSidebarWidth(int width, bool leaveRoom);
     void _placeGrip();
+    // The editor, or the active runner tab's page (made when first shown).
+    void _showPage();
 
     RequestProvider& _provider;
     AppMenuBar* _menuBar;
     Sidebar* _sidebar = nullptr;
     RequestPanel* _panel = nullptr;
     ResponseViewer* _response = nullptr;
+    QStackedWidget* _pages = nullptr;
+    QWidget* _editorPage = nullptr;
+    RunProvider* _runs = nullptr;
+    QHash<QString, RunnerView*> _runnerViews;
     bool _focusedOnce = false;
     EditorResponseSplit* _split = nullptr;
     home_screen_detail::SidebarGrip* _grip = nullptr;

@@ -14,6 +14,8 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
+
 using Json = nlohmann::ordered_json;
 
 namespace {
@@ -264,13 +266,20 @@ void WorkspaceStore::storeOpenTabs(const QList<RequestTab>& tabs, qsizetype acti
     // Made here from shared values (no request is copied); encoded and sealed on the
     // writer thread.
     OpenTabs snapshot;
-    snapshot.active = active;
+    snapshot.active = 0;
     snapshot.tabs.reserve(tabs.size());
-    for (const RequestTab& tab : tabs)
+    for (qsizetype i = 0; i < tabs.size(); ++i) {
+        const RequestTab& tab = tabs.at(i);
+        // A runner tab's results end with the session; the tab before it stands in as the
+        // active one.
+        if (i == active) snapshot.active = std::max<qsizetype>(0, snapshot.tabs.size() - 1);
+        if (tab.isRunner) continue;
+        if (i == active) snapshot.active = snapshot.tabs.size();
         snapshot.tabs.append(
             StoredTab{.request = tab.request,
                       .savedItemId = tab.savedItemId,
                       .origin = tab.modified ? std::optional(tab.origin) : std::nullopt});
+    }
     const SecretSealer* sealer = &_sealer;
     _prefs.writeText(kOpenTabsKey,
                      [snapshot, sealer] { return encodeOpenTabs(snapshot, *sealer); });

@@ -17,6 +17,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -280,53 +282,56 @@ private Q_SLOTS:
         QVERIFY2(o.exitCode == 4, qPrintable(o.out + o.err));
     }
 
+    // The program's store under `root` (config/, data/): a folder "Billing API/Invoices" with
+    // a request whose token and URL use secrets, sealed by `sealer`.
+    void writeStore(const QString& root, const SecretSealer& sealer) {
+        const QString config = root + u"/config/brindlewick-api-editor"_s;
+        QVERIFY(QDir().mkpath(config));
+        RequestModel request{.name = u"List"_s,
+                             .url = u"{{base}}/echo?key={{apiKey}}"_s,
+                             .authType = u"Bearer Token"_s};
+        request.authToken = u"tok-9"_s;
+        request.testScript = u"pm.test('ok', () => pm.response.to.have.status(200));"_s;
+        FolderSettings billing;
+        billing.headers.set(u"X-Region"_s, u"{{region}}"_s);
+        billing.variables = {Variable{.name = u"region"_s, .value = u"eu"_s}};
+        const QList<SidebarItem> tree{SidebarItem{
+            .id = u"f1"_s,
+            .name = u"Billing API"_s,
+            .type = SidebarItemType::folder,
+            .children = QList<SidebarItem>{SidebarItem{
+                .id = u"f2"_s,
+                .name = u"Invoices"_s,
+                .type = SidebarItemType::folder,
+                .children = QList<SidebarItem>{SidebarItem{.id = u"r1"_s,
+                                                           .name = u"List"_s,
+                                                           .type = SidebarItemType::request,
+                                                           .children = {},
+                                                           .request = request}}}},
+            .settings = billing}};
+        EnvironmentSet set;
+        set.globals = {Variable{.name = u"base"_s, .value = base()}};
+        set.environments = {
+            Environment{u"e1"_s,
+                        u"Staging"_s,
+                        {Variable{.name = u"apiKey"_s, .value = u"hunter7"_s, .secret = true}}}};
+        QFile saved(config + u"/saved_requests.json"_s);
+        QVERIFY(saved.open(QIODevice::WriteOnly));
+        saved.write(WorkspaceStore::encodeSavedItems(tree, sealer));
+        QFile envs(config + u"/environments.json"_s);
+        QVERIFY(envs.open(QIODevice::WriteOnly));
+        const QByteArray text = EnvironmentStore::encode(set, sealer);
+        QVERIFY2(!text.contains("hunter7") && text.contains("bwk-secret:v1:"), text.constData());
+        envs.write(text);
+    }
+
     void savedTreeWithSealedSecrets() {
-        const QString config = home.filePath(u"config/brindlewick-api-editor"_s);
         const QString keys = home.filePath(u"data/brindlewick-api-editor"_s);
-        QVERIFY(QDir().mkpath(config) && QDir().mkpath(keys));
+        QVERIFY(QDir().mkpath(keys));
         {
             PasswordProtector sealer(keys);
-            RequestModel request{.name = u"List"_s,
-                                 .url = u"{{base}}/echo?key={{apiKey}}"_s,
-                                 .authType = u"Bearer Token"_s};
-            request.authToken = u"tok-9"_s;
-            request.testScript = u"pm.test('ok', () => pm.response.to.have.status(200));"_s;
-            FolderSettings billing;
-            billing.headers.set(u"X-Region"_s, u"{{region}}"_s);
-            billing.variables = {Variable{.name = u"region"_s, .value = u"eu"_s}};
-            const QList<SidebarItem> tree{SidebarItem{
-                .id = u"f1"_s,
-                .name = u"Billing API"_s,
-                .type = SidebarItemType::folder,
-                .children = QList<SidebarItem>{SidebarItem{
-                    .id = u"f2"_s,
-                    .name = u"Invoices"_s,
-                    .type = SidebarItemType::folder,
-                    .children = QList<SidebarItem>{SidebarItem{.id = u"r1"_s,
-                                                               .name = u"List"_s,
-                                                               .type = SidebarItemType::request,
-                                                               .children = {},
-                                                               .request = request}}}},
-                .settings = billing}};
-            EnvironmentSet set;
-            set.globals = {Variable{.name = u"base"_s, .value = base()}};
-            set.environments = {Environment{
-                u"e1"_s,
-                u"Staging"_s,
-                {Variable{.name = u"apiKey"_s, .value = u"hunter7"_s, .secret = true}}}};
-            QFile saved(config + u"/saved_requests.json"_s);
-            QVERIFY(saved.open(QIODevice::WriteOnly));
-            saved.write(WorkspaceStore::encodeSavedItems(tree, sealer));
-            saved.close();
-            QFile envs(config + u"/environments.json"_s);
-            QVERIFY(envs.open(QIODevice::WriteOnly));
-            envs.write(EnvironmentStore::encode(set, sealer));
+            writeStore(home.path(), sealer);
         }
-        QFile stored(config + u"/environments.json"_s);
-        QVERIFY(stored.open(QIODevice::ReadOnly));
-        const QByteArray storedText = stored.readAll();
-        QVERIFY2(!storedText.contains("hunter7"), storedText.constData());
-
         const Outcome o = run({u"Billing API/Invoices"_s, u"-e"_s, u"Staging"_s});
         QVERIFY2(o.exitCode == 0, qPrintable(o.out + o.err));
         QCOMPARE(targets(), QStringList{u"/echo?key=hunter7"_s});
@@ -343,6 +348,67 @@ private Q_SLOTS:
                  qPrintable(locked.err));
         QCOMPARE(server.requests().size(), 0);
         QVERIFY(QFile::rename(keys + u"/moved.key"_s, keys + u"/secret.key"_s));
+    }
+
+    // The key in a real keyring (gnome-keyring on a private session bus, never the user's):
+    // the command line waits for it as the window does and opens the secrets with it.
+    void savedTreeSecretsFromTheKeyring() {
+        if (QStandardPaths::findExecutable(u"gnome-keyring-daemon"_s).isEmpty() ||
+            QStandardPaths::findExecutable(u"dbus-daemon"_s).isEmpty())
+            QSKIP("gnome-keyring-daemon or dbus-daemon is missing");
+        QTemporaryDir keyringHome;
+        QProcessEnvironment env = environment();
+        for (const auto& [name, sub] :
+             {std::pair{"HOME", ""}, std::pair{"XDG_DATA_HOME", "/data"},
+              std::pair{"XDG_CONFIG_HOME", "/config"}, std::pair{"XDG_RUNTIME_DIR", "/run"}}) {
+            const QString path = keyringHome.path() + QString::fromLatin1(sub);
+            QVERIFY(QDir().mkpath(path));
+            QFile::setPermissions(
+                path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            env.insert(QString::fromLatin1(name), path);
+        }
+        QProcess bus;
+        bus.setProcessEnvironment(env);
+        bus.start(u"dbus-daemon"_s, {u"--session"_s, u"--nofork"_s, u"--print-address=1"_s});
+        QVERIFY(bus.waitForStarted(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(bus.canReadLine(), 5000);
+        const QString address = QString::fromUtf8(bus.readLine().trimmed());
+        env.insert(u"DBUS_SESSION_BUS_ADDRESS"_s, address);
+        QProcess keyring;
+        keyring.setProcessEnvironment(env);
+        keyring.start(u"gnome-keyring-daemon"_s,
+                      {u"--foreground"_s, u"--unlock"_s, u"--components=secrets"_s});
+        QVERIFY(keyring.waitForStarted(5000));
+        keyring.write("test password");
+        keyring.closeWriteChannel();
+        const auto stop = qScopeGuard([&] {
+            keyring.kill();
+            keyring.waitForFinished(5000);
+            bus.kill();
+            bus.waitForFinished(5000);
+        });
+        // This process seals through the same keyring: its environment points there too.
+        const QByteArray oldBus = qgetenv("DBUS_SESSION_BUS_ADDRESS");
+        const QByteArray oldHome = qgetenv("HOME");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+        qputenv("HOME", keyringHome.path().toUtf8());
+        const auto restore = qScopeGuard([&] {
+            qputenv("DBUS_SESSION_BUS_ADDRESS", oldBus);
+            qputenv("HOME", oldHome);
+        });
+        const QString keys = keyringHome.filePath(u"data/brindlewick-api-editor"_s);
+        {
+            PasswordProtector sealer(keys, PasswordProtector::KeyPlace::keyringOrFile);
+            static_cast<void>(sealer.seal(u"start"_s));
+            QVERIFY(QTest::qWaitFor([&] { return !sealer.keyPending(); }, 20000));
+            QCOMPARE(sealer.keySource(), u"keyring"_s);
+            writeStore(keyringHome.path(), sealer);
+        }
+        QVERIFY(!QFile::exists(keys + u"/secret.key"_s));
+        const Outcome o = run({u"Billing API/Invoices"_s, u"-e"_s, u"Staging"_s}, env);
+        QVERIFY2(o.exitCode == 0, qPrintable(o.out + o.err));
+        QCOMPARE(targets(), QStringList{u"/echo?key=hunter7"_s});
+        QCOMPARE(server.lastRequest().header("authorization"), QByteArray("Bearer tok-9"));
     }
 };
 

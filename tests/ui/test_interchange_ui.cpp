@@ -4,7 +4,9 @@
 // its report, a damaged one changing nothing.
 #include "editor_fixture.h"
 #include "providers/environment_provider.h"
+#include "support/loopback_server.h"
 #include "support/test_data.h"
+#include "widgets/editor/environments_dialog.h"
 #include "widgets/editor/request_panel.h"
 #include "widgets/editor/url_field.h"
 #include "widgets/interchange/curl_import_dialog.h"
@@ -14,11 +16,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -312,6 +318,31 @@ private Q_SLOTS:
         QVERIFY(text.contains("\"status\": 404"));
     }
 
+    void harExportCarriesTheShownResponse() {
+        Window t;
+        LoopbackServer server;
+        server.route("/items", [](const RecordedRequest&) {
+            return Reply::json(201, "{\"id\":7}").withHeader("Set-Cookie", "sid=1; Path=/");
+        });
+        t.ws.p().environments().setVariables(std::nullopt,
+                                             {{.name = u"host"_s, .value = server.url("")}});
+        t.ws.p().updateUrl(u"{{host}}/items"_s);
+        const qsizetype before = t.ws.p().history().size();
+        t.ws.p().sendRequest();
+        QTRY_VERIFY_WITH_TIMEOUT(t.ws.p().history().size() == before + 1, 20000);
+        t.ws.p().addToHistory(t.ws.p().request(), 500);  // an exchange no tab shows
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"h.har"_s);
+        QCOMPARE(interchange_actions::exportHistoryFile(t.ws.p(), path, false), QString());
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        QVERIFY2(text.contains("\"text\": \"{\\\"id\\\":7}\""), text.constData());
+        QVERIFY(text.contains("\"name\": \"sid\""));
+        QVERIFY(text.contains(server.url("/items").toUtf8()));  // resolved as sent
+        QVERIFY(text.contains("\"comment\": \"The history keeps no responses"));
+    }
+
     void openApiImportShowsItsReport() {
         Window t;
         const qsizetype before = t.ws.p().savedItems().size();
@@ -345,6 +376,130 @@ private Q_SLOTS:
         QVERIFY(warning);
         QVERIFY(warning->text().contains(u"not an OpenAPI or Swagger description"));
         warning->close();
+    }
+
+    void importRecognisesTheFormat_data() {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("recognised");
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<int>("environments");
+        QTest::addColumn<int>("globals");
+        QTest::addColumn<int>("tabs");
+        QTest::newRow("Postman collection")
+            << u"postman/v21_everything.json"_s << u"a Postman collection"_s << 1 << 0 << 0 << 0;
+        QTest::newRow("OpenAPI") << u"openapi/v3.0/petstore.yaml"_s << u"an OpenAPI description"_s
+                                 << 1 << 1 << 0 << 0;
+        QTest::newRow("Swagger") << u"openapi/v2.0/json/petstore.json"_s
+                                 << u"a Swagger description"_s << 1 << 1 << 0 << 0;
+        QTest::newRow("Insomnia") << u"interchange/insomnia_v4.json"_s << u"an Insomnia export"_s
+                                  << 1 << 1 << 0 << 0;
+        QTest::newRow("HAR") << u"interchange/browser.har"_s << u"a HAR log"_s << 1 << 0 << 0 << 0;
+        QTest::newRow("environment") << u"interchange/shop.postman_environment.json"_s
+                                     << u"a Postman environment"_s << 0 << 1 << 0 << 0;
+        QTest::newRow("globals") << u"interchange/workspace.postman_globals.json"_s
+                                 << u"Postman globals"_s << 0 << 0 << 1 << 0;
+        QTest::newRow("cURL") << u"interchange/command.txt"_s << u"a cURL command"_s << 0 << 0 << 0
+                              << 1;
+    }
+    void importRecognisesTheFormat() {
+        QFETCH(QString, file);
+        QFETCH(QString, recognised);
+        QFETCH(int, folders);
+        QFETCH(int, environments);
+        QFETCH(int, globals);
+        QFETCH(int, tabs);
+        Window t;
+        interchange_actions::setSkipAssetsQuestion([](QWidget*) { return std::optional(true); });
+        RequestProvider& p = t.ws.p();
+        const qsizetype savedBefore = p.savedItems().size();
+        const qsizetype envsBefore = p.environments().set().environments.size();
+        const qsizetype globalsBefore = p.environments().set().globals.size();
+        const qsizetype tabsBefore = p.tabs().size();
+        bool finished = false;
+        QString problem = u"not called"_s;
+        interchange_actions::importAnyFile(p, support::testData(file), &t.window,
+                                           [&](import_format::Format, const QString& why) {
+                                               problem = why;
+                                               finished = true;
+                                           });
+        QTRY_VERIFY(finished);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        QVERIFY(t.notice());
+        QVERIFY(t.notice()->findChild<QLabel*>() != nullptr);
+        bool said = false;
+        for (const QLabel* label : t.notice()->findChildren<QLabel*>())
+            // A command goes on into the tab, whose own notice says where it came from.
+            said = said || label->text() ==
+                               (tabs ? u"Imported from cURL"_s : u"Recognised as "_s + recognised);
+        QVERIFY2(said, qPrintable(recognised));
+        QCOMPARE(p.savedItems().size(), savedBefore + folders);
+        QCOMPARE(p.environments().set().environments.size(), envsBefore + environments);
+        QCOMPARE(p.environments().set().globals.size(), globalsBefore + globals);
+        QCOMPARE(p.tabs().size(), tabsBefore + tabs);
+        if (tabs) QCOMPARE(p.request().url, u"http://127.0.0.1:8080/items"_s);
+        if (QWidget* report = modal()) report->close();
+        interchange_actions::setSkipAssetsQuestion({});
+    }
+
+    void importOfAnUnknownFileChangesNothing() {
+        Window t;
+        QTemporaryDir dir;
+        QFile f(dir.filePath(u"notes.txt"_s));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("{\"hello\": \"world\"}");
+        f.close();
+        const qsizetype before = t.ws.p().savedItems().size();
+        bool finished = false;
+        interchange_actions::importAnyFile(t.ws.p(), f.fileName(), &t.window,
+                                           [&](import_format::Format format, const QString&) {
+                                               QCOMPARE(format, import_format::Format::unknown);
+                                               finished = true;
+                                           });
+        QTRY_VERIFY(finished);
+        auto* warning = qobject_cast<QMessageBox*>(modal());
+        QVERIFY(warning);
+        QVERIFY2(warning->text().contains(u"none of the formats read here"),
+                 qPrintable(warning->text()));
+        warning->close();
+        QCOMPARE(t.ws.p().savedItems().size(), before);
+    }
+
+    void environmentExportedFromTheDialog() {
+        Window t;
+        EnvironmentProvider& envs = t.ws.p().environments();
+        envs.addEnvironment(u"Staging"_s,
+                            {{.name = u"baseUrl"_s, .value = u"http://127.0.0.1:1"_s},
+                             {.name = u"token"_s, .value = u"s3cr3t"_s, .secret = true}});
+        interchange_actions::setSecretsQuestion(
+            [](QWidget*, const QString&) { return std::optional(false); });
+        EnvironmentsDialog* dialog = EnvironmentsDialog::open(envs, &t.window);
+        QVERIFY(dialog);
+        dialog->environmentList()->setCurrentRow(dialog->environmentList()->count() - 1);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"staging.postman_environment.json"_s);
+        // The save dialog, answered as a user typing the name would.
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            if (auto* files = qobject_cast<QFileDialog*>(modal())) {
+                answer.stop();
+                files->selectFile(path);
+                QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+            }
+        });
+        answer.start();
+        auto* exportButton = dialog->findChild<QPushButton*>(u"exportEnvironmentButton"_s);
+        QVERIFY(exportButton && exportButton->isVisible());
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        QTRY_VERIFY(QFile::exists(path));
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        const PostmanEnvironmentImport back = postman_environment::parse(written.readAll());
+        QCOMPARE(back.name, u"Staging"_s);
+        QCOMPARE(back.variables.size(), 2);
+        QCOMPARE(back.variables.at(1).value, u"<secret>"_s);
+        QVERIFY(back.variables.at(1).secret);
+        dialog->close();
     }
 
     void damagedCollectionChangesNothing() {

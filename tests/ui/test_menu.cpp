@@ -91,6 +91,7 @@ private Q_SLOTS:
                      u"New Request|new|on"_s, u"Exit|exit|on"_s, u"---"_s,
                      u"Import cURL…|import_curl|on"_s, u"Import Collection…|import_collection|on"_s,
                      u"Import OpenAPI…|import_openapi|on"_s,
+                     u"Import Environment…|import_environment|on"_s, u"Import…|import_any|on"_s,
                      u"Export Collection…|export_collection|on"_s, u"---"_s, u"Save|save|on"_s,
                      u"Close Tab|close_tab|on"_s, u"Quick Open…|quick_open|on"_s}));
         QCOMPARE(describe(_menu(u"Edit")),

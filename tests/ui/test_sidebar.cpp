@@ -289,7 +289,7 @@ void TestSidebar::folderNewRequestOpensALinkedTab() {
     menu = fixture::openMenu();
     QCOMPARE(fixture::entries(menu).mid(0, 3),
              (QStringList{u"Rename"_s, u"Duplicate"_s, u"Delete"_s}));
-    QCOMPARE(fixture::entries(menu).mid(4),
+    QCOMPARE(fixture::entries(menu).mid(4, 2),
              (QStringList{u"New Request"_s, u"Folder Settings\u2026"_s}));
     fixture::choose(menu, u"New Request"_s);
     QTRY_COMPARE(p.tabs().size(), tabsBefore + 1);
@@ -409,7 +409,8 @@ void TestSidebar::folderAndWorkspaceSettings() {
                       QPoint(area.center().x(), area.bottom() - 4));
     QMenu* menu = fixture::openMenu();
     QVERIFY(menu);
-    QCOMPARE(fixture::entries(menu), (QStringList{u"New Folder"_s, u"Workspace Settings\u2026"_s}));
+    QCOMPARE(fixture::entries(menu).mid(0, 2),
+             (QStringList{u"New Folder"_s, u"Workspace Settings\u2026"_s}));
     fixture::choose(menu, u"Workspace Settings\u2026"_s);
     dialog = shownDialog<FolderSettingsDialog>(panel, u"folderSettingsDialog"_s);
     QVERIFY(dialog);

@@ -3,6 +3,7 @@
 #include "models/variable.h"
 #include "providers/environment_provider.h"
 #include "widgets/common/secret_field.h"
+#include "widgets/interchange/interchange_actions.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -154,6 +155,13 @@ EnvironmentsDialog::EnvironmentsDialog(EnvironmentProvider& environments, QWidge
         listButtons->addWidget(b);
     }
     left->addLayout(listButtons);
+    // Below the others: the list's width holds three buttons.
+    auto* exportButton = new QPushButton(u"Export…"_s, this);
+    exportButton->setObjectName(u"exportEnvironmentButton"_s);
+    exportButton->setProperty("variant", u"outlined"_s);
+    left->addWidget(exportButton);
+    connect(exportButton, &QPushButton::clicked, this,
+            [this] { interchange_actions::exportEnvironment(_environments, _currentId(), this); });
     columns->addLayout(left);
 
     auto* right = new QVBoxLayout;

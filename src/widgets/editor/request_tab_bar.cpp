@@ -152,7 +152,9 @@ public:
         _fitLabel();
 
         setAccessibleName(label);
-        setAccessibleDescription(method + (active ? u" request, active tab"_s : u" request"_s) +
+        const bool run = method == u"RUN";
+        setAccessibleDescription((run ? u"Collection run"_s : method + u" request"_s) +
+                                 (active ? u", active tab"_s : QString()) +
                                  (modified ? u", unsaved changes"_s : QString()) +
                                  (unverified ? u", TLS not verified"_s : QString()));
         _close->setAccessibleDescription(label);
@@ -347,10 +349,15 @@ void RequestTabBar::_showMenu(const QString& tabId, const QPoint& globalPos) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->setAccessibleName(u"Tab actions"_s);
     // The id is read now: the entry may be bound to another tab by the time one is picked.
-    menu->addAction(u"Copy as cURL"_s, this,
-                    [this, tabId] { interchange_actions::copyTabAsCurl(_provider, tabId, this); });
-    menu->addAction(u"Copy as Code…"_s, this,
-                    [this, tabId] { interchange_actions::copyTabAsCode(_provider, tabId, this); });
+    const RequestTab* tab = _provider.tab(tabId);
+    if (tab && !tab->isRunner) {
+        menu->addAction(u"Copy as cURL"_s, this, [this, tabId] {
+            interchange_actions::copyTabAsCurl(_provider, tabId, this);
+        });
+        menu->addAction(u"Copy as Code…"_s, this, [this, tabId] {
+            interchange_actions::copyTabAsCode(_provider, tabId, this);
+        });
+    }
     menu->addAction(u"Close Tab"_s, this, [this, tabId] { _provider.closeTab(tabId); });
     menu->popup(globalPos);
 }
@@ -442,7 +449,7 @@ void RequestTabBar::_display(Entry* entry, qsizetype index) {
                           : request.url.isEmpty() ? u"New Request"_s
                                                   : request.url;
     const bool active = tab.id == _provider.activeTabId();
-    entry->display(tab.id, request.method, labelFor(request),
+    entry->display(tab.id, tab.isRunner ? u"RUN"_s : request.method, labelFor(request),
                    !request.name && !request.url.isEmpty(), whole, active, tab.modified,
                    tab.isLoading && !active, !request.options.verifyTls);
 }

@@ -3,6 +3,7 @@
 #include "interchange/curl_export.h"
 #include "interchange/curl_import.h"
 #include "interchange/har_export.h"
+#include "interchange/import_format.h"
 #include "interchange/postman_export.h"
 #include "models/saved_tree.h"
 #include "providers/environment_provider.h"
@@ -25,6 +26,7 @@
 #include <QPushButton>
 #include <QThread>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -372,7 +374,7 @@ QString exportCollectionFile(const RequestProvider& provider,
 
 void exportHistory(RequestProvider& provider, QWidget* parent) {
     bool includeSecrets = false;
-    if (har_export::hasSecrets(provider.history())) {
+    if (har_export::hasSecrets(provider.history(), &provider.environments().scope())) {
         const std::optional<bool> answer = askAboutSecrets(parent, u"Export as HAR"_s);
         if (!answer) return;
         includeSecrets = *answer;
@@ -390,7 +392,328 @@ void exportHistory(RequestProvider& provider, QWidget* parent) {
 
 QString exportHistoryFile(const RequestProvider& provider, const QString& path,
                           bool includeSecrets) {
-    return writeFile(path, har_export::log(provider.history(), includeSecrets));
+    return writeFile(path,
+                     har_export::log(
+                         provider.history(), includeSecrets,
+                         [&provider](const QString& id) { return provider.historyResponse(id); },
+                         &provider.environments().scope()));
+}
+
+namespace {
+
+// Work that takes longer than a frame (reading and converting a file) on a thread of its
+// own; `then` runs on the UI thread, and not at all once `context` is gone.
+template <typename Result, typename Work, typename Then>
+void offThread(QObject* context, Work work, Then then) {
+    auto result = std::make_shared<Result>();
+    QThread* worker =
+        QThread::create([result, work = std::move(work)]() mutable { *result = work(); });
+    // The YAML parser descends once per level of nesting; the reader bounds the levels,
+    // and this leaves them room.
+    worker->setStackSize(64 * 1024 * 1024);
+    QObject::connect(worker, &QThread::finished, context,
+                     [result, then = std::move(then)]() mutable { then(*result); });
+    QObject::connect(worker, &QThread::finished, worker, &QObject::deleteLater);
+    worker->start();
+}
+
+// The file's bytes, or why not (over `limit`, unreadable).
+QByteArray readLimited(const QString& path, qsizetype limit, QString* error) {
+    if (QFileInfo(path).size() > limit) {
+        *error = u"The file is larger than %1 MB and was not read."_s.arg(limit / (1024 * 1024));
+        return {};
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = u"The file could not be read: "_s + file.errorString();
+        return {};
+    }
+    return file.read(limit + 1);
+}
+
+QString quoted(const QString& name) {
+    return u"\u201c"_s + name + u"\u201d"_s;
+}
+
+QObject* contextOf(RequestProvider& provider, QWidget* parent) {
+    return parent ? static_cast<QObject*>(parent) : static_cast<QObject*>(&provider);
+}
+
+SkipAssetsQuestion& skipAssetsQuestion() {
+    static SkipAssetsQuestion question;
+    return question;
+}
+
+std::optional<bool> askToSkipAssets(QWidget* parent) {
+    if (skipAssetsQuestion()) return skipAssetsQuestion()(parent);
+    QMessageBox box(parent);
+    box.setObjectName(u"harImportQuestion"_s);
+    box.setWindowTitle(u"Import HAR"_s);
+    box.setAccessibleName(u"Import HAR"_s);
+    box.setIcon(QMessageBox::Question);
+    box.setText(u"Each entry of the log becomes a request."_s);
+    auto* skip = new QCheckBox(u"Skip images, style sheets, scripts and fonts"_s, &box);
+    skip->setObjectName(u"skipAssets"_s);
+    skip->setChecked(true);
+    box.setCheckBox(skip);
+    QPushButton* ok = box.addButton(u"Import"_s, QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(ok);
+    box.exec();
+    if (box.clickedButton() != ok) return std::nullopt;
+    return skip->isChecked();
+}
+
+}  // namespace
+
+void setSkipAssetsQuestion(SkipAssetsQuestion question) {
+    skipAssetsQuestion() = std::move(question);
+}
+
+void importInsomniaFile(RequestProvider& provider, const QString& path, QWidget* parent,
+                        std::function<void(const InsomniaImport&)> done) {
+    QPointer<QWidget> anchor = parent;
+    offThread<InsomniaImport>(
+        contextOf(provider, parent),
+        [path] {
+            InsomniaImport result;
+            const QByteArray text = readLimited(path, insomnia_import::kMaxBytes, &result.error);
+            return result.error.isEmpty() ? insomnia_import::parse(text) : result;
+        },
+        [&provider, anchor, done = std::move(done)](InsomniaImport& result) {
+            if (!result.error.isEmpty() && result.folders.isEmpty()) {
+                if (anchor) warn(anchor, u"Import"_s, result.error + u"\nNothing was changed."_s);
+            } else if (result.requestCount > kLargeImport &&
+                       !askAboutLargeImport(anchor, result.folders.first().name,
+                                            result.requestCount)) {
+                result.error = u"The import was cancelled."_s;
+                result.folders.clear();
+            } else {
+                QStringList folders, environments;
+                for (const SidebarItem& folder : result.folders) {
+                    provider.addImportedFolder(folder);
+                    folders << quoted(folder.name);
+                }
+                for (const InsomniaImport::Environment& env : result.environments) {
+                    provider.environments().addEnvironment(env.name, env.variables);
+                    environments << quoted(env.name);
+                }
+                if (anchor) {
+                    QString summary = u"Imported %1 (%2): %3 request(s)."_s.arg(
+                        folders.join(u", "_s), result.format, QString::number(result.requestCount));
+                    if (!environments.isEmpty())
+                        summary += u" Its variables are in the new environment(s) %1."_s.arg(
+                            environments.join(u", "_s));
+                    (new ImportReportDialog(summary, result.notes, anchor))->open();
+                }
+            }
+            if (done) done(result);
+        });
+}
+
+void importHarFile(RequestProvider& provider, const QString& path, bool skipAssets, QWidget* parent,
+                   std::function<void(const HarImport&)> done) {
+    QPointer<QWidget> anchor = parent;
+    const QString name = QFileInfo(path).completeBaseName();
+    offThread<HarImport>(
+        contextOf(provider, parent),
+        [path, name, skipAssets] {
+            HarImport result;
+            const QByteArray text = readLimited(path, har_import::kMaxBytes, &result.error);
+            return result.error.isEmpty() ? har_import::parse(text, name, skipAssets) : result;
+        },
+        [&provider, anchor, done = std::move(done)](HarImport& result) {
+            if (!result.folder) {
+                if (anchor) warn(anchor, u"Import"_s, result.error + u"\nNothing was changed."_s);
+            } else if (result.requestCount > kLargeImport &&
+                       !askAboutLargeImport(anchor, result.folder->name, result.requestCount)) {
+                result.error = u"The import was cancelled."_s;
+                result.folder.reset();
+            } else {
+                provider.addImportedFolder(*result.folder);
+                if (anchor)
+                    (new ImportReportDialog(
+                         u"Imported %1 (HAR): %2 request(s)."_s.arg(
+                             quoted(result.folder->name), QString::number(result.requestCount)),
+                         result.notes, anchor))
+                        ->open();
+            }
+            if (done) done(result);
+        });
+}
+
+void importEnvironment(RequestProvider& provider, QWidget* parent) {
+    const QString path =
+        file_dialogs::openFileName(parent, u"Import Environment"_s,
+                                   u"Postman environments and globals (*.json);;All files (*)"_s);
+    if (!path.isEmpty()) importEnvironmentFile(provider, path, parent);
+}
+
+void importEnvironmentFile(RequestProvider& provider, const QString& path, QWidget* parent,
+                           std::function<void(const PostmanEnvironmentImport&)> done) {
+    QPointer<QWidget> anchor = parent;
+    offThread<PostmanEnvironmentImport>(
+        contextOf(provider, parent),
+        [path] {
+            PostmanEnvironmentImport result;
+            const QByteArray text =
+                readLimited(path, postman_environment::kMaxBytes, &result.error);
+            return result.error.isEmpty() ? postman_environment::parse(text) : result;
+        },
+        [&provider, anchor, done = std::move(done)](PostmanEnvironmentImport& result) {
+            if (!result.error.isEmpty()) {
+                if (anchor)
+                    warn(anchor, u"Import Environment"_s,
+                         result.error + u"\nNothing was changed."_s);
+            } else {
+                EnvironmentProvider& environments = provider.environments();
+                QString summary;
+                if (result.globals) {
+                    // An imported global replaces the one of its name; the others stay.
+                    QList<Variable> globals = environments.set().globals;
+                    for (const Variable& v : result.variables) {
+                        auto it =
+                            std::find_if(globals.begin(), globals.end(),
+                                         [&v](const Variable& g) { return g.name == v.name; });
+                        if (it != globals.end())
+                            *it = v;
+                        else
+                            globals.append(v);
+                    }
+                    environments.setVariables(std::nullopt, globals);
+                    summary = u"Imported %1 global variable(s) from %2."_s.arg(
+                        QString::number(result.variables.size()), quoted(result.name));
+                } else {
+                    environments.addEnvironment(result.name, result.variables);
+                    summary = u"Imported the environment %1: %2 variable(s)."_s.arg(
+                        quoted(result.name), QString::number(result.variables.size()));
+                }
+                if (anchor) (new ImportReportDialog(summary, result.notes, anchor))->open();
+            }
+            if (done) done(result);
+        });
+}
+
+void exportEnvironment(EnvironmentProvider& environments, const std::optional<QString>& id,
+                       QWidget* parent) {
+    const Environment* env = id ? environments.set().find(*id) : nullptr;
+    if (id && !env) return;
+    const QList<Variable> variables = env ? env->variables : environments.set().globals;
+    const QString name = env ? env->name : u"Globals"_s;
+    bool includeSecrets = false;
+    if (std::any_of(variables.begin(), variables.end(),
+                    [](const Variable& v) { return v.secret; })) {
+        const std::optional<bool> answer = askAboutSecrets(parent, u"Export Environment"_s);
+        if (!answer) return;
+        includeSecrets = *answer;
+    }
+    const QString path = file_dialogs::saveFileName(
+        parent, u"Export Environment"_s, fileNameFor(name, u".postman_environment.json"_s),
+        u"Postman environments (*.json)"_s);
+    if (path.isEmpty()) return;
+    const QString error = exportEnvironmentFile(environments, id, path, includeSecrets);
+    if (!error.isEmpty()) {
+        warn(parent, u"Export Environment"_s, error);
+    } else if (QWidget* window = windowOf(parent)) {
+        ImportNotice::show(window, u"Environment exported"_s, {});
+    }
+}
+
+QString exportEnvironmentFile(const EnvironmentProvider& environments,
+                              const std::optional<QString>& id, const QString& path,
+                              bool includeSecrets) {
+    const Environment* env = id ? environments.set().find(*id) : nullptr;
+    if (id && !env) return u"The environment is gone."_s;
+    return writeFile(path,
+                     env ? postman_environment::write(env->name, env->variables, includeSecrets)
+                         : postman_environment::write(u"Globals"_s, environments.set().globals,
+                                                      includeSecrets, true));
+}
+
+void importAny(RequestProvider& provider, QWidget* parent) {
+    const QString path = file_dialogs::openFileName(
+        parent, u"Import"_s,
+        u"Collections, descriptions, environments, HAR and cURL (*.json *.yaml *.yml *.har "
+        "*.txt *.sh);;All files (*)"_s);
+    if (!path.isEmpty()) importAnyFile(provider, path, parent);
+}
+
+void importAnyFile(RequestProvider& provider, const QString& path, QWidget* parent,
+                   std::function<void(import_format::Format, const QString& problem)> done) {
+    struct Read {
+        import_format::Detected detected;
+        QByteArray command;  // a cURL command's text
+    };
+    QPointer<QWidget> anchor = parent;
+    QPointer<RequestProvider> alive(&provider);
+    offThread<Read>(
+        contextOf(provider, parent),
+        [path] {
+            Read read;
+            const QByteArray text =
+                readLimited(path, import_format::kMaxBytes, &read.detected.error);
+            if (!read.detected.error.isEmpty()) return read;
+            read.detected = import_format::detect(text);
+            if (read.detected.format == import_format::Format::curl) read.command = text;
+            return read;
+        },
+        [&provider, anchor, alive, path, done = std::move(done)](Read& read) {
+            using import_format::Format;
+            const Format format = read.detected.format;
+            auto finished = [done, format](const QString& problem) {
+                if (done) done(format, problem);
+            };
+            if (format == Format::unknown) {
+                if (anchor)
+                    warn(anchor, u"Import"_s, read.detected.error + u"\nNothing was changed."_s);
+                finished(read.detected.error);
+                return;
+            }
+            if (anchor)
+                if (QWidget* window = windowOf(anchor))
+                    ImportNotice::show(window,
+                                       u"Recognised as "_s + import_format::describe(format), {});
+            QWidget* where = anchor.data();
+            switch (format) {
+                case Format::postmanCollection:
+                    importCollectionFile(provider, path, where,
+                                         [finished](const PostmanImport& r) { finished(r.error); });
+                    break;
+                case Format::openApi:
+                case Format::swagger:
+                    importOpenApiFile(provider, path, where,
+                                      [finished](const OpenApiImport& r) { finished(r.error); });
+                    break;
+                case Format::insomnia:
+                    importInsomniaFile(provider, path, where, [finished](const InsomniaImport& r) {
+                        finished(r.folders.isEmpty() ? r.error : QString());
+                    });
+                    break;
+                case Format::har: {
+                    const std::optional<bool> skip = askToSkipAssets(where);
+                    if (!skip || !alive) {
+                        finished(u"The import was cancelled."_s);
+                        break;
+                    }
+                    importHarFile(provider, path, *skip, where,
+                                  [finished](const HarImport& r) { finished(r.error); });
+                    break;
+                }
+                case Format::postmanEnvironment:
+                case Format::postmanGlobals:
+                    importEnvironmentFile(
+                        provider, path, where,
+                        [finished](const PostmanEnvironmentImport& r) { finished(r.error); });
+                    break;
+                case Format::curl:
+                    provider.addNewTab();
+                    importCurl(provider, QString::fromUtf8(read.command), windowOf(where),
+                               contextOf(provider, where), {}, finished);
+                    break;
+                case Format::unknown:
+                    break;
+            }
+        });
 }
 
 }  // namespace interchange_actions

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "interchange/environment/postman_environment.h"
+#include "interchange/har/har_import.h"
+#include "interchange/import_format.h"
+#include "interchange/insomnia/insomnia_import.h"
 #include "interchange/openapi/openapi_import.h"
 #include "interchange/postman_import.h"
 #include "models/request_model.h"
@@ -81,6 +85,44 @@ void importOpenApi(RequestProvider& provider, QWidget* parent);
 void importOpenApiFile(RequestProvider& provider, const QString& path, QWidget* parent,
                        std::function<void(const OpenApiImport&)> done = {});
 
+// An Insomnia export (v4 JSON or v5 YAML): read off the UI thread, then its workspaces'
+// folders and environments added and the report shown (or why nothing was imported).
+void importInsomniaFile(RequestProvider& provider, const QString& path, QWidget* parent,
+                        std::function<void(const InsomniaImport&)> done = {});
+
+// A HAR log: read off the UI thread into a folder named after the file, then added and
+// the report shown. With `skipAssets`, images, style sheets, scripts and fonts are left out.
+void importHarFile(RequestProvider& provider, const QString& path, bool skipAssets, QWidget* parent,
+                   std::function<void(const HarImport&)> done = {});
+// Asked before a HAR log is imported: true to skip images, style sheets, scripts and
+// fonts, nullopt when the user cancelled. The default is a dialog with that check box,
+// checked; tests put an answer in its place (an empty function restores it).
+using SkipAssetsQuestion = std::function<std::optional<bool>(QWidget* parent)>;
+void setSkipAssetsQuestion(SkipAssetsQuestion question);
+
+// File → "Import Environment…": a Postman environment file becomes an environment, a
+// globals file's variables global ones (replacing globals of the same name).
+void importEnvironment(RequestProvider& provider, QWidget* parent);
+void importEnvironmentFile(RequestProvider& provider, const QString& path, QWidget* parent,
+                           std::function<void(const PostmanEnvironmentImport&)> done = {});
+
+// The "Environments" dialog's "Export…": the environment `id` (the globals when nullopt)
+// as a Postman environment file, after the secrets question when it holds a secret.
+void exportEnvironment(EnvironmentProvider& environments, const std::optional<QString>& id,
+                       QWidget* parent);
+// Returns the error, or "" once the file is written.
+QString exportEnvironmentFile(const EnvironmentProvider& environments,
+                              const std::optional<QString>& id, const QString& path,
+                              bool includeSecrets);
+
+// File → "Import…": the file's format is recognised from its content (Postman collection
+// or environment, OpenAPI, Swagger, Insomnia, HAR, cURL), said in a notice, and the file
+// imported as that format would be (a cURL command into a new tab). `done` gets the format
+// and why nothing was imported, or "" when something was.
+void importAny(RequestProvider& provider, QWidget* parent);
+void importAnyFile(RequestProvider& provider, const QString& path, QWidget* parent,
+                   std::function<void(import_format::Format, const QString& problem)> done = {});
+
 // Asks for a file and writes the folder `folderId` (the whole tree when absent) as a
 // Postman Collection v2.1.
 void exportCollection(RequestProvider& provider, const std::optional<QString>& folderId,
@@ -90,7 +132,8 @@ QString exportCollectionFile(const RequestProvider& provider,
                              const std::optional<QString>& folderId, const QString& path,
                              bool includeSecrets);
 
-// Asks for a file and writes the history as HAR 1.2.
+// Asks for a file and writes the history as HAR 1.2: variables resolved as in force now,
+// and the responses, timings and cookies of the exchanges a tab still shows.
 void exportHistory(RequestProvider& provider, QWidget* parent);
 QString exportHistoryFile(const RequestProvider& provider, const QString& path,
                           bool includeSecrets);

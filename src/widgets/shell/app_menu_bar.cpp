@@ -172,6 +172,15 @@ void AppMenuBar::_buildFileMenu() {
                 _later([this] { interchange_actions::importOpenApi(_requestProvider, window()); });
             });
     connect(
+        addItem(file, QStringLiteral("Import Environment…"), QStringLiteral("import_environment")),
+        &QAction::triggered, this, [this] {
+            _later([this] { interchange_actions::importEnvironment(_requestProvider, window()); });
+        });
+    connect(addItem(file, QStringLiteral("Import…"), QStringLiteral("import_any")),
+            &QAction::triggered, this, [this] {
+                _later([this] { interchange_actions::importAny(_requestProvider, window()); });
+            });
+    connect(
         addItem(file, QStringLiteral("Export Collection…"), QStringLiteral("export_collection")),
         &QAction::triggered, this, [this] {
             _later([this] {

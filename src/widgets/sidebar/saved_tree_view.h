@@ -12,7 +12,8 @@ class SavedTreeModel;
 // a click on a folder's arrow folds it at once; a click on a label is held back for the
 // double-click interval, so that a double click is handled once as a double click (which
 // opens a request and does nothing on a folder); a right press on a label asks for the
-// context menu. The arrow and the indentation ignore right presses. Dragging any row
+// context menu; one below the entries asks for the whole tree's. The arrow and the
+// indentation ignore right presses. Dragging any row
 // carries its id; while a drag hovers a row that accepts it, that row is lit.
 //
 // The view calls nothing itself: the panel connects the signals to the provider.

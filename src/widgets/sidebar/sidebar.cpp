@@ -272,11 +272,14 @@ void Sidebar::_showRootMenu(const QPoint& globalPos) {
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addEntry(u"New Folder"_s, u"folder"_s);
     menu->addEntry(u"Workspace Settings…"_s, u"settings"_s);
+    menu->addEntry(u"Run Folder…"_s, u"run"_s);
     connect(menu, &QMenu::triggered, this, [this](QAction* action) {
         const QString value = action->data().toString();
         _afterMenu([this, value] {
             if (value == u"folder")
                 _showCreateFolderDialog();
+            else if (value == u"run")
+                Q_EMIT runFolderRequested(std::nullopt);
             else
                 showFolderSettings(QString());
         });
@@ -309,6 +312,7 @@ void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item)
         menu->addEntry(u"Export Collection…"_s, u"export"_s);
         menu->addEntry(u"New Request"_s, u"newRequest"_s);
         menu->addEntry(u"Folder Settings…"_s, u"settings"_s);
+        menu->addEntry(u"Run Folder…"_s, u"run"_s);
     }
     // The entry as it was when the menu opened is what the choice acts on.
     connect(menu, &QMenu::triggered, this, [this, item](QAction* action) {
@@ -326,6 +330,8 @@ void Sidebar::_showContextMenu(const QPoint& globalPos, const SidebarItem& item)
                 _provider.addRequestToFolder(item.id);
             else if (value == u"settings")
                 showFolderSettings(item.id);
+            else if (value == u"run")
+                Q_EMIT runFolderRequested(item.id);
         });
     });
     menu->popup(globalPos);

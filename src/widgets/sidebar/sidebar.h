@@ -39,6 +39,10 @@ public:
     // Opens the settings of the folder `folderId` (empty: the workspace's), modal.
     FolderSettingsDialog* showFolderSettings(const QString& folderId);
 
+Q_SIGNALS:
+    // "Run Folder…" was chosen for the folder `folderId`, or for the whole tree (nullopt).
+    void runFolderRequested(const std::optional<QString>& folderId);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
