@@ -105,9 +105,10 @@ struct Measured {
 
 // Runs the program, watching the peak memory of it and its children (the script worker)
 // every few milliseconds, and when the server saw its first request.
-Measured measure(const QString& program, const QStringList& args) {
+Measured measure(const QString& program, const QStringList& args, const QString& workingDir = {}) {
     Measured m;
     QProcess p;
+    if (!workingDir.isEmpty()) p.setWorkingDirectory(workingDir);
     p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     p.setStandardOutputFile(QProcess::nullDevice());
     firstRequestNs = 0;
@@ -136,21 +137,46 @@ Measured measure(const QString& program, const QStringList& args) {
     return m;
 }
 
-// newman 6 in <build>/peers, installed there from the npm registry on first use.
-QString newman(const QString& buildDir) {
+// A peer in <build>/peers, installed there from the npm registry on first use.
+QString peerTool(const QString& buildDir, const QString& package, const QString& bin) {
     const QString peers = buildDir + QStringLiteral("/peers");
-    const QString bin = peers + QStringLiteral("/node_modules/.bin/newman");
-    if (QFileInfo(bin).isExecutable()) return bin;
+    const QString path = peers + QStringLiteral("/node_modules/.bin/") + bin;
+    if (QFileInfo(path).isExecutable()) return path;
     QDir().mkpath(peers);
-    std::printf("installing newman 6 into %s\n", qPrintable(peers));
+    std::printf("installing %s into %s\n", qPrintable(package), qPrintable(peers));
     QProcess npm;
     npm.setProcessChannelMode(QProcess::ForwardedChannels);
-    npm.start(QStringLiteral("npm"),
-              {QStringLiteral("install"), QStringLiteral("--prefix"), peers,
-               QStringLiteral("--no-audit"), QStringLiteral("--no-fund"),
-               QStringLiteral("--loglevel=error"), QStringLiteral("newman@6")});
+    npm.start(QStringLiteral("npm"), {QStringLiteral("install"), QStringLiteral("--prefix"), peers,
+                                      QStringLiteral("--no-audit"), QStringLiteral("--no-fund"),
+                                      QStringLiteral("--loglevel=error"), package});
     if (!npm.waitForFinished(600000) || npm.exitCode() != 0) return {};
-    return QFileInfo(bin).isExecutable() ? bin : QString();
+    return QFileInfo(path).isExecutable() ? path : QString();
+}
+
+// The same 1,000 GETs as a Bruno collection: a folder of .bru files.
+QString writeBrunoCollection(const QTemporaryDir& dir, int count, const QString& base) {
+    const QString folder = dir.filePath(QStringLiteral("bruno"));
+    QDir().mkpath(folder);
+    QFile meta(folder + QStringLiteral("/bruno.json"));
+    if (meta.open(QIODevice::WriteOnly)) {
+        meta.write(R"({"version":"1","name":"thousand","type":"collection"})");
+    }
+    for (int i = 0; i < count; ++i) {
+        QFile f(folder + QStringLiteral("/r%1.bru").arg(i, 4, 10, QLatin1Char('0')));
+        if (!f.open(QIODevice::WriteOnly)) continue;
+        f.write(QStringLiteral("meta {\n  name: item %1\n  type: http\n  seq: %2\n}\n\n"
+                               "get {\n  url: %3/items/%1\n  body: none\n  auth: none\n}\n\n"
+                               "tests {\n"
+                               "  test(\"status is 200\", function() { "
+                               "expect(res.getStatus()).to.equal(200); });\n"
+                               "  test(\"body says ok\", function() { "
+                               "expect(res.getBody().ok).to.equal(true); });\n}\n")
+                    .arg(i)
+                    .arg(i + 1)
+                    .arg(base)
+                    .toUtf8());
+    }
+    return folder;
 }
 
 }  // namespace
@@ -165,8 +191,10 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "no %s: build the benchmarks target\n", qPrintable(ours));
         return 1;
     }
-    const QString peer = newman(buildDir);
+    const QString peer = peerTool(buildDir, QStringLiteral("newman@6"), QStringLiteral("newman"));
     if (peer.isEmpty()) std::printf("newman could not be installed: no peer figures\n");
+    const QString bru = peerTool(buildDir, QStringLiteral("@usebruno/cli"), QStringLiteral("bru"));
+    if (bru.isEmpty()) std::printf("@usebruno/cli could not be installed: no figures for it\n");
 
     const QByteArray body = "{\"ok\":true,\"n\":1,\"items\":[1,2,3]}";
     bench::ServerThread server([&](LoopbackServer& s) {
@@ -239,6 +267,15 @@ int main(int argc, char* argv[]) {
         runAll(peer, f);
         theirs = f;
     }
+    std::optional<Measured> bruno;
+    if (!bru.isEmpty()) {
+        // Its default "safe" sandbox takes minutes for this; the developer one is its fastest.
+        const QString folder = writeBrunoCollection(dir, 1000, base);
+        bruno = measure(
+            bru, {QStringLiteral("run"), QStringLiteral("--sandbox"), QStringLiteral("developer")},
+            folder);
+        if (!bruno->ok) std::printf("bru did not pass its run\n");
+    }
     if (!mine.ok) std::printf("brindlewick-run did not pass every run\n");
     if (theirs && !theirs->ok) std::printf("newman did not pass every run\n");
 
@@ -263,6 +300,12 @@ int main(int argc, char* argv[]) {
     if (peerSecs) {
         bench::printRow("runner: same, whole run (goal: newman's / 12)", secs, *peerSecs, "s",
                         *peerSecs / 12.0, "newman 6");
+    }
+    if (bruno) {
+        bench::printRow("runner: same, ms per request (vs bru)", secs, bruno->seconds, "ms",
+                        std::nullopt, "bru, developer sandbox");
+        bench::printRow("runner: same, peak memory (vs bru)", bench::maximum(mine.peak),
+                        bruno->peakMb, "MB", std::nullopt, "bru");
     }
     bench::printRow("runner: same, peak memory (process tree)", bench::maximum(mine.peak), peerPeak,
                     "MB", peerPeak ? std::min(60.0, *peerPeak / 3.0) : 60.0, "newman 6");

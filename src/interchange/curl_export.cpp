@@ -2,11 +2,14 @@
 
 #include "models/proxy_settings.h"
 
+#include "models/form_encoding.h"
 #include "models/http_method.h"
+#include "models/request_body.h"
 #include "services/curl_driver.h"
 #include "services/http_service.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -88,6 +91,59 @@ QString quoted(const QString& text) {
     return u'\'' + out + u'\'';
 }
 
+namespace {
+// `text` as one "quoted" word of a -F value, where ";" and "," would end a bare one.
+QString formQuoted(const QString& text) {
+    QString out = text;
+    out.replace(u'\\', u"\\\\"_s).replace(u'"', u"\\\""_s);
+    return u'"' + out + u'"';
+}
+
+// The arguments that send the body of a form, a multipart form or a file as the program
+// sends it: empty for a body of another kind.
+QStringList bodyArguments(const RequestModel& request, const OutgoingRequest& out) {
+    QStringList args;
+    if (request.bodyKind == request_body::kForm && out.body) {
+        // curl encodes the value as the program does (a space as "+") and takes the name as
+        // it stands: the name goes encoded.
+        for (const auto& [name, value] : form_encoding::decode(*out.body)) {
+            // Without a name curl would send the value alone.
+            const QByteArray field = form_encoding::component(name) + '=';
+            args.append(name.isEmpty()
+                            ? u"--data-raw "_s +
+                                  quoted(QString::fromUtf8(field + form_encoding::component(value)))
+                            : u"--data-urlencode "_s + quoted(QString::fromUtf8(field + value)));
+        }
+        if (args.isEmpty()) args.append(u"--data-binary ''"_s);
+    } else if (out.parts) {
+        for (const OutgoingPart& part : *out.parts) {
+            const QString name = QString::fromUtf8(part.name);
+            const QString type = QString::fromUtf8(part.contentType);
+            if (!part.filePath.isEmpty()) {
+                // The type the program sends, so curl's own guess does not differ from it.
+                QString field = name + u"=@"_s + formQuoted(part.filePath);
+                if (!type.isEmpty()) field += u";type="_s + type;
+                const QString own = QFileInfo(part.filePath).fileName();
+                if (QString::fromUtf8(part.fileName) != own)
+                    field += u";filename="_s + formQuoted(QString::fromUtf8(part.fileName));
+                args.append(u"-F "_s + quoted(field));
+            } else if (type.isEmpty()) {
+                args.append(u"--form-string "_s +
+                            quoted(name + u'=' + QString::fromUtf8(part.data)));
+            } else {
+                args.append(u"-F "_s +
+                            quoted(name + u'=' + formQuoted(QString::fromUtf8(part.data)) +
+                                   u";type="_s + type));
+            }
+        }
+    } else if (!out.bodyFile.isEmpty()) {
+        args.append(u"--data-binary "_s + quoted(u'@' + out.bodyFile));
+    }
+    return args;
+}
+
+}  // namespace
+
 QString command(const RequestModel& request, bool includeSecrets) {
     // Methods this program cannot send still give a command: everything else is built as
     // for a method it can.
@@ -106,7 +162,9 @@ QString command(const RequestModel& request, bool includeSecrets) {
     QString url;
     QList<QPair<QString, QString>> headers;
     std::optional<QString> body;
+    QStringList bodyArgs;
     if (out.error.isEmpty()) {
+        bodyArgs = bodyArguments(probe, out);
         url = QString::fromUtf8(out.url);
         for (const auto& [name, value] : out.headers)
             headers.append({QString::fromLatin1(name), QString::fromUtf8(value)});
@@ -147,7 +205,9 @@ QString command(const RequestModel& request, bool includeSecrets) {
     const QString& method = request.method;
     const bool emptyBody = !body && (method == u"POST" || method == u"PUT" || method == u"PATCH");
     if (emptyBody) body = QString();
-    const bool hasBody = method != u"GET" && method != u"HEAD" && body.has_value();
+    const bool bodiless = method == u"GET" || method == u"HEAD";
+    if (bodiless) bodyArgs.clear();
+    const bool hasBody = !bodiless && (body.has_value() || !bodyArgs.isEmpty());
     const bool typed = std::any_of(headers.cbegin(), headers.cend(), [](const auto& h) {
         return h.first.compare(u"content-type", Qt::CaseInsensitive) == 0;
     });
@@ -215,7 +275,13 @@ QString command(const RequestModel& request, bool includeSecrets) {
     parts.append(u"--compressed"_s);
 
     QString pipe;
-    if (hasBody) {
+    if (!bodyArgs.isEmpty()) {
+        // A file or a form of files may be large: curl would ask the server for
+        // "100-continue" first, and the program never does.
+        if (probe.bodyKind != request_body::kForm) parts.append(u"-H 'Expect:'"_s);
+        parts.append(bodyArgs);
+        if (!typed && !out.parts) parts.append(u"-H 'Content-Type:'"_s);
+    } else if (hasBody) {
         if (body->size() > kLargestArgument || body->contains(QChar(0))) {
             pipe = u"printf "_s + quoted(printfFormat(*body)) + u" | "_s;
             // curl would ask a server for "100-continue" before a body this large; the

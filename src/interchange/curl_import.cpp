@@ -5,6 +5,7 @@
 #include "interchange/shell_words.h"
 #include "models/form_encoding.h"
 #include "models/http_method.h"
+#include "models/request_body.h"
 #include "services/curl_driver.h"
 
 #include <QByteArray>
@@ -29,6 +30,8 @@ enum class Effect {
     dataBinary,  // "@file" reads a file
     dataRaw,     // never a file
     dataUrlencode,
+    form,        // -F: "name=text", "name=@file", "name=<file", with ";type=" and others
+    formString,  // --form-string: "name=text", taken as it is
     json,
     user,
     get,
@@ -80,6 +83,8 @@ const Option kOptions[] = {
     {"data-binary", 0, true, Effect::dataBinary},
     {"data-raw", 0, true, Effect::dataRaw},
     {"data-urlencode", 0, true, Effect::dataUrlencode},
+    {"form", 'F', true, Effect::form},
+    {"form-string", 0, true, Effect::formString},
     {"json", 0, true, Effect::json},
     {"user", 'u', true, Effect::user},
     {"get", 'G', false, Effect::get},
@@ -132,8 +137,6 @@ const Option kOptions[] = {
     {"basic", 0, false, Effect::noEffect, "Basic is what -u gives here"},
     {"disable", 'q', false, Effect::noEffect, kNoFiles},
     // Understood, not carried.
-    {"form", 'F', true, Effect::notCarried, "multipart forms are not supported"},
-    {"form-string", 0, true, Effect::notCarried, "multipart forms are not supported"},
     {"upload-file", 'T', true, Effect::notCarried, kNoFiles},
     {"proxy", 'x', true, Effect::proxy},
     {"proxy-user", 'U', true, Effect::proxyUser},
@@ -219,8 +222,18 @@ struct Header {
     QByteArray value;
 };
 
+// A body file named by -d, --data-binary or --json "@file": referenced, never read here.
+struct DataFile {
+    QByteArray path;
+    Effect effect;
+    QString spelled;
+};
+
 struct State {
     QList<QByteArray> urls;
+    QList<DataFile> dataFiles;
+    MultipartParts parts;  // of -F and --form-string, in order
+    bool form = false;
     std::optional<QByteArray> method;
     QList<Header> headers;
     QList<QByteArray> removedHeaders;
@@ -269,8 +282,7 @@ void applyData(State& st, Effect effect, const QByteArray& value, const QString&
                 return;
             }
             if (value.startsWith('@')) {
-                st.notes.append(spelled + u" " + shown(value) + u": the file was not read (" +
-                                QString::fromLatin1(kNoFiles) + u")");
+                st.dataFiles.append({value.mid(1), effect, spelled});
                 st.dataFromFile = true;
                 return;
             }
@@ -286,7 +298,7 @@ void applyData(State& st, Effect effect, const QByteArray& value, const QString&
                 return;
             }
             if (value.startsWith('@')) {
-                st.notes.append(spelled + u" " + shown(value) + u": the file was not read");
+                st.dataFiles.append({value.mid(1), effect, spelled});
                 st.json = true;
                 st.dataFromFile = true;
                 return;
@@ -318,10 +330,102 @@ void applyData(State& st, Effect effect, const QByteArray& value, const QString&
     }
 }
 
+// The type curl gives a file part of its own accord: a few names it knows, the rest
+// "application/octet-stream". Imported as the part's type, so the part goes as curl sends it.
+QString curlsFileType(const QByteArray& path) {
+    static const std::pair<const char*, const char*> kTypes[] = {
+        {".gif", "image/gif"},      {".jpg", "image/jpeg"},    {".jpeg", "image/jpeg"},
+        {".png", "image/png"},      {".svg", "image/svg+xml"}, {".txt", "text/plain"},
+        {".htm", "text/html"},      {".html", "text/html"},    {".pdf", "application/pdf"},
+        {".xml", "application/xml"}};
+    const QByteArray lower = path.toLower();
+    for (const auto& [suffix, type] : kTypes)
+        if (lower.endsWith(suffix)) return QString::fromLatin1(type);
+    return u"application/octet-stream"_s;
+}
+
+// One word of a -F value from `at`: "quoted" (with \" and \\ escapes) or up to the next
+// ";" (or "," where files are listed), as curl reads it.
+QByteArray formWord(const QByteArray& s, qsizetype& at, bool stopAtComma) {
+    QByteArray word;
+    const qsizetype n = s.size();
+    if (at < n && s[at] == '"') {
+        for (++at; at < n && s[at] != '"'; ++at) {
+            if (s[at] == '\\' && at + 1 < n && (s[at + 1] == '"' || s[at + 1] == '\\')) ++at;
+            word.append(s[at]);
+        }
+        while (at < n && s[at] != ';' && !(stopAtComma && s[at] == ',')) ++at;
+        return word;
+    }
+    while (at < n && s[at] != ';' && !(stopAtComma && s[at] == ',')) word.append(s[at++]);
+    return word;
+}
+
+void applyForm(State& st, const QByteArray& value, bool literal, const QString& spelled) {
+    const QString where = spelled + u" " + shown(value);
+    const qsizetype eq = value.indexOf('=');
+    if (eq < 0) {
+        st.notes.append(where + u": not a name=content field; left out (curl refuses it)"_s);
+        return;
+    }
+    st.form = true;
+    MultipartPart part{
+        .name = text(value.left(eq)), .isFile = false, .value = {}, .contentType = {}};
+    if (literal) {
+        part.value = text(value.mid(eq + 1));
+        st.parts.append(std::move(part));
+        return;
+    }
+    qsizetype at = eq + 1;
+    const bool file = at < value.size() && value[at] == '@';
+    const bool fileText = at < value.size() && value[at] == '<';
+    if (file || fileText) ++at;
+    const QByteArray word = formWord(value, at, file);
+    while (at < value.size() && value[at] == ';') {
+        ++at;
+        while (at < value.size() && value[at] == ' ') ++at;
+        const QByteArray rest = value.mid(at);
+        if (rest.startsWith("type=")) {
+            at += 5;
+            part.contentType = text(formWord(value, at, file).trimmed());
+        } else if (rest.startsWith("filename=") || rest.startsWith("headers=") ||
+                   rest.startsWith("encoder=")) {
+            const QByteArray key = rest.left(rest.indexOf('=') + 1);
+            at += key.size();
+            const QByteArray given = formWord(value, at, file);
+            st.notes.append(where + u": "_s + text(key) + text(given) +
+                            (key == "filename="
+                                 ? u" not carried over (the file's own name is sent)"_s
+                                 : u" not carried over"_s));
+        } else {
+            formWord(value, at, file);  // curl skips what it does not know, too
+        }
+    }
+    if (file && at < value.size() && value[at] == ',')
+        st.notes.append(where + u": several files in one part; only the first is carried over"_s);
+    if (fileText || (file && word == "-")) {
+        st.notes.append(where + u": the file's text was not read (" +
+                        QString::fromLatin1(kNoFiles) + u"); the part is left out");
+        return;
+    }
+    if (file) {
+        part.isFile = true;
+        part.value = text(word);
+        if (part.contentType.isEmpty()) part.contentType = curlsFileType(word);
+    } else {
+        part.value = text(word);
+    }
+    st.parts.append(std::move(part));
+}
+
 void applyOption(State& st, const Option& o, const QByteArray& value, const QString& spelled) {
     switch (o.effect) {
         case Effect::method:
             st.method = value;
+            return;
+        case Effect::form:
+        case Effect::formString:
+            applyForm(st, value, o.effect == Effect::formString, spelled);
             return;
         case Effect::header: {
             if (value.startsWith('@')) {
@@ -864,11 +968,34 @@ CurlImport parse(QStringView input) {
         url.append(url.contains('?') ? '&' : '?').append(st.data);
     }
 
+    // A form goes instead of any data: curl refuses to send both.
+    if (st.form && (st.hasData || st.dataFromFile)) {
+        st.notes.append(u"-F with -d: curl refuses to send both; the form is kept"_s);
+        st.hasData = st.dataFromFile = st.json = false;
+        st.data.clear();
+        st.dataFiles.clear();
+    }
+    // One file as the whole body is a Binary File, named and not read; a file among other
+    // data is not carried.
+    const bool fileBody = st.dataFiles.size() == 1 && !st.hasData && !st.get;
+    if (fileBody) {
+        const DataFile& f = st.dataFiles.first();
+        request.bodyKind = request_body::kFile;
+        request.bodyFile = text(f.path);
+        if (f.effect == Effect::data)
+            st.notes.append(f.spelled + u" @"_s + shown(f.path) +
+                            u": the file is sent as it is; curl would leave out its line breaks"_s);
+    } else {
+        for (const DataFile& f : std::as_const(st.dataFiles))
+            st.notes.append(f.spelled + u" @"_s + shown(f.path) + u": the file was not read (" +
+                            QString::fromLatin1(kNoFiles) + u")");
+    }
+
     // The method curl would choose.
     QByteArray method = "GET";
     if (st.head) {
         method = "HEAD";
-    } else if ((st.hasData || st.dataFromFile) && !st.get) {
+    } else if ((st.hasData || st.dataFromFile || st.form) && !st.get) {
         method = "POST";
     }
     if (st.method) method = *st.method;
@@ -889,7 +1016,11 @@ CurlImport parse(QStringView input) {
 
     // Headers: the content type becomes the body's content type, the rest stay in order.
     QByteArray contentType;
-    if (st.json) {
+    if (st.form) {
+        request.bodyKind = request_body::kMultipart;
+        request.multipartParts = st.parts;
+        contentType = request_body::kMultipartType.toLatin1();
+    } else if (st.json) {
         contentType = "application/json";
     } else if (sendsBody || (st.dataFromFile && !st.get)) {
         contentType = "application/x-www-form-urlencoded";
@@ -967,6 +1098,17 @@ CurlImport parse(QStringView input) {
     if (sendsBody && st.data.isEmpty() && contentType.isEmpty() &&
         (method == "POST" || method == "PUT" || method == "PATCH"))
         request.body.reset();
+    // A body that is exactly a form's encoding, sent as a form, opens as one.
+    if (sendsBody && !st.json && request.body &&
+        request.bodyContentType.section(u';', 0, 0)
+                .trimmed()
+                .compare(request_body::kFormType, Qt::CaseInsensitive) == 0) {
+        if (std::optional<OrderedMap> fields = form_encoding::fieldsOf(*request.body);
+            fields && !fields->isEmpty()) {
+            request.bodyKind = request_body::kForm;
+            request.formFields = std::move(*fields);
+        }
+    }
     if (sendsBody && explicitContentType) {
         const QString type = request.bodyContentType.section(u';', 0, 0).trimmed().toLower();
         const bool textual =

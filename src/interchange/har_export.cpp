@@ -1,11 +1,14 @@
 #include "interchange/har_export.h"
 
 #include "interchange/curl_export.h"
+#include "models/request_body.h"
 #include "models/variable_resolver.h"
 #include "services/http_service.h"
 #include "text/text_decoding.h"
 
 #include <nlohmann/json.hpp>
+
+#include <QFileInfo>
 
 using namespace Qt::StringLiterals;
 using Json = nlohmann::ordered_json;
@@ -75,7 +78,45 @@ Json requestOf(const RequestModel& r, bool includeSecrets) {
                     {"httpVersion", "HTTP/1.1"}, {"cookies", Json::array()},
                     {"headers", headers},        {"queryString", query},
                     {"headersSize", -1},         {"bodySize", body ? qint64(body->size()) : 0}};
-    if (body) request["postData"] = {{"mimeType", s(contentType)}, {"text", s(*body)}};
+    const RequestModel sent = r.withoutDisabledRows();
+    const bool bodiless = r.method == u"GET" || r.method == u"HEAD";
+    if (bodiless) {
+        // No body goes with these.
+    } else if (r.bodyKind == request_body::kForm) {
+        // The fields as typed beside the text that went.
+        Json params = Json::array();
+        for (const auto& [name, value] : sent.formFields)
+            params.push_back({{"name", s(name)}, {"value", s(value)}});
+        request["postData"] = {
+            {"mimeType", s(contentType.isEmpty() ? request_body::kFormType : contentType)},
+            {"params", params},
+            {"text", s(body.value_or(QByteArray()))}};
+    } else if (r.bodyKind == request_body::kMultipart) {
+        Json params = Json::array();
+        for (const MultipartPart& part : sent.multipartParts) {
+            if (!part.enabled) continue;
+            Json param = {{"name", s(part.name)}};
+            if (part.isFile) {
+                param["fileName"] = s(QFileInfo(part.value).fileName());
+                const QString type = part.contentType.isEmpty()
+                                         ? request_body::guessedContentType(part.value)
+                                         : part.contentType;
+                param["contentType"] = s(type);
+            } else {
+                param["value"] = s(part.value);
+                if (!part.contentType.isEmpty()) param["contentType"] = s(part.contentType);
+            }
+            params.push_back(std::move(param));
+        }
+        request["postData"] = {{"mimeType", s(request_body::kMultipartType)}, {"params", params}};
+    } else if (r.bodyKind == request_body::kFile) {
+        // The file's bytes are not kept: where they came from is.
+        request["postData"] = {{"mimeType", s(contentType)},
+                               {"text", ""},
+                               {"comment", s(u"file: "_s + r.bodyFile.value_or(QString()))}};
+    } else if (body) {
+        request["postData"] = {{"mimeType", s(contentType)}, {"text", s(*body)}};
+    }
     return request;
 }
 

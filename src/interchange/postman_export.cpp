@@ -3,7 +3,9 @@
 #include "interchange/collection_extension.h"
 #include "interchange/curl_export.h"
 #include "models/form_encoding.h"
+#include "models/path_variables.h"
 #include "models/request_auth.h"
+#include "models/request_body.h"
 
 #include <nlohmann/json.hpp>
 
@@ -88,6 +90,14 @@ Json urlOf(const RequestModel& r) {
                  {"value", s(QString::fromLatin1(form_encoding::component(
                                r.params.value(key).value_or(QString()).toUtf8())))},
                  {"disabled", true}});
+    }
+    // The values of the path's ":name" segments, in the path's order.
+    if (!r.pathVariables.isEmpty()) {
+        Json list = Json::array();
+        for (const QString& name : path_variables::names(r.url))
+            if (const std::optional<QString> value = r.pathVariables.value(name))
+                list.push_back({{"key", s(name)}, {"value", s(*value)}});
+        if (!list.empty()) url["variable"] = std::move(list);
     }
     return url;
 }
@@ -186,7 +196,36 @@ Json requestOf(const RequestModel& r, bool includeSecrets, Json& ext) {
     Json request = Json::object();
     request["method"] = s(r.method);
     request["header"] = keyValues(r.headers, r.disabledHeaders);
-    if (r.body) {
+    if (r.bodyKind == request_body::kForm) {
+        request["body"] = {{"mode", "urlencoded"},
+                           {"urlencoded", keyValues(r.formFields, r.disabledFormFields)}};
+    } else if (r.bodyKind == request_body::kMultipart) {
+        Json parts = Json::array();
+        for (const MultipartPart& part : r.multipartParts) {
+            Json row = {{"key", s(part.name)}};
+            if (part.isFile) {
+                row["type"] = "file";
+                row["src"] = s(part.value);
+            } else {
+                row["type"] = "text";
+                row["value"] = s(part.value);
+            }
+            if (!part.contentType.isEmpty()) row["contentType"] = s(part.contentType);
+            if (!part.enabled) row["disabled"] = true;
+            parts.push_back(std::move(row));
+        }
+        request["body"] = {{"mode", "formdata"}, {"formdata", parts}};
+    } else if (r.bodyKind == request_body::kFile) {
+        Json file = Json::object();
+        if (r.bodyFile) file["src"] = s(*r.bodyFile);
+        request["body"] = {{"mode", "file"}, {"file", file}};
+    } else if (r.bodyKind == request_body::kGraphql) {
+        Json graphql = {{"query", s(r.graphqlQuery.value_or(QString()))}};
+        if (r.graphqlVariables) graphql["variables"] = s(*r.graphqlVariables);
+        request["body"] = {{"mode", "graphql"}, {"graphql", graphql}};
+        // Postman's GraphQL body has no operation name.
+        if (r.graphqlOperationName) ext["graphqlOperationName"] = s(*r.graphqlOperationName);
+    } else if (r.body) {
         request["body"] = {
             {"mode", "raw"},
             {"raw", s(*r.body)},

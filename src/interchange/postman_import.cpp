@@ -2,7 +2,9 @@
 
 #include "interchange/collection_extension.h"
 #include "models/identifiers.h"
+#include "models/path_variables.h"
 #include "models/request_auth.h"
+#include "models/request_body.h"
 
 #include <nlohmann/json.hpp>
 
@@ -356,10 +358,18 @@ private:
         request.method = textOr(r, "method", u"GET"_s);
         request.url = urlOf(member(r, "url"));
         if (const Json* url = member(r, "url"); url && url->is_object()) {
-            if (const Json* vars = member(*url, "variable");
-                vars && vars->is_array() && !vars->empty())
-                result.notes.append(where +
-                                    u": path variables (:name) not carried over; left as typed"_s);
+            // Path variables: the values of the URL's ":name" segments, in the path's order;
+            // a value for a name the path does not have would never be sent.
+            OrderedMap given;
+            for (OrderedMap::Switchable& row : rows(member(*url, "variable")))
+                given.set(row.key, row.value);
+            if (!given.isEmpty()) {
+                QList<OrderedMap::Entry> values;
+                for (const QString& name : path_variables::names(request.url))
+                    if (const std::optional<QString> value = given.value(name))
+                        values.append({name, *value});
+                request.pathVariables = OrderedMap::fromUniqueEntries(std::move(values));
+            }
         }
 
         // Headers: a list of {key, value, disabled}, or in v2.0 also "Key: Value" lines.
@@ -434,25 +444,60 @@ private:
                     language = textOr(*raw, "language", language);
             request.bodyContentType = contentTypeForLanguage(language);
         } else if (mode == u"urlencoded") {
-            request.body = QString::fromLatin1(
-                collection_extension::formEncode(pairs(member(*b, "urlencoded"))));
-            request.bodyContentType = u"application/x-www-form-urlencoded"_s;
+            request.bodyKind = request_body::kForm;
+            request.formFields = OrderedMap::fromSwitchable(rows(member(*b, "urlencoded")),
+                                                            &request.disabledFormFields);
+            request.bodyContentType = request_body::kFormType;
         } else if (mode == u"graphql") {
             const Json* g = member(*b, "graphql");
-            Json out = Json::object();
-            out["query"] = g ? textOr(*g, "query").toStdString() : std::string();
-            const QString vars = g ? textOr(*g, "variables") : QString();
-            Json parsed = Json::parse(vars.toStdString(), nullptr, false);
-            out["variables"] =
-                parsed.is_discarded() || !parsed.is_object() ? Json::object() : parsed;
-            request.body = qs(out.dump());
+            request.bodyKind = request_body::kGraphql;
+            request.graphqlQuery = g ? textOr(*g, "query") : QString();
+            // Variables come as JSON text, or (older exports) as the JSON itself.
+            const Json* vars = g ? member(*g, "variables") : nullptr;
+            if (vars && vars->is_string())
+                request.graphqlVariables = qs(vars->get<std::string>());
+            else if (vars && !vars->is_null())
+                request.graphqlVariables = qs(vars->dump(2));
             request.bodyContentType = u"application/json"_s;
         } else if (mode == u"formdata") {
-            result.notes.append(where +
-                                u": form-data body not carried over (multipart forms are not "
-                                "supported)"_s);
+            request.bodyKind = request_body::kMultipart;
+            request.bodyContentType = request_body::kMultipartType;
+            const Json* list = member(*b, "formdata");
+            if (!list || !list->is_array()) return;
+            for (const Json& p : *list) {
+                if (!p.is_object()) continue;
+                const std::optional<QString> key = textOf(p, "key");
+                if (!key) continue;
+                MultipartPart part{.name = *key,
+                                   .isFile = textOr(p, "type") == u"file",
+                                   .value = {},
+                                   .contentType = textOr(p, "contentType"),
+                                   .enabled = !flag(p, "disabled")};
+                if (!part.isFile) {
+                    part.value = textOr(p, "value");
+                    request.multipartParts.append(std::move(part));
+                    continue;
+                }
+                // A file part names its file in "src": one path, or several (one part each).
+                const Json* src = member(p, "src");
+                if (src && src->is_array()) {
+                    for (const Json& one : *src) {
+                        if (!one.is_string()) continue;
+                        MultipartPart each = part;
+                        each.value = qs(one.get<std::string>());
+                        request.multipartParts.append(std::move(each));
+                    }
+                    continue;
+                }
+                if (src && src->is_string()) part.value = qs(src->get<std::string>());
+                request.multipartParts.append(std::move(part));
+            }
         } else if (mode == u"file") {
-            result.notes.append(where + u": file body not carried over (files are not read)"_s);
+            request.bodyKind = request_body::kFile;
+            const Json* f = member(*b, "file");
+            const std::optional<QString> src = f ? textOf(*f, "src") : std::nullopt;
+            if (src && !src->isEmpty()) request.bodyFile = *src;
+            request.bodyContentType = request_body::guessedContentType(src.value_or(QString()));
         } else {
             result.notes.append(where + u": body mode "_s + mode + u" not carried over"_s);
         }
@@ -477,6 +522,9 @@ private:
         }
         if (const std::optional<QString> type = textOf(ext, "bodyContentType"))
             request.bodyContentType = *type;
+        if (const std::optional<QString> name = textOf(ext, "graphqlOperationName");
+            name && request.bodyKind == request_body::kGraphql)
+            request.graphqlOperationName = *name;
         if (const std::optional<QString> authType = textOf(ext, "authType")) {
             request.authType = *authType;
             request.authUsername = textOf(ext, "authUsername");

@@ -89,4 +89,17 @@ QByteArray encode(const Fields& fields) {
     return out;
 }
 
+std::optional<OrderedMap> fieldsOf(const QString& body) {
+    const QByteArray bytes = body.toUtf8();
+    QList<OrderedMap::Entry> entries;
+    Fields again;
+    for (const auto& [name, value] : decode(bytes)) {
+        if (name.isEmpty()) return std::nullopt;  // a row without a name is never sent
+        entries.append({QString::fromUtf8(name), QString::fromUtf8(value)});
+        again.append({entries.last().first.toUtf8(), entries.last().second.toUtf8()});
+    }
+    if (encode(again) != bytes) return std::nullopt;
+    return OrderedMap::fromUniqueEntries(std::move(entries));
+}
+
 }  // namespace form_encoding

@@ -1,9 +1,14 @@
 #pragma once
 
+#include "models/ordered_map.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
 #include <QPair>
+#include <QString>
+
+#include <optional>
 
 // The form encoding of query strings and urlencoded bodies (application/x-www-form-
 // urlencoded): the one rule shared by what the program sends, what it reads from curl's
@@ -23,5 +28,10 @@ using Fields = QList<QPair<QByteArray, QByteArray>>;
 [[nodiscard]] QByteArray encode(const Fields& fields);
 // Sets `name` in place when present, else appends it.
 void set(Fields& fields, const QByteArray& name, const QByteArray& value);
+
+// The fields of `body` when encoding them gives `body` back byte for byte (each name once
+// and not empty, UTF-8 text, the encoding's own spelling); nullopt otherwise. An empty
+// body has none.
+[[nodiscard]] std::optional<OrderedMap> fieldsOf(const QString& body);
 
 }  // namespace form_encoding

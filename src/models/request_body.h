@@ -17,6 +17,9 @@ inline const QString kGraphql = QStringLiteral("graphql");      // query, variab
 inline const QString kFormType = QStringLiteral("application/x-www-form-urlencoded");
 inline const QString kMultipartType = QStringLiteral("multipart/form-data");
 
+// The type a file's name suggests; "application/octet-stream" when it suggests none.
+[[nodiscard]] QString guessedContentType(const QString& path);
+
 }  // namespace request_body
 
 // One part of a multipart/form-data body: a text value, or a file streamed from disk

@@ -297,6 +297,21 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
     return j;
 }
 
+void RequestModel::readOlderForm(RequestModel& r) {
+    if (r.bodyContentType != request_body::kFormType) return;
+    // Stored before forms had fields of their own: the typed body is the form, as long as
+    // the form sends the same bytes (a JSON text sent with curl's default form type, a
+    // repeated name or bytes that are not UTF-8 stay the text they are).
+    if (!r.formFields.isEmpty() || !r.body) {
+        r.bodyKind = request_body::kForm;
+        return;
+    }
+    if (std::optional<OrderedMap> fields = form_encoding::fieldsOf(*r.body)) {
+        r.bodyKind = request_body::kForm;
+        r.formFields = std::move(*fields);
+    }
+}
+
 RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer,
                                     const QString& path) {
     json_read::requireObject(json, path);
@@ -339,16 +354,10 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
     r.graphqlVariables = json_read::optString(json, "graphqlVariables", path);
     r.graphqlOperationName = json_read::optString(json, "graphqlOperationName", path);
     r.pathVariables = mapFromJson(json, "pathVariables", path);
-    if (auto kind = json_read::optString(json, "bodyKind", path)) {
+    if (auto kind = json_read::optString(json, "bodyKind", path))
         r.bodyKind = *kind;
-    } else if (r.bodyContentType == request_body::kFormType) {
-        // Stored before forms had fields of their own: the typed body is the form.
-        r.bodyKind = request_body::kForm;
-        if (r.formFields.isEmpty() && r.body) {
-            for (const auto& [name, value] : form_encoding::decode(r.body->toUtf8()))
-                r.formFields.set(QString::fromUtf8(name), QString::fromUtf8(value));
-        }
-    }
+    else
+        readOlderForm(r);
     if (auto stored = json_read::optString(json, "urlPassword", path)) {
         if (std::optional<QString> opened = sealer.open(*stored))
             r.url = url_userinfo::withPassword(r.url, *opened);

@@ -155,6 +155,9 @@ struct RequestModel {
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,
                                  const QString& path = {});
+    // For a stored form without "bodyKind": a form-urlencoded body becomes the form of its
+    // fields (every reader of the stored form applies it).
+    static void readOlderForm(RequestModel& r);
 
     bool operator==(const RequestModel& other) const = default;
 };

@@ -1,5 +1,7 @@
 #include "models/variable_resolver.h"
 
+#include "models/path_variables.h"
+
 #include <QDateTime>
 #include <QRandomGenerator>
 #include <QUuid>
@@ -187,5 +189,8 @@ ResolvedRequest resolveRequest(const RequestModel& request, const VariableScope&
         part.value = text(part.value);
         part.contentType = text(part.contentType);
     }
+    // Values go in after their own variables; a ":name" left without one is missed as an
+    // unknown variable is.
+    r.url = path_variables::substitute(r.url, r.pathVariables, &unknown);
     return out;
 }

@@ -47,6 +47,8 @@ struct ResolvedRequest {
 };
 
 // Replaces references in the URL, parameter and header names and values, the body and
-// every auth field. The tab and the history keep the template; only the send sees this.
+// every auth field, then puts the path variables' values into the URL's ":name" segments
+// (a segment without a value is reported as ":name"). The tab and the history keep the
+// template; only the send sees this.
 [[nodiscard]] ResolvedRequest resolveRequest(const RequestModel& request,
                                              const VariableScope& scope);

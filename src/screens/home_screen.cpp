@@ -167,7 +167,8 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     auto* column = new QVBoxLayout();
     column->setSpacing(0);
     row->addLayout(column, 1);
-    column->addWidget(new RequestTabBar(requestProvider, this));
+    auto* tabBar = new RequestTabBar(requestProvider, this);
+    column->addWidget(tabBar);
     // Below the tabs: the request editor, or the page of the runner tab that is active.
     _pages = new QStackedWidget(this);
     column->addWidget(_pages, 1);
@@ -177,6 +178,7 @@ HomeScreen::HomeScreen(RequestProvider& requestProvider, ThemeProvider& themePro
     editorColumn->setContentsMargins(0, 0, 0, 0);
     editorColumn->setSpacing(0);
     _panel = new RequestPanel(requestProvider, requestProvider.environments(), this);
+    connect(tabBar, &RequestTabBar::sendAndSaveRequested, _panel, &RequestPanel::sendAndSaveToFile);
     // The Save dialog offers the folder of the entry selected in the side panel first: the
     // folder itself, or the one that holds the selected request.
     _panel->setDefaultSaveFolder([this]() -> std::optional<QString> {

@@ -45,6 +45,14 @@ enum RequestKey : unsigned {
     kDisabledHeaders = 32768,
     kPreRequestScript = 65536,
     kTestScript = 131072,
+    kBodyKind = 1u << 18,
+    kFormFields = 1u << 19,
+    kDisabledFormFields = 1u << 20,
+    kBodyFile = 1u << 21,
+    kGraphqlQuery = 1u << 22,
+    kGraphqlVariables = 1u << 23,
+    kGraphqlOperationName = 1u << 24,
+    kPathVariables = 1u << 25,
 };
 
 unsigned itemKey(const std::string& k) {
@@ -77,6 +85,14 @@ unsigned requestKey(const std::string& k) {
     if (k == "disabledHeaders") return kDisabledHeaders;
     if (k == "preRequestScript") return kPreRequestScript;
     if (k == "testScript") return kTestScript;
+    if (k == "bodyKind") return kBodyKind;
+    if (k == "formFields") return kFormFields;
+    if (k == "disabledFormFields") return kDisabledFormFields;
+    if (k == "bodyFile") return kBodyFile;
+    if (k == "graphqlQuery") return kGraphqlQuery;
+    if (k == "graphqlVariables") return kGraphqlVariables;
+    if (k == "graphqlOperationName") return kGraphqlOperationName;
+    if (k == "pathVariables") return kPathVariables;
     return 0;
 }
 
@@ -112,6 +128,8 @@ public:
                 // Absent and null read alike for all but the two required strings.
                 return f.key != kId && f.key != kName;
             case Kind::request:
+                // A null kind is an absent one: the older form's rule applies.
+                if (f.key == kBodyKind) f.seen &= ~unsigned(kBodyKind);
                 return true;
             default:
                 return false;
@@ -221,6 +239,21 @@ public:
                     case kTestScript:
                         r.testScript = _text(value, false);
                         return true;
+                    case kBodyKind:
+                        r.bodyKind = _text(value, true);
+                        return true;
+                    case kBodyFile:
+                        r.bodyFile = _text(value, false);
+                        return true;
+                    case kGraphqlQuery:
+                        r.graphqlQuery = _text(value, false);
+                        return true;
+                    case kGraphqlVariables:
+                        r.graphqlVariables = _text(value, false);
+                        return true;
+                    case kGraphqlOperationName:
+                        r.graphqlOperationName = _text(value, true);
+                        return true;
                     default:
                         return false;
                 }
@@ -243,7 +276,8 @@ public:
         if (_captures(f)) return _pushCapture(Json::object()), true;
         if (f.kind == Kind::list) return _push(Kind::item), true;
         if (f.kind == Kind::item && f.key == kRequest) return _push(Kind::request), true;
-        if (f.kind == Kind::request && (f.key == kHeaders || f.key == kParams))
+        if (f.kind == Kind::request && (f.key == kHeaders || f.key == kParams ||
+                                        f.key == kFormFields || f.key == kPathVariables))
             return _push(Kind::map), true;
         if ((f.kind == Kind::item || f.kind == Kind::request) &&
             (f.key == 0 || (f.kind == Kind::item && f.key == kType)))
@@ -274,11 +308,11 @@ public:
                 parent.list.append(std::move(done.item));
                 return true;
             case Kind::request:
+                if (!(done.seen & kBodyKind)) RequestModel::readOlderForm(done.request);
                 parent.item.request = std::move(done.request);
                 return true;
             case Kind::map:
-                (parent.key == kHeaders ? parent.request.headers : parent.request.params) =
-                    OrderedMap::fromEntries(std::move(done.entries));
+                mapOf(parent) = OrderedMap::fromEntries(std::move(done.entries));
                 return true;
             default:
                 return false;
@@ -295,7 +329,8 @@ public:
             if (_stack.size() >= 2 * std::size_t(SidebarItem::kMaxDepth)) return false;
             return _push(Kind::list), true;
         }
-        if (f.kind == Kind::request && (f.key == kDisabledParams || f.key == kDisabledHeaders))
+        if (f.kind == Kind::request &&
+            (f.key == kDisabledParams || f.key == kDisabledHeaders || f.key == kDisabledFormFields))
             return _push(Kind::keys), true;
         if ((f.kind == Kind::item || f.kind == Kind::request) &&
             (f.key == 0 || (f.kind == Kind::item && f.key == kType)))
@@ -311,8 +346,10 @@ public:
             QStringList keys = std::move(f.keys);
             _stack.pop_back();
             Frame& parent = _stack.back();
-            (parent.key == kDisabledHeaders ? parent.request.disabledHeaders
-                                            : parent.request.disabledParams) = std::move(keys);
+            RequestModel& r = parent.request;
+            (parent.key == kDisabledHeaders  ? r.disabledHeaders
+             : parent.key == kDisabledParams ? r.disabledParams
+                                             : r.disabledFormFields) = std::move(keys);
             return true;
         }
         QList<SidebarItem> list = std::move(f.list);
@@ -369,6 +406,20 @@ private:
         // Numbers are never a known field's kind; a type that is not text means a request.
         return (f.kind == Kind::item || f.kind == Kind::request) &&
                (f.key == 0 || (f.kind == Kind::item && f.key == kType));
+    }
+    // The request's map that the key being read names.
+    static OrderedMap& mapOf(Frame& request) {
+        RequestModel& r = request.request;
+        switch (request.key) {
+            case kHeaders:
+                return r.headers;
+            case kParams:
+                return r.params;
+            case kFormFields:
+                return r.formFields;
+            default:
+                return r.pathVariables;
+        }
     }
     bool _skipping() const { return !_stack.empty() && _stack.back().kind == Kind::skip; }
     // True when the next value belongs to a captured settings value.

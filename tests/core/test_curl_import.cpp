@@ -4,6 +4,7 @@
 #include "interchange/curl_export.h"
 #include "interchange/curl_import.h"
 #include "interchange/shell_words.h"
+#include "models/request_body.h"
 
 #include <QTest>
 
@@ -16,6 +17,23 @@ QString joinedWords(const QString& text) {
     QStringList words;
     for (const QByteArray& w : shell_words::split(text).words) words.append(QString::fromUtf8(w));
     return words.join(u'|');
+}
+
+// The body of whichever kind the request sends, as one line.
+QString bodyOf(const RequestModel& r) {
+    QStringList rows;
+    if (r.bodyKind == request_body::kForm) {
+        for (const auto& [k, v] : r.formFields) rows.append(k + u'=' + v);
+        return u"form: "_s + rows.join(u" | "_s);
+    }
+    if (r.bodyKind == request_body::kMultipart) {
+        for (const MultipartPart& p : r.multipartParts)
+            rows.append(p.name + (p.isFile ? u"=@"_s : u"="_s) + p.value +
+                        (p.contentType.isEmpty() ? QString() : u" ;type="_s + p.contentType));
+        return u"multipart: "_s + rows.join(u" | "_s);
+    }
+    if (r.bodyKind == request_body::kFile) return u"file: "_s + r.bodyFile.value_or(QString());
+    return u"text: "_s + r.body.value_or(u"(none)"_s);
 }
 
 QString headerLines(const RequestModel& r) {
@@ -94,8 +112,8 @@ private Q_SLOTS:
                "--data-urlencode '=x y' --data-ascii z h"_s
             << u"POST"_s << u"http://h"_s << u""_s << u"@raw&b c&q=a+b%26c&x+y&z"_s
             << u"application/x-www-form-urlencoded"_s << noAuth << u""_s;
-        QTest::newRow("file data not read")
-            << u"curl -d @body.json h"_s << u"POST"_s << u"http://h"_s << u""_s << none
+        QTest::newRow("file among other data not read")
+            << u"curl -d @body.json -d x=1 h"_s << u"POST"_s << u"http://h"_s << u""_s << u"x=1"_s
             << u"application/x-www-form-urlencoded"_s << noAuth << u"the file was not read"_s;
         QTest::newRow("json joins without separator, sets accept")
             << u"curl --json '{\"a\":1}' --json '{\"b\":2}' h"_s << u"POST"_s << u"http://h"_s
@@ -124,11 +142,8 @@ private Q_SLOTS:
             << u"curl --request=DELETE --header=X-A:\\ 1 h"_s << u"DELETE"_s << u"http://h"_s
             << u"X-A: 1"_s << none << u""_s << noAuth << u""_s;
         QTest::newRow("unknown options listed")
-            << u"curl --frobnicate -Q h -F a=b"_s << u"GET"_s << u"http://h"_s << u""_s << none
-            << u""_s << noAuth << u"--frobnicate: unknown option"_s;
-        QTest::newRow("multipart listed")
-            << u"curl -F a=b h"_s << u"GET"_s << u"http://h"_s << u""_s << none << u""_s << noAuth
-            << u"-F a=b: not carried over"_s;
+            << u"curl --frobnicate -Q h"_s << u"GET"_s << u"http://h"_s << u""_s << none << u""_s
+            << noAuth << u"--frobnicate: unknown option"_s;
         QTest::newRow("empty header value and removed header")
             << u"curl -H 'X-Empty;' -H 'User-Agent:' h"_s << u"GET"_s << u"http://h"_s
             << u"X-Empty: "_s << none << u""_s << noAuth << u"cannot be taken away"_s;
@@ -165,6 +180,82 @@ private Q_SLOTS:
         const QString notes = imported.notes.join(u'\n');
         if (note.isEmpty()) {
             // -L and the like are listed; nothing else may be.
+            for (const QString& n : imported.notes)
+                QVERIFY2(n.contains(u"no effect"), qPrintable(n));
+        } else {
+            QVERIFY2(notes.contains(note), qPrintable(notes));
+        }
+    }
+
+    // Forms, files and form-encoded data become the body kinds that send them.
+    void bodyKinds_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QString>("note");  // "" none but "no effect" ones
+        QTest::newRow("-F text, file, type, quoting")
+            << u"curl h -F 'a=1;type=text/x' -F 'doc=@\"/t/x;y.PNG\";type=image/x' "
+               "-F 'f=@/t/r.bin' -F 'g=@/t/n.txt;headers=X-A: 1' -F 'q=\"a;b\\\"c\"'"_s
+            << u"POST"_s
+            << u"multipart: a=1 ;type=text/x | doc=@/t/x;y.PNG ;type=image/x | "
+               "f=@/t/r.bin ;type=application/octet-stream | g=@/t/n.txt ;type=text/plain | "
+               "q=a;b\"c"_s
+            << u"multipart/form-data"_s << u"headers=X-A: 1 not carried over"_s;
+        QTest::newRow("--form-string literal, -X PUT")
+            << u"curl -X PUT h --form-string 'a=@x;type=y' -F 'n=<file'"_s << u"PUT"_s
+            << u"multipart: a=@x;type=y"_s << u"multipart/form-data"_s
+            << u"the file's text was not read"_s;
+        QTest::newRow("-F filename= noted")
+            << u"curl h -F 'f=@/t/a.png;filename=b.png'"_s << u"POST"_s
+            << u"multipart: f=@/t/a.png ;type=image/png"_s << u"multipart/form-data"_s
+            << u"filename=b.png not carried over"_s;
+        QTest::newRow("--data-binary @file")
+            << u"curl h --data-binary @/t/big.iso -H 'Content-Type: application/x-iso9660-image'"_s
+            << u"POST"_s << u"file: /t/big.iso"_s << u"application/x-iso9660-image"_s << u""_s;
+        QTest::newRow("-d @file, curl's form type")
+            << u"curl h -d @rel/a.txt"_s << u"POST"_s << u"file: rel/a.txt"_s
+            << u"application/x-www-form-urlencoded"_s << u"curl would leave out its line breaks"_s;
+        QTest::newRow("--json @file") << u"curl h --json @/t/a.json"_s << u"POST"_s
+                                      << u"file: /t/a.json"_s << u"application/json"_s << u""_s;
+        QTest::newRow("-G with @file stays unread")
+            << u"curl -G h -d @/t/q"_s << u"GET"_s << u"text: (none)"_s << u""_s
+            << u"the file was not read"_s;
+        QTest::newRow("--data-urlencode into the form")
+            << u"curl h --data-urlencode 'q=a b&c' --data-urlencode 'n=ü' -d x=1"_s << u"POST"_s
+            << u"form: q=a b&c | n=ü | x=1"_s << u"application/x-www-form-urlencoded"_s << u""_s;
+        // curl sends the name as typed: "é" raw is no form's spelling of it.
+        QTest::newRow("unencoded name stays text")
+            << u"curl h --data-urlencode 'é=ü'"_s << u"POST"_s << u"text: é=%C3%BC"_s
+            << u"application/x-www-form-urlencoded"_s << u""_s;
+        QTest::newRow("form data with its charset")
+            << u"curl h -d a=1 -H 'Content-Type: application/x-www-form-urlencoded; charset=UTF-8'"_s
+            << u"POST"_s << u"form: a=1"_s << u"application/x-www-form-urlencoded; charset=UTF-8"_s
+            << u""_s;
+        // What a form would not send byte for byte stays text.
+        QTest::newRow("repeated name stays text")
+            << u"curl h -d a=1 -d a=2"_s << u"POST"_s << u"text: a=1&a=2"_s
+            << u"application/x-www-form-urlencoded"_s << u""_s;
+        QTest::newRow("json with the form type stays text")
+            << u"curl h -d '{\"a\":1}'"_s << u"POST"_s << u"text: {\"a\":1}"_s
+            << u"application/x-www-form-urlencoded"_s << u""_s;
+        QTest::newRow("unencoded value stays text")
+            << u"curl h --data-raw 'a=b c'"_s << u"POST"_s << u"text: a=b c"_s
+            << u"application/x-www-form-urlencoded"_s << u""_s;
+        QTest::newRow("-F with -d keeps the form")
+            << u"curl h -F a=1 -d b=2"_s << u"POST"_s << u"multipart: a=1"_s
+            << u"multipart/form-data"_s << u"curl refuses to send both"_s;
+    }
+    void bodyKinds() {
+        QFETCH(QString, command);
+        const CurlImport imported = curl_import::parse(command);
+        QVERIFY2(imported.request, qPrintable(imported.error));
+        QTEST(imported.request->method, "method");
+        QTEST(bodyOf(*imported.request), "body");
+        QTEST(imported.request->bodyContentType, "contentType");
+        QFETCH(QString, note);
+        const QString notes = imported.notes.join(u'\n');
+        if (note.isEmpty()) {
             for (const QString& n : imported.notes)
                 QVERIFY2(n.contains(u"no effect"), qPrintable(n));
         } else {

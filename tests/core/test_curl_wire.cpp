@@ -5,6 +5,7 @@
 // commands, run, and must arrive exactly as the program sends them.
 #include "interchange/curl_export.h"
 #include "interchange/curl_import.h"
+#include "models/request_body.h"
 #include "services/http_client.h"
 #include "services/http_service.h"
 #include "support/loopback_server.h"
@@ -78,6 +79,10 @@ struct Wire {
 
 Wire normalised(const RecordedRequest& r, const RecordedRequest* curlSide) {
     Wire w{r.method, r.target, {}, r.body};
+    // Each libcurl picks its own multipart boundary; the rest of the body must be the same.
+    const QByteArray type = r.header("content-type").value_or(QByteArray());
+    const qsizetype b = type.indexOf("boundary=");
+    const QByteArray boundary = b >= 0 ? type.mid(b + 9) : QByteArray();
     for (const auto& [name, value] : r.headers) {
         const QByteArray lower = name.toLower();
         if (lower == "host" || lower == "content-length" || lower == "expect") continue;
@@ -87,9 +92,12 @@ Wire normalised(const RecordedRequest& r, const RecordedRequest* curlSide) {
         if (lower == "accept" && value == "*/*") continue;
         if (lower == "accept-encoding" && curlSide && !curlSide->header("accept-encoding"))
             continue;
-        w.headers.append({lower, value});
+        w.headers.append({lower, lower == "content-type" && !boundary.isEmpty()
+                                     ? QByteArray(value).replace(boundary, "BOUNDARY")
+                                     : value});
     }
     std::sort(w.headers.begin(), w.headers.end());
+    if (!boundary.isEmpty()) w.body.replace(boundary, "BOUNDARY");
     return w;
 }
 
@@ -152,6 +160,7 @@ private:
     }
 
     QString withServer(QString text) const {
+        text.replace(u"FILES"_s, _home.path());
         return text.replace(u"LOOPBACK"_s, u"127.0.0.1:"_s + QString::number(_server.port()));
     }
 
@@ -182,6 +191,20 @@ private Q_SLOTS:
         curl.start(u"curl"_s, {u"--version"_s});
         QVERIFY2(curl.waitForFinished() && curl.exitCode() == 0,
                  "the curl command line tool is needed (scripts/install-deps.sh)");
+        // The files the corpus's uploads name (FILES stands for this folder).
+        QByteArray binary;
+        for (int i = 0; i < 70'000; ++i) binary.append(char((i * 7919) % 256));
+        binary.replace(100, 14, "\r\n--boundary\r\n");
+        const QList<QPair<QString, QByteArray>> files = {
+            {u"upload.txt"_s, "line one\nline two\n"},
+            {u"data.bin"_s, binary},
+            {u"payload.json"_s, "{\"a\": [1, 2],\n \"b\": \"\u00e9\"}\n"},
+            {u"one line.txt"_s, "a=1&b=2"},
+            {u"we\"ird; name,1.txt"_s, "odd\r\n"}};
+        for (const auto& [name, bytes] : files) {
+            QFile f(_home.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
     }
 
     // Every command of the corpus, on the wire both ways.
@@ -308,6 +331,42 @@ private Q_SLOTS:
 
         r = make(u"/glob/[x]/{y}?q=[1]"_s, u"GET"_s);
         QTest::newRow("brackets and braces in the URL") << r;
+
+        r = make(u"/form"_s, u"POST"_s);
+        r.bodyKind = request_body::kForm;
+        r.bodyContentType = request_body::kFormType;
+        r.formFields = {{u"q"_s, u"a b&c=d"_s}, {u"n a&me"_s, u"Zoë ☕ 'x'"_s}, {u"off"_s, u"1"_s}};
+        r.disabledFormFields = {u"off"_s};
+        QTest::newRow("form fields") << r;
+
+        r = make(u"/multi"_s, u"PUT"_s);
+        r.bodyKind = request_body::kMultipart;
+        r.multipartParts = {{.name = u"text"_s,
+                             .isFile = false,
+                             .value = u"@not a file;type=x"_s,
+                             .contentType = {}},
+                            {.name = u"typed"_s,
+                             .isFile = false,
+                             .value = u"{\"a\": \"b;c\"}"_s,
+                             .contentType = u"application/json"_s},
+                            {.name = u"doc"_s,
+                             .isFile = true,
+                             .value = _home.filePath(u"we\"ird; name,1.txt"_s),
+                             .contentType = {}},
+                            {.name = u"bin"_s,
+                             .isFile = true,
+                             .value = _home.filePath(u"data.bin"_s),
+                             .contentType = u"application/x-custom"_s}};
+        QTest::newRow("multipart with awkward names") << r;
+
+        r = make(u"/file"_s, u"POST"_s);
+        r.bodyKind = request_body::kFile;
+        r.bodyFile = _home.filePath(u"data.bin"_s);
+        r.bodyContentType = u"application/octet-stream"_s;
+        QTest::newRow("binary file") << r;
+
+        r.bodyContentType.clear();
+        QTest::newRow("binary file without a type") << r;
     }
     void copyAsCurl() {
         QFETCH(RequestModel, request);
@@ -321,13 +380,17 @@ private Q_SLOTS:
         // Byte for byte, not only after leaving out what each client adds: every header
         // the same (User-Agent and Accept-Encoding included) but curl's "Accept: */*".
         const RecordedRequest& ours = _server.lastRequest();
-        QCOMPARE(fromCurl.body, ours.body);
+        QCOMPARE(normalised(fromCurl, nullptr).body, normalised(ours, nullptr).body);
         QCOMPARE(fromCurl.target, ours.target);
         auto lines = [](const RecordedRequest& r) {
             QList<QByteArray> out;
             for (const auto& [name, value] : r.headers)
                 if (!(name.toLower() == "accept" && value == "*/*"))
                     out.append(name.toLower() + ": " + value);
+            // The boundary aside (each libcurl picks its own).
+            for (QByteArray& line : out)
+                if (line.startsWith("content-type: multipart/"))
+                    line.truncate(line.indexOf("boundary="));
             std::sort(out.begin(), out.end());
             return out;
         };

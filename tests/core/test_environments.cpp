@@ -1,3 +1,4 @@
+#include "models/path_variables.h"
 #include "models/variable_resolver.h"
 #include "providers/environment_provider.h"
 #include "providers/request_provider.h"
@@ -120,6 +121,26 @@ private Q_SLOTS:
         QVERIFY(!out.request.body->contains(u"{{"_s));
     }
 
+    // Only ":name" segments of the path are variables: not a port, an IPv6 address, a
+    // colon inside a segment, the query or the fragment.
+    void pathVariableNames_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("scheme, port")
+            << u"http://h:8080/users/:id/posts/:post_id"_s << QStringList{u"id"_s, u"post_id"_s};
+        QTest::newRow("no scheme") << u"localhost:3000/:a"_s << QStringList{u"a"_s};
+        QTest::newRow("variable base") << u"{{base}}/v1/:id.json"_s << QStringList{u"id.json"_s};
+        QTest::newRow("IPv6, repeated") << u"http://[::1]:80/:x/:x"_s << QStringList{u"x"_s};
+        QTest::newRow("not whole segments")
+            << u"http://h/a:b/:/x::/?q=/:no#/:no"_s << QStringList{};
+        QTest::newRow("authority only") << u"http://user:pw@h:1"_s << QStringList{};
+    }
+    void pathVariableNames() {
+        QFETCH(QString, url);
+        QFETCH(QStringList, names);
+        QCOMPARE(path_variables::names(url), names);
+    }
+
     // Environment beats global; disabled variables count as none, in either place; a
     // locked secret hides the global of its name rather than let it stand in.
     void scopeRules() {
@@ -176,6 +197,15 @@ private Q_SLOTS:
             p.updateApiKeyName(u"X-{{hname}}"_s);
             p.updateApiKeyValue(u"{{token}}"_s);
         }) << Check([](const RecordedRequest& r) { return r.header("X-Trace") == "t0k-SECRET"; });
+        QTest::newRow("path variable values, encoded to stay one segment")
+            << Setup([](RequestProvider& p) {
+                   p.updateUrl(p.request().url + u"/:id/files/:name/:id?q=:id"_s);
+                   p.updatePathVariables(
+                       OrderedMap{{u"id"_s, u"{{pvalue}}"_s}, {u"name"_s, u"a b/ü?#%"_s}});
+               })
+            << Check([](const RecordedRequest& r) {
+                   return r.target == "/plain/7/files/a%20b%2F%C3%BC%3F%23%25/7?q=:id";
+               });
         QTest::newRow("API key in the query") << Setup([](RequestProvider& p) {
             p.updateUrl(p.request().url + u"?a=1"_s);
             p.updateAuthType(u"API Key"_s);
@@ -229,6 +259,12 @@ private Q_SLOTS:
                  "/prod/{{off}}/{{nope}}");
         QCOMPARE(p->activeTab().unresolvedVariables, (QStringList{u"off"_s, u"nope"_s}));
         QCOMPARE(p->history().first().request.url, server->url("/{{stage}}/{{off}}/{{nope}}"));
+
+        // A path variable without a value goes as typed and is named with the others.
+        p->updateUrl(server->url("/{{stage}}/:id/:none"));
+        p->updatePathVariables(OrderedMap{{u"id"_s, u"{{stage}}"_s}, {u"none"_s, QString()}});
+        QCOMPARE(sendAndReceive(*p).path(), "/prod/prod/:none");
+        QCOMPARE(p->activeTab().unresolvedVariables, QStringList{u":none"_s});
 
         env.setActiveEnvironment(std::nullopt);
         p->updateUrl(server->url("/{{stage}}"));

@@ -1,6 +1,7 @@
 // The history as a HAR 1.2 log: each entry's request as the program sends it, its
 // status, and the Basic password only when asked for.
 #include "interchange/har_export.h"
+#include "models/request_body.h"
 
 #include <nlohmann/json.hpp>
 
@@ -61,6 +62,38 @@ private Q_SLOTS:
         QCOMPARE(entries[1]["response"]["status"].get<int>(), 0);
 
         QVERIFY(har_export::log(history, true).contains(QByteArray("ann:hunter2").toBase64()));
+    }
+
+    // Forms list their fields as params beside the text sent; a multipart form its parts
+    // (files by name and type, not their bytes); rows switched off are left out.
+    void formsListTheirParams() {
+        RequestModel form;
+        form.url = u"http://h/f"_s;
+        form.method = u"POST"_s;
+        form.bodyKind = request_body::kForm;
+        form.bodyContentType = request_body::kFormType;
+        form.formFields = {{u"q"_s, u"a b&c"_s}, {u"off"_s, u"1"_s}};
+        form.disabledFormFields = {u"off"_s};
+        RequestModel multipart = form;
+        multipart.bodyKind = request_body::kMultipart;
+        multipart.multipartParts = {
+            {.name = u"note"_s, .isFile = false, .value = u"hi"_s, .contentType = {}},
+            {.name = u"doc"_s, .isFile = true, .value = u"/nowhere/a.png"_s, .contentType = {}},
+            {.name = u"off"_s,
+             .isFile = false,
+             .value = u"x"_s,
+             .contentType = {},
+             .enabled = false}};
+        const QList<HistoryItem> history = {{u"1"_s, form, Timestamp::now(), 200},
+                                            {u"2"_s, multipart, Timestamp::now(), 200}};
+        const Json doc = Json::parse(har_export::log(history, false).toStdString());
+        const Json& formData = doc["log"]["entries"][0]["request"]["postData"];
+        QCOMPARE(formData.dump(), R"({"mimeType":"application/x-www-form-urlencoded",)"
+                                  R"("params":[{"name":"q","value":"a b&c"}],"text":"q=a+b%26c"})");
+        const Json& parts = doc["log"]["entries"][1]["request"]["postData"];
+        QCOMPARE(parts.dump(),
+                 R"({"mimeType":"multipart/form-data","params":[{"name":"note","value":"hi"},)"
+                 R"({"name":"doc","fileName":"a.png","contentType":"image/png"}]})");
     }
 
     // A Bearer token and an API key (header or query) are written as placeholders too.

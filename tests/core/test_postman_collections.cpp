@@ -4,6 +4,7 @@
 #include "interchange/postman_export.h"
 #include "interchange/postman_import.h"
 #include "models/request_auth.h"
+#include "models/request_body.h"
 #include "models/saved_tree.h"
 #include "providers/request_provider.h"
 #include "scripting/folder_chain.h"
@@ -50,6 +51,28 @@ QString headerLines(const RequestModel& r) {
     return lines.join(u'\n');
 }
 
+// The body of whichever kind the request sends, as one line; "-" marks a row switched off.
+QString bodyOf(const RequestModel& r) {
+    QStringList rows;
+    if (r.bodyKind == request_body::kForm) {
+        for (const auto& [k, v] : r.formFields)
+            rows.append((r.disabledFormFields.contains(k) ? u"-"_s : QString()) + k + u'=' + v);
+        return u"form: "_s + rows.join(u", "_s);
+    }
+    if (r.bodyKind == request_body::kMultipart) {
+        for (const MultipartPart& p : r.multipartParts)
+            rows.append((p.enabled ? QString() : u"-"_s) + p.name + (p.isFile ? u"=@"_s : u"="_s) +
+                        p.value +
+                        (p.contentType.isEmpty() ? QString() : u";type="_s + p.contentType));
+        return u"multipart: "_s + rows.join(u", "_s);
+    }
+    if (r.bodyKind == request_body::kFile) return u"file: "_s + r.bodyFile.value_or(u"(none)"_s);
+    if (r.bodyKind == request_body::kGraphql)
+        return u"graphql: "_s + r.graphqlQuery.value_or(QString()) + u" | "_s +
+               r.graphqlVariables.value_or(u"(none)"_s);
+    return r.body.value_or(u"(none)"_s);
+}
+
 // Ids aside, which every import makes afresh.
 SidebarItem withoutIds(SidebarItem item) {
     item.id.clear();
@@ -91,17 +114,21 @@ private Q_SLOTS:
         QTest::newRow("own content type header wins")
             << u"Bodies/Text with own type"_s << u"POST"_s << u"https://h/t"_s
             << u"Content-Type: text/csv"_s << u"a,b\n1,2"_s << u""_s << u"Basic Auth shop s3cret"_s;
-        QTest::newRow("urlencoded encoded into the body")
+        QTest::newRow("urlencoded as a form, row switched off")
             << u"Bodies/Form"_s << u"POST"_s << u"https://h/form"_s << u""_s
-            << u"q=a+b%26c&%C3%A9=%C3%BC"_s << u"application/x-www-form-urlencoded"_s
+            << u"form: q=a b&c, -skip=x, é=ü"_s << u"application/x-www-form-urlencoded"_s
             << u"Basic Auth shop s3cret"_s;
-        QTest::newRow("multipart left out")
-            << u"Bodies/Multipart"_s << u"POST"_s << u"https://h/upload"_s << u""_s << none << u""_s
+        QTest::newRow("form-data file part")
+            << u"Bodies/Multipart"_s << u"POST"_s << u"https://h/upload"_s << u""_s
+            << u"multipart: file=@/home/me/a.png"_s << u"multipart/form-data"_s
             << u"Basic Auth shop s3cret"_s;
-        QTest::newRow("graphql as json")
-            << u"Bodies/GraphQL"_s << u"POST"_s << u"https://h/graphql"_s << u""_s
-            << u"{\"query\":\"{ me { id } }\",\"variables\":{\"a\":1}}"_s << u"application/json"_s
+        QTest::newRow("file, its type guessed")
+            << u"Bodies/Binary"_s << u"POST"_s << u"https://h/bin"_s << u""_s
+            << u"file: /tmp/x.bin"_s << u"application/octet-stream"_s
             << u"Basic Auth shop s3cret"_s;
+        QTest::newRow("graphql") << u"Bodies/GraphQL"_s << u"POST"_s << u"https://h/graphql"_s
+                                 << u""_s << u"graphql: { me { id } } | {\"a\": 1}"_s
+                                 << u"application/json"_s << u"Basic Auth shop s3cret"_s;
         QTest::newRow("request as a plain string")
             << u"Plain string request"_s << u"GET"_s << u"https://h/plain"_s << u""_s << none
             << u""_s << u"No Auth"_s;
@@ -118,7 +145,7 @@ private Q_SLOTS:
         QTEST(r.method, "method");
         QTEST(r.url, "url");
         QTEST(headerLines(r), "headers");
-        QTEST(r.body.value_or(u"(none)"_s), "body");
+        QTEST(bodyOf(r), "body");
         QTEST(r.bodyContentType, "contentType");
         // The auth that is sent: a request without its own takes its folders'.
         const RequestModel sent =
@@ -147,8 +174,6 @@ private Q_SLOTS:
         const QString report = imported.notes.join(u'\n');
         for (const QString& expected :
              {u"Shop API / Products / List products: 1 saved example response"_s,
-              u"Shop API / Bodies / Multipart: form-data body not carried over"_s,
-              u"Shop API / Bodies / Binary: file body not carried over"_s,
               u"Shop API / Bodies / Digest: digest authentication not carried over"_s}) {
             QVERIFY2(report.contains(expected), qPrintable(expected + u"\nnot in:\n"_s + report));
         }
@@ -203,6 +228,28 @@ private Q_SLOTS:
         QStringList top;
         for (const SidebarItem& c : *imported.folder->children) top.append(c.name);
         QCOMPARE(top, QStringList({u"Products"_s, u"Bodies"_s, u"Plain string request"_s}));
+    }
+
+    // Path variables come with the URL that names them, and go out as Postman's own.
+    void pathVariablesComeAndGo() {
+        const PostmanImport imported = postman_import::parse(fixture(u"v21_bodies.json"_s));
+        QVERIFY2(imported.folder, qPrintable(imported.error));
+        const SidebarItem* item = at(*imported.folder, u"Get post"_s);
+        QVERIFY(item && item->request);
+        QCOMPARE(item->request->url, u"{{base}}/users/:userId/posts/:postId?full=1"_s);
+        // Those of names the path has, in its order.
+        QCOMPARE(item->request->pathVariables,
+                 (OrderedMap{{u"userId"_s, u"{{me}}"_s}, {u"postId"_s, u"a b"_s}}));
+        QVERIFY2(imported.notes.isEmpty(), qPrintable(imported.notes.join(u'\n')));
+
+        const QByteArray file = postman_export::collection(u"Out"_s, {*item}, false);
+        const auto doc = nlohmann::ordered_json::parse(file.toStdString());
+        QCOMPARE(doc["item"][0]["request"]["url"]["variable"].dump(),
+                 R"([{"key":"userId","value":"{{me}}"},{"key":"postId","value":"a b"}])");
+        const PostmanImport back = postman_import::parse(file);
+        QVERIFY(back.folder);
+        QCOMPARE(back.folder->children->at(0).request->pathVariables,
+                 (OrderedMap{{u"userId"_s, u"{{me}}"_s}, {u"postId"_s, u"a b"_s}}));
     }
 
     void importsV20() {
@@ -319,6 +366,43 @@ private Q_SLOTS:
         e.apiKeyName = u"api_key"_s;
         e.apiKeyValue = u"k-1"_s;
         e.apiKeyIn = u"query"_s;
+        RequestModel f;
+        f.name = u"Form, path variables"_s;
+        f.url = u"https://h/users/:id/:tab"_s;
+        f.pathVariables = {{u"id"_s, u"{{me}}"_s}, {u"tab"_s, QString()}};
+        f.method = u"POST"_s;
+        f.bodyKind = request_body::kForm;
+        f.bodyContentType = request_body::kFormType;
+        f.formFields = {{u"q"_s, u"a b&c"_s}, {u"off"_s, u"1"_s}};
+        f.disabledFormFields = {u"off"_s};
+        RequestModel g;
+        g.name = u"Multipart"_s;
+        g.url = u"https://h/up"_s;
+        g.method = u"PUT"_s;
+        g.bodyKind = request_body::kMultipart;
+        g.bodyContentType = request_body::kMultipartType;
+        g.multipartParts = {
+            {.name = u"note"_s, .isFile = false, .value = u"é\n\"x\""_s, .contentType = {}},
+            {.name = u"doc"_s,
+             .isFile = true,
+             .value = u"/tmp/a b.json"_s,
+             .contentType = u"application/json"_s},
+            {.name = u"off"_s, .isFile = true, .value = {}, .contentType = {}, .enabled = false}};
+        RequestModel h;
+        h.name = u"File"_s;
+        h.url = u"https://h/bin"_s;
+        h.method = u"POST"_s;
+        h.bodyKind = request_body::kFile;
+        h.bodyFile = u"/data/x.tar.gz"_s;
+        h.bodyContentType = u"application/x-custom"_s;
+        RequestModel i;
+        i.name = u"GraphQL"_s;
+        i.url = u"https://h/graphql"_s;
+        i.method = u"POST"_s;
+        i.bodyKind = request_body::kGraphql;
+        i.graphqlQuery = u"query Me($n: Int) { me { id } }"_s;
+        i.graphqlVariables = u"{\"n\": 1}"_s;
+        i.graphqlOperationName = u"Me"_s;
         auto request = [](const RequestModel& r) {
             return SidebarItem{.id = u"r"_s + *r.name, .name = *r.name, .request = r};
         };
@@ -335,7 +419,13 @@ private Q_SLOTS:
                                                            .isExpanded = false},
                                                request(c)},
                 .isExpanded = true},
-            request(b), request(d), request(e)};
+            request(b),
+            request(d),
+            request(e),
+            request(f),
+            request(g),
+            request(h),
+            request(i)};
 
         const QByteArray file = postman_export::collection(u"Everything"_s, tree, true);
         const PostmanImport back = postman_import::parse(file);
@@ -362,6 +452,17 @@ private Q_SLOTS:
         QCOMPARE(hostile["header"][1].dump(), R"({"key":"X-Off","value":"1","disabled":true})");
         QCOMPARE(hostile["url"]["query"].back().dump(),
                  R"({"key":"off","value":"x+y","disabled":true})");
+        // The body kinds as Postman writes them.
+        const auto& items = doc["item"];
+        QCOMPARE(items[4]["request"]["body"].dump(),
+                 R"({"mode":"urlencoded","urlencoded":[{"key":"q","value":"a b&c"},)"
+                 R"({"key":"off","value":"1","disabled":true}]})");
+        QCOMPARE(
+            items[5]["request"]["body"]["formdata"][1].dump(),
+            R"({"key":"doc","type":"file","src":"/tmp/a b.json","contentType":"application/json"})");
+        QCOMPARE(items[6]["request"]["body"].dump(),
+                 R"({"mode":"file","file":{"src":"/data/x.tar.gz"}})");
+        QCOMPARE(items[7]["request"]["body"]["mode"].get<std::string>(), "graphql");
     }
 
     void exportWritesSecretsOnlyWhenAsked() {

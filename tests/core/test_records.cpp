@@ -187,12 +187,22 @@ private Q_SLOTS:
         QCOMPARE(RequestModel::fromJson(parse(dump(r.toJson(*_sealer))), *_sealer), r);
 
         const RequestModel form = RequestModel::fromJson(
-            parse(R"({"method":"POST","body":"a=1&b=x+y%26&a=2",)"
+            parse(R"({"method":"POST","body":"a=1&b=x+y%26",)"
                   R"("bodyContentType":"application/x-www-form-urlencoded"})"),
             *_sealer);
         QCOMPARE(form.bodyKind, u"form"_s);
-        QCOMPARE(form.formFields, (OrderedMap{{u"a"_s, u"2"_s}, {u"b"_s, u"x y&"_s}}));
-        QCOMPARE(form.body, u"a=1&b=x+y%26&a=2"_s);
+        QCOMPARE(form.formFields, (OrderedMap{{u"a"_s, u"1"_s}, {u"b"_s, u"x y&"_s}}));
+        QCOMPARE(form.body, u"a=1&b=x+y%26"_s);
+        // A body its form would not send as it is stays the text that it is: a repeated
+        // name, JSON sent with the form type (curl's default), another spelling of a byte.
+        for (const char* body : {"a=1&b=2&a=3", "{\\\"k\\\":1}", "a=%7e", "a=%FF"}) {
+            const RequestModel text = RequestModel::fromJson(
+                parse(QByteArray("{\"method\":\"POST\",\"body\":\"") + body +
+                      "\",\"bodyContentType\":\"application/x-www-form-urlencoded\"}"),
+                *_sealer);
+            QVERIFY2(text.bodyKind.isEmpty(), body);
+            QVERIFY2(text.formFields.isEmpty(), body);
+        }
     }
 
     // Rows switched off are appended keys, written only when there are some; a file

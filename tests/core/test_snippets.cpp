@@ -3,6 +3,7 @@
 // tests/support/snippets; and what holds for every language: the list, the secrets.
 // BRINDLEWICK_WRITE_EXPECTED=1 writes the files anew, for review.
 #include "interchange/snippets/snippets.h"
+#include "models/request_body.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,27 @@ QList<QPair<QString, RequestModel>> requests() {
     r.method = u"DELETE"_s;
     r.bodyContentType.clear();
     list.append({u"plain_delete"_s, r});
+
+    r = RequestModel();
+    r.url = u"https://example.com/upload"_s;
+    r.method = u"POST"_s;
+    r.bodyKind = request_body::kMultipart;
+    r.multipartParts = {{.name = u"title"_s, .value = u"it's \"a\" $cat"_s},
+                        {.name = u"off"_s, .value = u"not sent"_s, .enabled = false},
+                        {.name = u"photo"_s,
+                         .isFile = true,
+                         .value = u"/data/my photo.png"_s,
+                         .contentType = u"image/png"_s},
+                        {.name = u"notes"_s, .isFile = true, .value = u"/data/notes.txt"_s}};
+    list.append({u"multipart_post"_s, r});
+
+    r = RequestModel();
+    r.url = u"https://example.com/blob"_s;
+    r.method = u"PUT"_s;
+    r.bodyKind = request_body::kFile;
+    r.bodyFile = u"/data/archive.tar.gz"_s;
+    r.bodyContentType = u"application/gzip"_s;
+    list.append({u"file_put"_s, r});
     return list;
 }
 

@@ -4,6 +4,7 @@
 // cases) and must put the same method, target, headers and body bytes on the wire,
 // leaving out only the headers each runtime adds of its own.
 #include "interchange/snippets/snippets.h"
+#include "models/request_body.h"
 #include "services/http_client.h"
 #include "services/http_service.h"
 #include "support/loopback_server.h"
@@ -50,7 +51,14 @@ QList<Runtime> runtimes() {
     return {
         {Language::curl, u"curl"_s, u"snippet.sh"_s, u"bash snippet.sh"_s, {}},
         {Language::httpie, u"http"_s, u"snippet.sh"_s, u"bash snippet.sh < /dev/null"_s, {}, true},
-        {Language::wget, u"wget"_s, u"snippet.sh"_s, u"bash snippet.sh"_s, {}},
+        {Language::wget,
+         u"wget"_s,
+         u"snippet.sh"_s,
+         u"bash snippet.sh"_s,
+         {},
+         false,
+         {15},
+         u"wget cannot send a multipart form"_s},
         {Language::pythonRequests,
          u"/usr/bin/python3"_s,
          u"snippet.py"_s,
@@ -105,6 +113,37 @@ struct Wire {
     QByteArray body;
 };
 
+// A multipart body as its parts, each its headers (sorted, names in lower case) and its
+// content: every runtime picks a boundary of its own, and some write a part's headers in
+// another order.
+QByteArray multipartParts(const QByteArray& body, const QByteArray& contentType) {
+    const qsizetype at = contentType.indexOf("boundary=");
+    if (at < 0) return body;
+    QByteArray boundary = contentType.mid(at + 9).split(';').first().trimmed();
+    if (boundary.startsWith('"')) boundary = boundary.mid(1, boundary.size() - 2);
+    QByteArray out;
+    const QByteArray delimiter = "--" + boundary;
+    qsizetype from = body.indexOf(delimiter);
+    while (from >= 0) {
+        from += delimiter.size();
+        if (body.mid(from, 2) == "--") break;
+        const qsizetype next = body.indexOf(QByteArray("\r\n" + delimiter), from);
+        if (next < 0) return "unterminated multipart body";
+        const QByteArray part = body.mid(from + 2, next - from - 2);  // after the CRLF
+        const qsizetype split = part.indexOf("\r\n\r\n");
+        QList<QByteArray> headers;
+        for (const QByteArray& line : part.left(split).split('\n')) {
+            const QByteArray l = line.trimmed();
+            const qsizetype colon = l.indexOf(':');
+            if (colon > 0) headers << l.left(colon).toLower() + ": " + l.mid(colon + 1).trimmed();
+        }
+        std::sort(headers.begin(), headers.end());
+        out += "[part " + headers.join(" | ") + "] " + part.mid(split + 4) + '\n';
+        from = next + 2;
+    }
+    return out;
+}
+
 // `named`: the header names the request itself sends (beyond any client's defaults).
 Wire normalised(const RecordedRequest& r, const QList<QByteArray>& named, bool upperEscapes) {
     Wire w{r.method, r.target, {}, r.body};
@@ -119,6 +158,11 @@ Wire normalised(const RecordedRequest& r, const QList<QByteArray>& named, bool u
         const QByteArray lower = name.toLower();
         if (lower == "host" || lower == "content-length") continue;
         if (isClientDefault(lower) && !named.contains(lower)) continue;
+        if (lower == "content-type" && value.startsWith("multipart/form-data")) {
+            w.body = multipartParts(r.body, value);
+            w.headers.append({lower, "multipart/form-data"});
+            continue;
+        }
         w.headers.append({lower, value});
     }
     std::sort(w.headers.begin(), w.headers.end());
@@ -249,6 +293,48 @@ private:
         r = make(12, u"/purge"_s, u"PURGE"_s);
         r.body = u"{\"all\": true}"_s;
         _cases.append({u"a method of its own, with a body"_s, r});
+
+        r = make(13, u"/form"_s, u"POST"_s);
+        r.bodyKind = request_body::kForm;
+        r.bodyContentType = request_body::kFormType;
+        r.formFields = {{u"a b"_s, u"c&d=é"_s}, {u"q"_s, u"'\"$`~+%"_s}, {u"off"_s, u"x"_s}};
+        r.disabledFormFields = {u"off"_s};
+        _cases.append({u"form fields"_s, r});
+
+        r = make(14, u"/graphql"_s, u"POST"_s);
+        r.bodyKind = request_body::kGraphql;
+        r.graphqlQuery = u"query Q($id: ID!) { item(id: $id) { name } }"_s;
+        r.graphqlVariables = u"{\"id\": \"7 'é'\"}"_s;
+        r.graphqlOperationName = u"Q"_s;
+        _cases.append({u"GraphQL"_s, r});
+
+        // Files with every byte value in them, and a space in the folder's name.
+        QDir().mkpath(_dir.filePath(u"the files"_s));
+        QByteArray bytes;
+        for (int i = 0; i < 256; ++i) bytes += char(i);
+        const QString picture = _dir.filePath(u"the files/picture.png"_s);
+        const QString data = _dir.filePath(u"the files/data.bin"_s);
+        for (const QString& path : {picture, data}) {
+            QFile f(path);
+            f.open(QIODevice::WriteOnly);
+            f.write(bytes + bytes);
+        }
+
+        r = make(15, u"/multipart"_s, u"POST"_s);
+        r.bodyKind = request_body::kMultipart;
+        r.multipartParts = {{.name = u"title"_s, .value = u"cat 'é' $x \"q\""_s},
+                            {.name = u"skipped"_s, .value = u"no"_s, .enabled = false},
+                            {.name = u"picture"_s,
+                             .isFile = true,
+                             .value = picture,
+                             .contentType = u"image/png"_s}};
+        _cases.append({u"multipart form with a file"_s, r});
+
+        r = make(16, u"/file"_s, u"PUT"_s);
+        r.bodyKind = request_body::kFile;
+        r.bodyFile = data;
+        r.bodyContentType = u"application/octet-stream"_s;
+        _cases.append({u"a file as the body"_s, r});
     }
 
     QString shell(const QString& script, const QString& dir, QString* errors) {

@@ -178,6 +178,27 @@ private Q_SLOTS:
             R"([{"id":"a","name":"A","request":{"headers":{"A":"1","B":"2"},"params":{"q":"x"},)"
             R"("disabledParams":["q"],"disabledHeaders":["B","A"]}}])",
             true);
+        row("body kinds and path variables",
+            R"([{"id":"a","name":"A","request":{"url":"/u/:id","bodyKind":"form",)"
+            R"("formFields":{"a":"1","b":"2"},"disabledFormFields":["b"],"bodyFile":"/f",)"
+            R"("graphqlQuery":"{ a }","graphqlVariables":"{}","graphqlOperationName":"Op",)"
+            R"("pathVariables":{"id":"7"}}}])",
+            true);
+        // Older files' form bodies read as forms; a null kind is an absent one.
+        row("older form body",
+            R"([{"id":"a","name":"A","request":{"body":"a=1&b=%C3%BC",)"
+            R"("bodyContentType":"application/x-www-form-urlencoded"}}])",
+            true);
+        row("older form body, null kind",
+            R"([{"id":"a","name":"A","request":{"bodyKind":null,"body":"a=1",)"
+            R"("bodyContentType":"application/x-www-form-urlencoded"}}])",
+            true);
+        row("form body with its kind",
+            R"([{"id":"a","name":"A","request":{"bodyKind":"","body":"a=1",)"
+            R"("bodyContentType":"application/x-www-form-urlencoded"}}])",
+            true);
+        row("path variable not text",
+            R"([{"id":"a","name":"A","request":{"pathVariables":{"id":7}}}])", false);
         row("switched-off key not text",
             R"([{"id":"a","name":"A","request":{"disabledHeaders":[1]}}])", false);
         row("repeated item key", R"([{"id":"a","id":"b","name":"A"}])", false);

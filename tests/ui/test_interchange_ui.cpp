@@ -32,7 +32,7 @@ namespace {
 
 const QString kCommand =
     u"curl 'https://api.example.com/items' -X PUT -H 'X-Key: 1' --data-raw '{\"a\":1}' "
-    "--compressed -F f=@x.png"_s;
+    "--compressed"_s;
 
 struct Window {
     support::Workspace ws;
@@ -99,7 +99,6 @@ private Q_SLOTS:
         const QLabel* notes = t.notice()->findChild<QLabel*>(u"importNoticeNotes"_s);
         QVERIFY(notes);
         QVERIFY(notes->accessibleName().contains(u"--compressed: no effect here"));
-        QVERIFY(notes->accessibleName().contains(u"-F f=@x.png: not carried over"));
 
         // Undo in the field: the previous text, and the tab's URL with it.
         QTest::keyClick(t.url(), Qt::Key_Z, Qt::ControlModifier);
@@ -233,7 +232,7 @@ private Q_SLOTS:
         QVERIFY(report->findChild<QLabel*>(u"importSummary"_s)->text().contains(u"10 request"));
         QVERIFY(report->findChild<QPlainTextEdit*>(u"importNotes"_s)
                     ->toPlainText()
-                    .contains(u"form-data body not carried over"));
+                    .contains(u"digest authentication not carried over"));
         report->close();
     }
 

@@ -11,6 +11,7 @@
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QSignalSpy>
 #include <QToolButton>
 
 using namespace Qt::StringLiterals;
@@ -276,7 +277,11 @@ private Q_SLOTS:
         QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
         QStringList texts;
         for (QAction* action : menu->actions()) texts << action->text();
-        QCOMPARE(texts, (QStringList{u"Copy as cURL"_s, u"Copy as Code…"_s, u"Close Tab"_s}));
+        QCOMPARE(texts, (QStringList{u"Copy as cURL"_s, u"Copy as Code…"_s, u"Request"_s,
+                                     u"Close Tab"_s}));
+        QStringList request;
+        for (QAction* action : menu->actions().at(2)->menu()->actions()) request << action->text();
+        QCOMPARE(request, (QStringList{u"Send"_s, u"Send and Save to File…"_s}));
         QApplication::clipboard()->clear();
         menu->actions().first()->trigger();
         menu->close();
@@ -287,6 +292,39 @@ private Q_SLOTS:
     }
 
     // Many tabs overflow the strip; the newly active one is scrolled into view.
+    // The Request submenu acts on the tab it was opened on: that tab becomes the active one,
+    // then it is sent, or its answer is asked to go into a file.
+    void requestSubmenuActsOnItsTab() {
+        LoopbackServer server;
+        support::Workspace ws;
+        ws.p().updateUrl(server.url("/first"));
+        const QString second = ws.addTab(named(u"Second"_s, server.url("/second"), u"GET"_s));
+        ws.p().setActiveTab(ws.p().tabs().first().id);
+        RequestTabBar bar(ws.p());
+        QVERIFY(showView(bar));
+        QSignalSpy saveAsked(&bar, &RequestTabBar::sendAndSaveRequested);
+        const auto pick = [&](int entry, int item) {
+            QAbstractButton* button = entries(bar).at(entry);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(30, 20),
+                                    button->mapToGlobal(QPoint(30, 20)));
+            QApplication::sendEvent(button, &event);
+            QMenu* menu = nullptr;
+            QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())));
+            QAction* action = menu->actions().at(2)->menu()->actions().at(item);
+            QVERIFY(action->isEnabled());
+            menu->close();
+            action->trigger();
+        };
+        pick(1, 1);
+        QCOMPARE(ws.p().activeTabId(), second);
+        QCOMPARE(saveAsked.count(), 1);
+        QVERIFY(server.requests().isEmpty());  // the file is asked for first
+        pick(0, 0);
+        QVERIFY(server.waitForRequests(1));
+        QCOMPARE(server.lastRequest().path(), "/first");
+        QCOMPARE(saveAsked.count(), 1);
+    }
+
     void scrollsSideways() {
         support::Workspace ws;
         for (int i = 0; i < 12; ++i) ws.addTab(named(u"Tab %1"_s.arg(i), u"u"_s));

@@ -2,6 +2,7 @@
 #include "key_value_fixture.h"
 #include "models/sample_endpoints.h"
 #include "widgets/common/flat_combo_box.h"
+#include "widgets/editor/path_variables_editor.h"
 #include "widgets/editor/request_tabs.h"
 
 #include <QFontDatabase>
@@ -214,6 +215,33 @@ private Q_SLOTS:
         t.open(u"Params"_s);
         QCOMPARE(changes.count(), 0);
         QCOMPARE(kv::rows(t.tabs), QStringList{u"q=1"_s});
+    }
+
+    // The URL's ":name" segments are the rows; a value typed is kept by name, follows the
+    // URL as it is edited, and the table goes when the path has none.
+    void pathVariablesFollowTheUrl() {
+        Tabs t;
+        // Nothing is made for a path without variables.
+        QVERIFY(!t.tabs.findChild<PathVariablesEditor*>());
+        t.ws.p().updateUrl(u"http://h:8080/users/:id/posts/:post"_s);
+        PathVariablesEditor* editor = t.tabs.findChild<PathVariablesEditor*>();
+        QVERIFY(editor);
+        QTRY_VERIFY(editor->isVisible());
+        QCOMPARE(kv::rows(*editor), (QStringList{u"id="_s, u"post="_s}));
+        // The name is the URL's: it opens no field, and Delete leaves the row.
+        QVERIFY(!kv::field(*editor, 0, u"Key"_s));
+        QTest::keyClick(kv::table(*editor), Qt::Key_Delete);
+        QCOMPARE(kv::rowCount(*editor), 2);
+        QLineEdit* value = kv::field(*editor, 0, u"Value"_s);
+        QVERIFY(value);
+        QTest::keyClicks(value, u"{{uid}}"_s);
+        QCOMPARE(t.ws.p().request().pathVariables,
+                 (OrderedMap{{u"id"_s, u"{{uid}}"_s}, {u"post"_s, QString()}}));
+        t.ws.p().updateUrl(u"http://h:8080/users/:id"_s);
+        QTRY_COMPARE(kv::rows(*editor), QStringList{u"id={{uid}}"_s});
+        t.ws.p().updateUrl(u"http://h:8080/users"_s);
+        QTRY_VERIFY(!editor->isVisible());
+        QVERIFY(!t.tabs.findChild<QLabel*>(u"pathVariablesTitle"_s)->isVisible());
     }
 };
 

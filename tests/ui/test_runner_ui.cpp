@@ -20,13 +20,19 @@
 #include "widgets/runner/runner_view.h"
 #include "widgets/scripts/script_results_view.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
@@ -204,6 +210,23 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
     return file.fileName();
 }
 
+// Every shown control under `root` whose accessible name is empty.
+QStringList unnamedControls(const QWidget* root) {
+    QStringList out;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        // A header is read by its sections' names.
+        if (!w->isVisible() || qobject_cast<QHeaderView*>(w)) continue;
+        if (!qobject_cast<QAbstractButton*>(w) && !qobject_cast<QLineEdit*>(w) &&
+            !qobject_cast<QAbstractItemView*>(w) && !qobject_cast<QComboBox*>(w) &&
+            !qobject_cast<QProgressBar*>(w) && !qobject_cast<QPlainTextEdit*>(w))
+            continue;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(w);
+        if (!iface || iface->text(QAccessible::Name).trimmed().isEmpty())
+            out.append(QString::fromLatin1(w->metaObject()->className()) + u' ' + w->objectName());
+    }
+    return out;
+}
+
 // The outcome of each exchange, as both runners must agree on it.
 QStringList outcomes(const RunResult& result) {
     QStringList out;
@@ -215,6 +238,28 @@ QStringList outcomes(const RunResult& result) {
                    .arg(e.name, runOutcomeName(e.outcome))
                    .arg(e.response.statusCode)
                    .arg(tests.join(u"; "_s), QString::fromUtf8(e.sent.body));
+    }
+    return out;
+}
+
+// The same from a JSON report, as the window exports it and the command line writes it.
+QStringList outcomes(const QByteArray& jsonReport) {
+    QStringList out;
+    const QJsonArray exchanges =
+        QJsonDocument::fromJson(jsonReport).object().value(u"exchanges"_s).toArray();
+    for (const QJsonValue& value : exchanges) {
+        const QJsonObject e = value.toObject();
+        QStringList tests;
+        for (const QJsonValue& t : e.value(u"tests"_s).toArray()) {
+            const QJsonObject test = t.toObject();
+            tests << test.value(u"name"_s).toString() + u' ' + test.value(u"status"_s).toString() +
+                         u' ' + test.value(u"message"_s).toString();
+        }
+        out << u"%1 %2 %3 %4 [%5] %6"_s.arg(e.value(u"iteration"_s).toInt())
+                   .arg(e.value(u"name"_s).toString(), e.value(u"outcome"_s).toString())
+                   .arg(e.value(u"response"_s).toObject().value(u"code"_s).toInt())
+                   .arg(tests.join(u"; "_s),
+                        e.value(u"request"_s).toObject().value(u"body"_s).toString());
     }
     return out;
 }
@@ -264,6 +309,7 @@ private Q_SLOTS:
         auto* run = dialog->findChild<QPushButton*>(u"runStart"_s);
         auto* count = dialog->findChild<QLabel*>(u"runRequestCount"_s);
         QCOMPARE(count->text(), u"3 requests"_s);
+        QCOMPARE(unnamedControls(dialog), QStringList());
         clickCheck(list, u"GET  Broken"_s);
         QCOMPARE(checkRows(list), (QStringList{u"[x] GET  List"_s, u"[ ] Invoices"_s,
                                                u"  [ ] GET  Broken"_s, u"[x] POST  Echo"_s}));
@@ -397,6 +443,10 @@ private Q_SLOTS:
         QCOMPARE(results->topLevelItem(0)->text(1), u"status 200"_s);
         QTest::keyClick(table, Qt::Key_End);
         QVERIFY(detail->requestText().contains(u"{\"who\":\"bob\"}"_s));
+        for (int page = 0; page < detail->tabs()->count(); ++page) {
+            detail->tabs()->setCurrentIndex(page);
+            QCOMPARE(unnamedControls(view), QStringList());
+        }
 
         // Export: what the engine's writers give, in the chosen form.
         const RunResult first = h.home->runs().run(runTab)->result();
@@ -541,6 +591,56 @@ private Q_SLOTS:
         QVERIFY(finished.wait(30000));
         QCOMPARE(window.size(), 6);
         QCOMPARE(window, outcomes(engine.result()));
+    }
+
+    // The folder run in the window and by brindlewick-run from the same saved tree (the
+    // command line reads the program's own store) give the same report, exchange by
+    // exchange.
+    void windowAndCommandLineGiveTheSameResults() {
+        LoopbackServer server;
+        routeBilling(server);
+        Home h(billingTree(server));
+        QTemporaryDir dir;
+        const QString data = writeFile(dir, u"who.csv"_s, "who\nann\nbob\n");
+        RunDialog* dialog = h.openRunDialog(u"Billing"_s);
+        QVERIFY(dialog);
+        dialog->setDataFile(data);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"runStart"_s), Qt::LeftButton);
+        QTRY_VERIFY(h.activeRunner());
+        const QString runTab = h.provider->activeTabId();
+        QTRY_VERIFY_WITH_TIMEOUT(!h.home->runs().isRunning(runTab), 30000);
+        QString error;
+        QVERIFY2(h.activeRunner()->exportTo(dir.filePath(u"window.json"_s), &error),
+                 qPrintable(error));
+
+        // The command line finds the store where the program keeps it: under the XDG
+        // folders, here made to lead to this workspace's.
+        QVERIFY(QDir().mkpath(dir.filePath(u"xdg-config"_s)));
+        QVERIFY(QDir().mkpath(dir.filePath(u"xdg-data"_s)));
+        QVERIFY(QFile::link(h.dir.path() + u"/config"_s,
+                            dir.filePath(u"xdg-config/brindlewick-api-editor"_s)));
+        QVERIFY(QFile::link(h.keyDirectory(), dir.filePath(u"xdg-data/brindlewick-api-editor"_s)));
+        QProcess cli;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"XDG_CONFIG_HOME"_s, dir.filePath(u"xdg-config"_s));
+        env.insert(u"XDG_DATA_HOME"_s, dir.filePath(u"xdg-data"_s));
+        env.remove(u"DISPLAY"_s);
+        cli.setProcessEnvironment(env);
+        cli.start(QStringLiteral(BRINDLEWICK_RUN),
+                  {u"Billing"_s, u"-d"_s, data, u"--reporter-json-export"_s,
+                   dir.filePath(u"cli.json"_s), u"--no-color"_s});
+        // Waited for with the event loop running: the server answers from it.
+        QSignalSpy finished(&cli, &QProcess::finished);
+        QVERIFY(finished.wait(60000));
+        // A test failed in both (Broken answers 500): exit code 1.
+        QCOMPARE(cli.exitCode(), 1);
+        QFile windowReport(dir.filePath(u"window.json"_s));
+        QFile cliReport(dir.filePath(u"cli.json"_s));
+        QVERIFY(windowReport.open(QIODevice::ReadOnly));
+        QVERIFY2(cliReport.open(QIODevice::ReadOnly), cli.readAllStandardError().constData());
+        const QStringList fromWindow = outcomes(windowReport.readAll());
+        QCOMPARE(fromWindow.size(), 6);
+        QCOMPARE(outcomes(cliReport.readAll()), fromWindow);
     }
 };
 

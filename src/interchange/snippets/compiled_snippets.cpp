@@ -6,6 +6,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace snippets::generators {
@@ -52,13 +54,58 @@ QString javaText(const QString& text) {
 QString go(const SnippetRequest& r) {
     QString out = u"package main\n\nimport (\n"_s;
     if (r.basic) out += u"\t\"encoding/base64\"\n"_s;
-    out += u"\t\"fmt\"\n\t\"io\"\n\t\"net/http\"\n"_s;
+    const bool typedFile = std::any_of(r.parts.begin(), r.parts.end(), [](const auto& p) {
+        return p.isFile && !p.contentType.isEmpty();
+    });
+    const bool readsFile = r.bodyFile || std::any_of(r.parts.begin(), r.parts.end(),
+                                                     [](const auto& p) { return p.isFile; });
+    if (r.isMultipart || r.bodyFile) out += u"\t\"bytes\"\n"_s;
+    out += u"\t\"fmt\"\n\t\"io\"\n"_s;
+    if (r.isMultipart) out += u"\t\"mime/multipart\"\n"_s;
+    out += u"\t\"net/http\"\n"_s;
+    if (typedFile) out += u"\t\"net/textproto\"\n"_s;
+    if (readsFile) out += u"\t\"os\"\n"_s;
     if (r.body) out += u"\t\"strings\"\n"_s;
     out += u")\n\nfunc main() {\n"_s;
     if (r.body) out += u"\tbody := strings.NewReader("_s + literals::go(r.bodyText()) + u")\n"_s;
+    if (r.bodyFile)
+        // Read whole, so that the request says its length instead of going in chunks.
+        out += u"\tcontent, err := os.ReadFile("_s + literals::go(*r.bodyFile) +
+               u")\n\tif err != nil {\n\t\tpanic(err)\n\t}\n\tbody := bytes.NewReader(content)\n"_s;
+    if (r.isMultipart) {
+        out += u"\tvar body bytes.Buffer\n\tform := multipart.NewWriter(&body)\n"_s;
+        for (const SnippetRequest::Part& p : r.parts) {
+            if (!p.isFile) {
+                out += u"\tif err := form.WriteField("_s + literals::go(p.name) + u", "_s +
+                       literals::go(p.value) + u"); err != nil {\n\t\tpanic(err)\n\t}\n"_s;
+                continue;
+            }
+            out += u"\t{\n\t\tcontent, err := os.ReadFile("_s + literals::go(p.value) +
+                   u")\n\t\tif err != nil {\n\t\t\tpanic(err)\n\t\t}\n"_s;
+            if (p.contentType.isEmpty()) {
+                out += u"\t\tpart, err := form.CreateFormFile("_s + literals::go(p.name) + u", "_s +
+                       literals::go(fileNameOf(p.value)) + u")\n"_s;
+            } else {
+                out +=
+                    u"\t\theader := make(textproto.MIMEHeader)\n"
+                    u"\t\theader.Set(\"Content-Disposition\", "_s +
+                    literals::go(dispositionOf(p)) + u")\n\t\theader.Set(\"Content-Type\", "_s +
+                    literals::go(p.contentType) +
+                    u")\n\t\tpart, err := form.CreatePart(header)\n"_s;
+            }
+            out +=
+                u"\t\tif err != nil {\n\t\t\tpanic(err)\n\t\t}\n"
+                u"\t\tif _, err := part.Write(content); err != nil {\n\t\t\tpanic(err)\n\t\t}\n\t}\n"_s;
+        }
+        out += u"\tif err := form.Close(); err != nil {\n\t\tpanic(err)\n\t}\n"_s;
+    }
     out += u"\treq, err := http.NewRequest("_s + literals::go(r.method) + u", "_s +
-           literals::go(r.url) + (r.body ? u", body)\n"_s : u", nil)\n"_s);
+           literals::go(r.url) +
+           (r.isMultipart          ? u", &body)\n"_s
+            : r.body || r.bodyFile ? u", body)\n"_s
+                                   : u", nil)\n"_s);
     out += u"\tif err != nil {\n\t\tpanic(err)\n\t}\n"_s;
+    if (r.isMultipart) out += u"\treq.Header.Set(\"Content-Type\", form.FormDataContentType())\n"_s;
     for (const auto& [name, value] : r.headers) {
         if (named(name, u"host"))
             out += u"\treq.Host = "_s + literals::go(value) + u'\n';
@@ -87,10 +134,39 @@ QString java(const SnippetRequest& r) {
     if (r.basic) out += u"import java.nio.charset.StandardCharsets;\n"_s;
     if (r.basic) out += u"import java.util.Base64;\n"_s;
     out +=
-        u"\npublic class Main {\n    public static void main(String[] args) throws Exception {\n"
+        u"\npublic class Main {\n    public static void main(String[] args) throws Exception {\n"_s;
+    if (r.isMultipart) {
+        // HttpClient has no forms: the body is written out part by part.
+        out +=
+            u"        String boundary = java.util.UUID.randomUUID().toString();\n"
+            u"        java.io.ByteArrayOutputStream form = new java.io.ByteArrayOutputStream();\n"_s;
+        for (const SnippetRequest::Part& p : r.parts) {
+            QString head = u"Content-Disposition: "_s + dispositionOf(p) + u"\r\n"_s;
+            if (!p.contentType.isEmpty()) head += u"Content-Type: "_s + p.contentType + u"\r\n"_s;
+            head += u"\r\n"_s;
+            out += u"        form.write((\"--\" + boundary + \"\\r\\n\" + "_s +
+                   literals::java(head) +
+                   u").getBytes(java.nio.charset.StandardCharsets.UTF_8));\n"_s;
+            out +=
+                p.isFile
+                    ? u"        form.write(java.nio.file.Files.readAllBytes(java.nio.file.Path.of("_s +
+                          literals::java(p.value) + u")));\n"_s
+                    : u"        form.write("_s + javaText(p.value) +
+                          u".getBytes(java.nio.charset.StandardCharsets.UTF_8));\n"_s;
+            out +=
+                u"        form.write(\"\\r\\n\".getBytes(java.nio.charset.StandardCharsets.UTF_8));\n"_s;
+        }
+        out +=
+            u"        form.write((\"--\" + boundary + \"--\\r\\n\")"
+            u".getBytes(java.nio.charset.StandardCharsets.UTF_8));\n"_s;
+    }
+    out +=
         u"        HttpRequest request = HttpRequest.newBuilder()\n"
         u"            .uri(URI.create("_s +
         literals::java(r.url) + u"))\n"_s;
+    if (r.isMultipart)
+        out +=
+            u"            .header(\"Content-Type\", \"multipart/form-data; boundary=\" + boundary)\n"_s;
     QStringList skipped, nonAscii;
     for (const auto& [name, value] : r.headers) {
         static const QStringList restricted = {u"connection"_s, u"content-length"_s, u"expect"_s,
@@ -114,8 +190,11 @@ QString java(const SnippetRequest& r) {
             u"Base64.getEncoder().encodeToString("_s +
             literals::java(basicPair(r)) + u".getBytes(StandardCharsets.UTF_8)))\n"_s;
     out += u"            .method("_s + literals::java(r.method) + u", "_s +
-           (r.body ? u"HttpRequest.BodyPublishers.ofString("_s + javaText(r.bodyText()) + u')'
-                   : u"HttpRequest.BodyPublishers.noBody()"_s) +
+           (r.body       ? u"HttpRequest.BodyPublishers.ofString("_s + javaText(r.bodyText()) + u')'
+            : r.bodyFile ? u"HttpRequest.BodyPublishers.ofFile(java.nio.file.Path.of("_s +
+                               literals::java(*r.bodyFile) + u"))"_s
+            : r.isMultipart ? u"HttpRequest.BodyPublishers.ofByteArray(form.toByteArray())"_s
+                            : u"HttpRequest.BodyPublishers.noBody()"_s) +
            u")\n            .build();\n"_s;
     if (!skipped.isEmpty())
         out += u"        // HttpClient sets these itself and refuses them: "_s +
@@ -156,6 +235,30 @@ QString csharp(const SnippetRequest& r) {
     if (r.body) {
         out += u"request.Content = new ByteArrayContent(Encoding.UTF8.GetBytes("_s +
                literals::csharp(r.bodyText()) + u"));\n"_s;
+    } else if (r.bodyFile) {
+        out += u"request.Content = new StreamContent(System.IO.File.OpenRead("_s +
+               literals::csharp(*r.bodyFile) + u"));\n"_s;
+    } else if (r.isMultipart) {
+        out += u"var form = new MultipartFormDataContent();\n"_s;
+        int files = 0;
+        for (const SnippetRequest::Part& p : r.parts) {
+            if (!p.isFile) {
+                out += u"form.Add(new StringContent("_s + literals::csharp(p.value) + u"), "_s +
+                       literals::csharp(p.name) + u");\n"_s;
+                continue;
+            }
+            const QString var = u"file"_s + QString::number(++files);
+            out += u"var "_s + var + u" = new ByteArrayContent(System.IO.File.ReadAllBytes("_s +
+                   literals::csharp(p.value) + u"));\n"_s;
+            if (!p.contentType.isEmpty())
+                out +=
+                    var +
+                    u".Headers.ContentType = System.Net.Http.Headers.MediaTypeHeaderValue.Parse("_s +
+                    literals::csharp(p.contentType) + u");\n"_s;
+            out += u"form.Add("_s + var + u", "_s + literals::csharp(p.name) + u", "_s +
+                   literals::csharp(fileNameOf(p.value)) + u");\n"_s;
+        }
+        out += u"request.Content = form;\n"_s;
     } else if (!contentHeaders.isEmpty()) {
         out +=
             u"// HttpClient sends content headers only with content: an empty one carries "
@@ -173,7 +276,10 @@ QString rust(const SnippetRequest& r) {
     static const QStringList standard = {u"GET"_s,  u"POST"_s,    u"PUT"_s,   u"DELETE"_s,
                                          u"HEAD"_s, u"OPTIONS"_s, u"PATCH"_s, u"TRACE"_s};
     QString out =
-        u"// Cargo.toml: reqwest = { version = \"0.12\", features = [\"blocking\"] }\n"
+        (r.isMultipart
+             ? u"// Cargo.toml: reqwest = { version = \"0.12\", features = [\"blocking\", \"multipart\"] }\n"_s
+             : u"// Cargo.toml: reqwest = { version = \"0.12\", features = [\"blocking\"] }\n"_s) +
+        u""
         u"fn main() -> Result<(), Box<dyn std::error::Error>> {\n"
         u"    let client = reqwest::blocking::Client::new();\n"
         u"    let response = client\n"_s;
@@ -194,6 +300,27 @@ QString rust(const SnippetRequest& r) {
         out += u"        .basic_auth("_s + literals::rust(r.basic->user) + u", Some("_s +
                literals::rust(r.basic->password) + u"))\n"_s;
     if (r.body) out += u"        .body("_s + literals::rust(r.bodyText()) + u")\n"_s;
+    if (r.bodyFile)
+        out += u"        .body(std::fs::File::open("_s + literals::rust(*r.bodyFile) + u")?)\n"_s;
+    if (r.isMultipart) {
+        out += u"        .multipart(\n            reqwest::blocking::multipart::Form::new()\n"_s;
+        for (const SnippetRequest::Part& p : r.parts) {
+            if (!p.isFile) {
+                out += u"                .text("_s + literals::rust(p.name) + u", "_s +
+                       literals::rust(p.value) + u")\n"_s;
+                continue;
+            }
+            out += u"                .part("_s + literals::rust(p.name) +
+                   u", reqwest::blocking::multipart::Part::bytes(std::fs::read("_s +
+                   literals::rust(p.value) + u")?).file_name("_s +
+                   literals::rust(fileNameOf(p.value)) + u')' +
+                   (p.contentType.isEmpty()
+                        ? QString()
+                        : u".mime_str("_s + literals::rust(p.contentType) + u")?"_s) +
+                   u")\n"_s;
+        }
+        out += u"        )\n"_s;
+    }
     out +=
         u"        .send()?;\n\n    println!(\"{}\", response.status());\n"
         u"    println!(\"{}\", response.text()?);\n    Ok(())\n}\n"_s;
@@ -214,6 +341,28 @@ QString swift(const SnippetRequest& r) {
                u"\"Authorization\")\n"_s;
     if (r.body)
         out += u"request.httpBody = Data("_s + literals::swift(r.bodyText()) + u".utf8)\n"_s;
+    if (r.bodyFile)
+        out += u"request.httpBody = try Data(contentsOf: URL(fileURLWithPath: "_s +
+               literals::swift(*r.bodyFile) + u"))\n"_s;
+    if (r.isMultipart) {
+        // URLSession has no forms: the body is written out part by part.
+        out += u"let boundary = UUID().uuidString\nvar form = Data()\n"_s;
+        for (const SnippetRequest::Part& p : r.parts) {
+            QString head = u"Content-Disposition: "_s + dispositionOf(p) + u"\r\n"_s;
+            if (!p.contentType.isEmpty()) head += u"Content-Type: "_s + p.contentType + u"\r\n"_s;
+            head += u"\r\n"_s;
+            out += u"form.append(Data((\"--\\(boundary)\\r\\n\" + "_s + literals::swift(head) +
+                   u").utf8))\n"_s;
+            out += p.isFile ? u"form.append(try Data(contentsOf: URL(fileURLWithPath: "_s +
+                                  literals::swift(p.value) + u")))\n"_s
+                            : u"form.append(Data("_s + literals::swift(p.value) + u".utf8))\n"_s;
+            out += u"form.append(Data(\"\\r\\n\".utf8))\n"_s;
+        }
+        out +=
+            u"form.append(Data(\"--\\(boundary)--\\r\\n\".utf8))\n"
+            u"request.setValue(\"multipart/form-data; boundary=\\(boundary)\", "
+            u"forHTTPHeaderField: \"Content-Type\")\nrequest.httpBody = form\n"_s;
+    }
     out +=
         u"\nlet (data, response) = try await URLSession.shared.data(for: request)\n"
         u"print((response as! HTTPURLResponse).statusCode)\n"
@@ -240,6 +389,26 @@ QString http(const SnippetRequest& r) {
     }
     if (r.body) {
         out += u"Content-Length: "_s + QString::number(r.body->size()) + u"\n\n"_s + r.bodyText();
+    } else if (r.bodyFile) {
+        out += u"Content-Length: <the size of "_s + *r.bodyFile + u">\n\n<the content of "_s +
+               *r.bodyFile + u'>';
+    } else if (r.isMultipart) {
+        const QString boundary = u"------------------------brindlewick"_s;
+        QString body;
+        bool sized = true;
+        for (const SnippetRequest::Part& p : r.parts) {
+            body +=
+                u"--"_s + boundary + u"\r\nContent-Disposition: "_s + dispositionOf(p) + u"\r\n"_s;
+            if (!p.contentType.isEmpty()) body += u"Content-Type: "_s + p.contentType + u"\r\n"_s;
+            body += u"\r\n"_s + (p.isFile ? u"<the content of "_s + p.value + u'>' : p.value) +
+                    u"\r\n"_s;
+            sized = sized && !p.isFile;
+        }
+        body += u"--"_s + boundary + u"--\r\n"_s;
+        out += u"Content-Type: multipart/form-data; boundary="_s + boundary + u'\n' +
+               u"Content-Length: "_s +
+               (sized ? QString::number(body.toUtf8().size()) : u"<the size of the body below>"_s) +
+               u"\n\n"_s + body;
     } else if (r.sendsEmptyBody()) {
         out += u"Content-Length: 0\n"_s;
     }

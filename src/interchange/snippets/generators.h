@@ -7,6 +7,8 @@
 // One function per language, each from the request as sent. Shared by snippets.cpp only.
 namespace snippets::generators {
 
+// A multipart or file body only: the others are curl_export's.
+[[nodiscard]] QString curlPosix(const SnippetRequest& r);
 [[nodiscard]] QString curlWindowsCmd(const SnippetRequest& r);
 [[nodiscard]] QString curlPowerShell(const SnippetRequest& r);
 [[nodiscard]] QString httpie(const SnippetRequest& r);
@@ -35,5 +37,9 @@ namespace snippets::generators {
 // Bodies past this size, or holding a NUL, go through a file or a pipe in the shells.
 inline constexpr qsizetype kLargestArgument = 64 * 1024;
 [[nodiscard]] bool needsPipe(const QByteArray& body);
+// The name a file part's file goes by: the last part of its path.
+[[nodiscard]] QString fileNameOf(const QString& path);
+// A part's Content-Disposition value, as the program (libcurl) writes it.
+[[nodiscard]] QString dispositionOf(const SnippetRequest::Part& part);
 
 }  // namespace snippets::generators

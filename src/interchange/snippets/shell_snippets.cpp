@@ -43,7 +43,7 @@ struct Arg {
 // as an argument.
 QList<Arg> curlArguments(const SnippetRequest& r, const QString& bodyFile) {
     QList<Arg> args;
-    const bool hasBody = r.body.has_value();
+    const bool hasBody = r.hasBody();
     if (r.method == u"HEAD") {
         args.append({u"-I"_s, {}});
     } else if (r.method != u"GET" && !(r.method == u"POST" && hasBody)) {
@@ -55,7 +55,21 @@ QList<Arg> curlArguments(const SnippetRequest& r, const QString& bodyFile) {
         args.append(
             {u"-H"_s, value.isEmpty() ? QString(name + u';') : QString(name + u": " + value)});
     if (r.basic) args.append({u"-u"_s, basicPair(r)});
-    if (hasBody) {
+    if (r.isMultipart) {
+        for (const SnippetRequest::Part& p : r.parts) {
+            if (p.isFile) {
+                args.append({u"-F"_s, p.name + u"=@\""_s + p.value + u'"' +
+                                          (p.contentType.isEmpty() ? QString()
+                                                                   : u";type="_s + p.contentType)});
+            } else {
+                // Taken as it is: "-F" would read a value starting with "@" or "<" as a file.
+                args.append({u"--form-string"_s, p.name + u'=' + p.value});
+            }
+        }
+    } else if (r.bodyFile) {
+        args.append({u"-H"_s, u"Expect:"_s});
+        args.append({u"--data-binary"_s, u'@' + *r.bodyFile});
+    } else if (r.body) {
         if (needsPipe(*r.body)) {
             // curl would ask for "100-continue" before a large body; the program never does.
             args.append({u"-H"_s, u"Expect:"_s});
@@ -78,6 +92,10 @@ QString joinLines(const QString& program, const QList<Arg>& args, const Quote& q
 }
 
 }  // namespace
+
+QString curlPosix(const SnippetRequest& r) {
+    return joinLines(u"curl"_s, curlArguments(r, u"body.bin"_s), curl_export::quoted, u" \\\n  "_s);
+}
 
 QString curlWindowsCmd(const SnippetRequest& r) {
     QString out;
@@ -123,9 +141,19 @@ QString httpie(const SnippetRequest& r) {
     if (r.body && !pipe) {
         args << u"--raw "_s + curl_export::quoted(r.bodyText());
     }
-    // Without it HTTPie reads a body from any input that is not a terminal.
-    if (!pipe) args << u"--ignore-stdin"_s;
+    if (r.isMultipart) args << u"--multipart"_s;
+    // Without it HTTPie reads a body from any input that is not a terminal; a file body
+    // is that input.
+    if (!pipe && !r.bodyFile) args << u"--ignore-stdin"_s;
     args << r.method << curl_export::quoted(r.url);
+    for (const SnippetRequest::Part& p : r.parts) {
+        if (p.isFile)
+            args << curl_export::quoted(
+                p.name + u'@' + p.value +
+                (p.contentType.isEmpty() ? QString() : u";type="_s + p.contentType));
+        else
+            args << curl_export::quoted(p.name + u'=' + p.value);
+    }
     for (const auto& [name, value] : r.headers) {
         args << curl_export::quoted(value.isEmpty() ? QString(name + u';')
                                                     : QString(name + u':' + escaped(value)));
@@ -136,7 +164,9 @@ QString httpie(const SnippetRequest& r) {
     }
     QString out;
     if (pipe) out = u"printf "_s + curl_export::quoted(printfFormat(r.bodyText())) + u" | "_s;
-    return out + u"http "_s + args.join(u" \\\n  "_s);
+    out += u"http "_s + args.join(u" \\\n  "_s);
+    if (r.bodyFile) out += u" \\\n  < "_s + curl_export::quoted(*r.bodyFile);
+    return out;
 }
 
 QString wget(const SnippetRequest& r) {
@@ -150,7 +180,11 @@ QString wget(const SnippetRequest& r) {
              << u"--auth-no-challenge"_s;
     }
     QString out;
-    if (r.body) {
+    if (r.isMultipart) {
+        out = u"# wget cannot send a multipart form: use the cURL or HTTPie command instead.\n"_s;
+    } else if (r.bodyFile) {
+        args << u"--body-file="_s + curl_export::quoted(*r.bodyFile);
+    } else if (r.body) {
         if (needsPipe(*r.body)) {
             out =
                 u"printf "_s + curl_export::quoted(printfFormat(r.bodyText())) + u" > body.bin\n"_s;

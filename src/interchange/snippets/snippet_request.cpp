@@ -1,6 +1,7 @@
 #include "interchange/snippets/snippet_request.h"
 
 #include "interchange/curl_export.h"
+#include "models/request_body.h"
 #include "services/http_service.h"
 
 using namespace Qt::StringLiterals;
@@ -35,6 +36,16 @@ SnippetRequest build(const RequestModel& request, bool includeSecrets) {
         if (probe.apiKeyValue && !probe.apiKeyValue->isEmpty())
             probe.apiKeyValue = curl_export::kApiKeyPlaceholder;
     }
+    // Multipart and file bodies are written by each language from their parts and path;
+    // the rest of the request is built as the program builds it.
+    const bool sendsBody = request.method != u"GET" && request.method != u"HEAD";
+    const bool multipart = sendsBody && request.bodyKind == request_body::kMultipart;
+    const bool file = sendsBody && request.bodyKind == request_body::kFile;
+    if (multipart || file) {
+        probe.bodyKind = request_body::kText;
+        probe.body.reset();
+        if (multipart) probe.bodyContentType.clear();
+    }
     const OutgoingRequest out = HttpService::buildRequest(probe);
     const bool basic =
         request.authType == u"Basic Auth" && request.authUsername && request.authPassword;
@@ -54,6 +65,18 @@ SnippetRequest build(const RequestModel& request, bool includeSecrets) {
         s.url = request.url.startsWith(u"http") ? request.url : u"https://"_s + request.url;
         for (const auto& [name, value] : probe.headers) s.headers.append({name, value});
         if (s.sendsEmptyBody() && request.body) s.body = request.body->toUtf8();
+    }
+    if (multipart) {
+        s.isMultipart = true;
+        s.body.reset();
+        s.headers.removeIf([](const auto& h) {
+            return h.first.compare(u"content-type", Qt::CaseInsensitive) == 0;
+        });
+        for (const MultipartPart& p : request.multipartParts)
+            if (p.enabled) s.parts.append({p.name, p.value, p.isFile, p.contentType});
+    } else if (file) {
+        s.body.reset();
+        s.bodyFile = request.bodyFile.value_or(QString());
     }
     if (basic) {
         s.basic = SnippetRequest::Credentials{*request.authUsername,

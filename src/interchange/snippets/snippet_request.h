@@ -23,6 +23,21 @@ struct SnippetRequest {
         QString password;
     };
     std::optional<Credentials> basic;
+    // A multipart/form-data body: its parts in order, files by path. Its content type (with
+    // the boundary) is each runtime's to write, so it is not among `headers`.
+    struct Part {
+        QString name;
+        QString value;  // the text, or the file's path
+        bool isFile = false;
+        QString contentType;  // empty: none for text, the runtime's guess for a file
+    };
+    bool isMultipart = false;
+    QList<Part> parts;
+    // The whole body is the content of this file, read when the code runs.
+    std::optional<QString> bodyFile;
+
+    // Some body goes out: text, a multipart form or a file.
+    [[nodiscard]] bool hasBody() const { return body || isMultipart || bodyFile; }
 
     [[nodiscard]] bool hasHeader(QStringView name) const;
     [[nodiscard]] QString header(QStringView name) const;

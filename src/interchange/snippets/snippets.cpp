@@ -3,6 +3,8 @@
 #include "interchange/curl_export.h"
 #include "interchange/snippets/generators.h"
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace snippets {
@@ -62,12 +64,14 @@ std::optional<Language> fromName(const QString& name) {
 }
 
 QString generate(Language language, const RequestModel& request, bool includeSecrets) {
-    if (language == Language::curl) return curl_export::command(request, includeSecrets);
     const SnippetRequest r = snippet_request::build(request, includeSecrets);
     namespace g = generators;
+    // The copied command for a body of text; forms and files are written from their parts.
+    if (language == Language::curl && !r.isMultipart && !r.bodyFile)
+        return curl_export::command(request, includeSecrets);
     switch (language) {
         case Language::curl:
-            break;
+            return g::curlPosix(r);
         case Language::curlWindowsCmd:
             return g::curlWindowsCmd(r);
         case Language::curlPowerShell:
@@ -118,6 +122,17 @@ QString base64(const QString& text) {
 
 bool needsPipe(const QByteArray& body) {
     return body.size() > kLargestArgument || body.contains('\0');
+}
+
+QString fileNameOf(const QString& path) {
+    const qsizetype slash = std::max(path.lastIndexOf(u'/'), path.lastIndexOf(u'\\'));
+    return path.mid(slash + 1);
+}
+
+QString dispositionOf(const SnippetRequest::Part& part) {
+    QString out = u"form-data; name=\""_s + part.name + u'"';
+    if (part.isFile) out += u"; filename=\""_s + fileNameOf(part.value) + u'"';
+    return out;
 }
 
 }  // namespace generators

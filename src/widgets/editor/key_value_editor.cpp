@@ -53,6 +53,8 @@ KeyValueEditor::KeyValueEditor(RequestProvider& provider, Look look, QWidget* pa
     _tintAddButton();
     header->addWidget(_addButton);
     column->addLayout(header);
+    // A table whose rows come from elsewhere (the URL's path) has nothing to add.
+    if (_look.addLabel.isEmpty()) _addButton->hide();
     connect(_addButton, &QPushButton::clicked, this, [this] {
         _addPressed();
         // Typing goes on in the row just made.

@@ -122,7 +122,7 @@ Qt::ItemFlags KeyValueModel::flags(const QModelIndex& index) const {
             return base;
         case ColumnKind::text:
         case ColumnKind::choice:
-            return base | Qt::ItemIsEditable;
+            return _columns.at(index.column()).readOnly ? base : base | Qt::ItemIsEditable;
     }
     return base;
 }
@@ -136,7 +136,7 @@ bool KeyValueModel::setData(const QModelIndex& index, const QVariant& value, int
         if (enabled == row.enabled) return true;
         row.enabled = enabled;
     } else if ((column.kind == ColumnKind::text || column.kind == ColumnKind::choice) &&
-               role == Qt::EditRole) {
+               !column.readOnly && role == Qt::EditRole) {
         const QString text = value.toString();
         if (row.cells.value(index.column()) == text) return true;
         row.cells[index.column()] = text;

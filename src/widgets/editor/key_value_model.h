@@ -23,8 +23,9 @@ public:
     enum class ColumnKind { enabled, text, choice, remove };
     struct Column {
         ColumnKind kind = ColumnKind::text;
-        QString name;         // the hint in an empty cell and the name told to AT
-        QStringList choices;  // ColumnKind::choice: the entries, the first one the default
+        QString name;           // the hint in an empty cell and the name told to AT
+        QStringList choices;    // ColumnKind::choice: the entries, the first one the default
+        bool readOnly = false;  // a text shown, not typed in (a name the URL gives)
     };
     struct Row {
         bool enabled = true;

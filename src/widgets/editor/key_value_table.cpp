@@ -90,7 +90,14 @@ void KeyValueDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         case ColumnKind::choice: {
             const QRectF field = QRectF(fieldRect(option.rect)).adjusted(0.5, 0.5, -0.5, -0.5);
             const QColor line = current ? accent : pal.color(QPalette::Mid);
-            if (_outlined) {
+            // A text that cannot be typed in is not drawn as a field.
+            if (column.readOnly) {
+                if (current) {
+                    painter->setPen(QPen(accent, 1.5));
+                    painter->setBrush(Qt::NoBrush);
+                    painter->drawRoundedRect(field, 6, 6);
+                }
+            } else if (_outlined) {
                 painter->setPen(QPen(line, 1));
                 painter->setBrush(pal.color(QPalette::Base));
                 painter->drawRoundedRect(field, 6, 6);
@@ -256,6 +263,7 @@ void KeyValueTable::editCell(int row, int column) {
     if (!index.isValid()) return;
     setCurrentIndex(index);
     scrollTo(index);
+    if (!(index.flags() & Qt::ItemIsEditable)) return;  // a text shown, not typed in
     edit(index);
     if (QWidget* editor = indexWidget(index)) editor->setFocus(Qt::OtherFocusReason);
     // A field is typed on, not replaced: the view would select all of it.
@@ -291,7 +299,9 @@ void KeyValueTable::keyPressEvent(QKeyEvent* event) {
             index.isValid() ? _rows.columns().at(index.column()).kind : ColumnKind::text;
         switch (event->key()) {
             case Qt::Key_Delete:
-                if (index.isValid()) Q_EMIT removeRequested(index.row());
+                // A table without a delete column has rows that come from elsewhere.
+                if (index.isValid() && _rows.columnOf(ColumnKind::remove) >= 0)
+                    Q_EMIT removeRequested(index.row());
                 event->accept();
                 return;
             case Qt::Key_Space:

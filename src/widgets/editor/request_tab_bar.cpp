@@ -357,6 +357,19 @@ void RequestTabBar::_showMenu(const QString& tabId, const QPoint& globalPos) {
         menu->addAction(u"Copy as Code…"_s, this, [this, tabId] {
             interchange_actions::copyTabAsCode(_provider, tabId, this);
         });
+        QMenu* requestMenu = menu->addMenu(u"Request"_s);
+        const bool idle = !tab->isLoading;
+        QAction* send = requestMenu->addAction(u"Send"_s, this, [this, tabId] {
+            _provider.setActiveTab(tabId);
+            if (!_provider.isLoading()) _provider.sendRequest();
+        });
+        send->setEnabled(idle);
+        QAction* save =
+            requestMenu->addAction(u"Send and Save to File\u2026"_s, this, [this, tabId] {
+                _provider.setActiveTab(tabId);
+                Q_EMIT sendAndSaveRequested();
+            });
+        save->setEnabled(idle);
     }
     menu->addAction(u"Close Tab"_s, this, [this, tabId] { _provider.closeTab(tabId); });
     menu->popup(globalPos);

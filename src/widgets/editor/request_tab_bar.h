@@ -43,6 +43,11 @@ public:
     // "New Request".
     [[nodiscard]] static QString labelFor(const RequestModel& request);
 
+Q_SIGNALS:
+    // The tab's context menu asked for its answer to go into a file; the tab has been made
+    // the active one, and whoever asks for the file sends it.
+    void sendAndSaveRequested();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,6 +4,7 @@
 
 #include "look/fonts.h"
 #include "look/palette.h"
+#include "models/path_variables.h"
 #include "models/request_body.h"
 #include "providers/request_provider.h"
 #include "services/http_service.h"
@@ -17,6 +18,7 @@
 #include "widgets/editor/body/multipart_editor.h"
 #include "widgets/editor/exact_plain_text.h"
 #include "widgets/editor/params_editor.h"
+#include "widgets/editor/path_variables_editor.h"
 #include "widgets/editor/request_settings_editor.h"
 #include "widgets/editor/variable_highlighter.h"
 
@@ -207,7 +209,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     _tabController->button(paramsPage)->setChecked(true);
     column->addWidget(strip);
 
-    _pages->addWidget(_paramsEditor);
+    _pages->addWidget(_buildParamsPane());
     _pages->addWidget(new QWidget);  // authorization, made when first shown
     _pages->addWidget(new QWidget);  // headers
     _pages->addWidget(_buildBodyPane());
@@ -233,6 +235,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
                     (TabFields(TabField::params) | TabField::bodyContentType | TabField::bodyParts))
                     _redrawCountAndType();
                 if (fields & TabField::body) _redrawBody();
+                if (fields & TabField::url) _redrawPathVariables();
             });
     _redraw();
 }
@@ -297,6 +300,34 @@ QWidget* RequestTabs::_buildBodyPane() {
     return pane;
 }
 
+QWidget* RequestTabs::_buildParamsPane() {
+    _paramsPane = new QWidget;
+    _paramsPane->setAccessibleName(u"Params"_s);
+    auto* layout = new QVBoxLayout(_paramsPane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_paramsEditor, 3);
+    return _paramsPane;
+}
+
+void RequestTabs::_redrawPathVariables() {
+    const bool any = !path_variables::names(_provider.request().url).isEmpty();
+    // Made the first time a path has a ":name": most URLs never do.
+    if (any && !_pathVariablesEditor) {
+        auto* layout = static_cast<QVBoxLayout*>(_paramsPane->layout());
+        _pathVariablesTitle = new QLabel(u"Path Variables"_s, _paramsPane);
+        _pathVariablesTitle->setObjectName(u"pathVariablesTitle"_s);
+        _pathVariablesTitle->setFont(look::uiFont(12, QFont::Bold));
+        _pathVariablesTitle->setContentsMargins(16, 8, 16, 0);
+        layout->addWidget(_pathVariablesTitle);
+        _pathVariablesEditor = new PathVariablesEditor(_provider, _paramsPane);
+        layout->addWidget(_pathVariablesEditor, 2);
+    }
+    if (!_pathVariablesEditor) return;
+    _pathVariablesTitle->setVisible(any);
+    _pathVariablesEditor->setVisible(any);
+}
+
 namespace {
 
 void replacePage(QStackedWidget* stack, int index, QWidget* page) {
@@ -335,7 +366,10 @@ void RequestTabs::_select(int page) {
     if (page == _pages->currentIndex()) return;
     _ensurePage(page);
     // A page shown again starts from the active request's values.
-    if (page == paramsPage) _paramsEditor->reload();
+    if (page == paramsPage) {
+        _paramsEditor->reload();
+        if (_pathVariablesEditor) _pathVariablesEditor->reload();
+    }
     if (page == authorizationPage) _authEditor->reload();
     if (page == headersPage) _headersEditor->reload();
     if (page == scriptsPage) _scriptsEditor->reload();
@@ -345,6 +379,7 @@ void RequestTabs::_select(int page) {
 
 void RequestTabs::_redraw() {
     _redrawCountAndType();
+    _redrawPathVariables();
     _redrawBody();
 }
 

@@ -12,6 +12,7 @@ class AuthEditor;
 class ExactPlainText;
 class FlatComboBox;
 class ParamsEditor;
+class PathVariablesEditor;
 class QAbstractButton;
 class QButtonGroup;
 class QLabel;
@@ -72,6 +73,8 @@ private:
     void _select(int page);
     void _updateBodyController();
     [[nodiscard]] QWidget* _buildBodyPane();
+    [[nodiscard]] QWidget* _buildParamsPane();
+    void _redrawPathVariables();
     // The editor of a page or a body kind is made the first time it is shown: most
     // requests never open Settings or Scripts, and a window at rest holds none of them.
     void _ensurePage(int page);
@@ -82,6 +85,9 @@ private:
     QLabel* _paramsCount;
     QStackedWidget* _pages;
     ParamsEditor* _paramsEditor;
+    PathVariablesEditor* _pathVariablesEditor = nullptr;  // made when a path first has one
+    QLabel* _pathVariablesTitle = nullptr;  // shown with the table, while the path has some
+    QWidget* _paramsPane = nullptr;
     AuthEditor* _authEditor = nullptr;
     HeadersEditor* _headersEditor = nullptr;
     RequestSettingsEditor* _settingsEditor = nullptr;
