@@ -7,7 +7,8 @@
 //      time for a single exchange (-w %{time_total}, so its process start is not counted).
 //
 // The server's certificate is made for the run by a local authority both clients trust
-// (a CA file), so neither skips verification. The server runs on a thread of its own.
+// (the program: as an extra authority file beside the system's; curl: the same bundle as
+// one --cacert file), so neither skips verification. The server runs on a thread of its own.
 // Wall times are the medians of a few rounds.
 //
 // Usage: bench_https [N]    (N defaults to 100)
@@ -23,6 +24,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 
 #include <memory>
@@ -103,6 +105,18 @@ int main(int argc, char* argv[]) {
     (void)CurlLibrary::api();
     TestCertificates pki;
     const TestCertificates::Issued cert = pki.issued(u"bench"_s);
+    // The program trusts the system's authorities and the extra file; curl is given the
+    // same bundle, so both load as many certificates for a new connection.
+    const QString bundle = pki.folder() + u"/system-and-test-ca.pem"_s;
+    {
+        QFile out(bundle);
+        QFile system(u"/etc/ssl/certs/ca-certificates.crt"_s);
+        QFile ca(pki.caPath());
+        if (!out.open(QIODevice::WriteOnly) || !system.open(QIODevice::ReadOnly) ||
+            !ca.open(QIODevice::ReadOnly))
+            qFatal("cannot make the CA bundle for curl");
+        out.write(system.readAll() + '\n' + ca.readAll());
+    }
     HttpService service;
     TlsSettings tls;
     tls.caFiles = {pki.caPath()};
@@ -126,8 +140,8 @@ int main(int argc, char* argv[]) {
         const Ours o = ours(service, url, n);
         oursFirst.push_back(o.firstMs);
         oursEach.push_back(o.perExchangeMs);
-        curlEach.push_back(curlPerExchange(url, pki.caPath(), n));
-        curlFirst.push_back(curlSingle(url, pki.caPath()));
+        curlEach.push_back(curlPerExchange(url, bundle, n));
+        curlFirst.push_back(curlSingle(url, bundle));
     }
     bench::printHeader();
     const double peerEach = bench::median(curlEach);

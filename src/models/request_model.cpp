@@ -97,7 +97,7 @@ bool RequestModel::hasClearSecrets() const {
     if (authPassword || authToken || apiKeyValue) return true;
     const std::optional<url_userinfo::Userinfo> info = url_userinfo::find(url);
     if (info && info->password) return true;
-    if (oauth2.hasSecrets()) return true;
+    if (oauth2->hasSecrets()) return true;
     const std::optional<url_userinfo::Userinfo> proxy = url_userinfo::find(options.proxyUrl);
     return proxy && proxy->password;
 }
@@ -120,7 +120,7 @@ RequestModel RequestModel::withSecretsOpened(const SecretSealer& sealer) const {
             r.lockedUrlPassword.reset();
         }
     }
-    if (!r.oauth2.locked.isEmpty()) r.oauth2 = r.oauth2.withSecretsOpened(sealer);
+    if (!r.oauth2->locked.isEmpty()) r.oauth2 = r.oauth2->withSecretsOpened(sealer);
     if (r.lockedProxyPassword) {
         if (std::optional<QString> opened = sealer.open(*r.lockedProxyPassword)) {
             r.options.proxyUrl = url_userinfo::withPassword(r.options.proxyUrl, *opened);
@@ -293,7 +293,7 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
     if (!authDetails.domain.isEmpty()) j["authDomain"] = toStd(authDetails.domain);
     if (!authDetails.awsRegion.isEmpty()) j["awsRegion"] = toStd(authDetails.awsRegion);
     if (!authDetails.awsService.isEmpty()) j["awsService"] = toStd(authDetails.awsService);
-    if (!oauth2.isDefault()) j["oauth2"] = oauth2.toJson(sealer);
+    if (!oauth2->isDefault()) j["oauth2"] = oauth2->toJson(sealer);
     return j;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/boxed.h"
 #include "models/oauth2_settings.h"
 #include "models/ordered_map.h"
 #include "models/request_body.h"
@@ -50,7 +51,8 @@ struct RequestModel {
     QString apiKeyIn = QStringLiteral("header");
     AuthDetails authDetails;
     // "OAuth 2.0": the grant, where the token goes, and the token once got.
-    OAuth2Settings oauth2;
+    // Boxed: most requests have none, and the saved tree reads requests deep in recursion.
+    Boxed<OAuth2Settings> oauth2;
     // The sealed text of a password that was in the URL (user:password@host) and that
     // this run could not open; written back as it was read.
     std::optional<QString> lockedUrlPassword;
@@ -126,7 +128,7 @@ struct RequestModel {
     // True when a secret is held only in its stored (sealed) form.
     [[nodiscard]] bool hasLockedSecrets() const {
         return lockedPassword || lockedToken || lockedApiKeyValue || lockedUrlPassword ||
-               lockedProxyPassword || !oauth2.locked.isEmpty();
+               lockedProxyPassword || !oauth2->locked.isEmpty();
     }
     // Each locked secret opened by `sealer` where it now can be (its key has come).
     [[nodiscard]] RequestModel withSecretsOpened(const SecretSealer& sealer) const;

@@ -482,8 +482,8 @@ void RequestProvider::clearAccessToken() {
 
 bool RequestProvider::_refreshBeforeSend() {
     const RequestModel& r = request();
-    if (r.authType != u"OAuth 2.0" || r.oauth2.refreshToken.isEmpty() ||
-        !r.oauth2.isExpired(QDateTime::currentSecsSinceEpoch()) || isGettingAccessToken())
+    if (r.authType != u"OAuth 2.0" || r.oauth2->refreshToken.isEmpty() ||
+        !r.oauth2->isExpired(QDateTime::currentSecsSinceEpoch()) || isGettingAccessToken())
         return false;
     const QString tabId = activeTabId();
     _setOAuthStatus(tabId, u"Refreshing the expired token…"_s);

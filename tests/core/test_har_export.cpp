@@ -111,7 +111,7 @@ private Q_SLOTS:
         RequestModel oauth = bearer;
         oauth.authType = u"OAuth 2.0"_s;
         oauth.authToken.reset();
-        oauth.oauth2.accessToken = u"oauth-t0k-88"_s;
+        oauth.oauth2->accessToken = u"oauth-t0k-88"_s;
         const Timestamp at = Timestamp::fromLocal(QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
         const QList<HistoryItem> history = {{u"1"_s, bearer, at, 200},
                                             {u"2"_s, header, at, 200},

@@ -139,11 +139,11 @@ private Q_SLOTS:
         QCOMPARE(ws.p().response()->body, "Bearer at1 ");
         QCOMPARE(form(auth.server.requests().first()).queryItemValue(u"grant_type"_s),
                  u"refresh_token"_s);
-        QCOMPARE(ws.p().request().oauth2.accessToken, u"at1"_s);
+        QCOMPARE(ws.p().request().oauth2->accessToken, u"at1"_s);
         // Clear Token drops both tokens; the next send goes without one.
         ws.p().clearAccessToken();
-        QVERIFY(ws.p().request().oauth2.accessToken.isEmpty());
-        QVERIFY(ws.p().request().oauth2.refreshToken.isEmpty());
+        QVERIFY(ws.p().request().oauth2->accessToken.isEmpty());
+        QVERIFY(ws.p().request().oauth2->refreshToken.isEmpty());
     }
 
     void grantsAndRefusals_data() {
@@ -254,11 +254,11 @@ private Q_SLOTS:
         RequestModel r;
         r.url = u"https://h/"_s;
         r.authType = u"OAuth 2.0"_s;
-        r.oauth2.tokenUrl = u"https://h/token"_s;
-        r.oauth2.clientSecret = u"hunter2"_s;
-        r.oauth2.accessToken = u"tok-9"_s;
-        r.oauth2.refreshToken = u"ref-9"_s;
-        r.oauth2.expiresAt = 1767225600;
+        r.oauth2->tokenUrl = u"https://h/token"_s;
+        r.oauth2->clientSecret = u"hunter2"_s;
+        r.oauth2->accessToken = u"tok-9"_s;
+        r.oauth2->refreshToken = u"ref-9"_s;
+        r.oauth2->expiresAt = 1767225600;
         QVERIFY(r.hasClearSecrets());
         const auto stored = r.toJson(sealer);
         const QByteArray text = QByteArray::fromStdString(stored.dump());
@@ -268,7 +268,7 @@ private Q_SLOTS:
         PasswordProtector other(otherKeys.path());
         const RequestModel locked = RequestModel::fromJson(stored, other);
         QVERIFY(locked.hasLockedSecrets());
-        QVERIFY(locked.oauth2.accessToken.isEmpty());
+        QVERIFY(locked.oauth2->accessToken.isEmpty());
         QVERIFY(locked.toJson(other)["oauth2"] == stored["oauth2"]);
         QCOMPARE(locked.withSecretsOpened(sealer), r);
         QVERIFY(!RequestModel{}.toJson(sealer).contains("oauth2"));

@@ -173,12 +173,12 @@ private Q_SLOTS:
         QVERIFY(!field("oauthAuthUrl")->isVisible() && !field("oauthUsername")->isVisible());
         grant->setFocus();
         QTest::keyClick(grant, Qt::Key_Down);  // Password
-        QCOMPARE(a.ws.p().request().oauth2.grantType, OAuth2Settings::kPassword);
+        QCOMPARE(a.ws.p().request().oauth2->grantType, OAuth2Settings::kPassword);
         QVERIFY(field("oauthUsername")->isVisible() && field("oauthPassword")->isVisible());
         QTest::keyClick(grant, Qt::Key_Up);
         QTest::keyClicks(field("oauthTokenUrl"), server.url("/token"));
         QTest::keyClicks(field("oauthClientId"), u"app"_s);
-        QCOMPARE(a.ws.p().request().oauth2.tokenUrl, server.url("/token"));
+        QCOMPARE(a.ws.p().request().oauth2->tokenUrl, server.url("/token"));
         QTest::mouseClick(a.editor.findChild<QPushButton*>(u"oauthGetToken"_s), Qt::LeftButton);
         QTRY_COMPARE(field("oauthAccessToken")->text(), u"tok"_s);
         QCOMPARE(field("oauthAccessToken")->displayText(), QString(3, QChar(0x2022)));
@@ -186,7 +186,7 @@ private Q_SLOTS:
         QVERIFY(status->text().startsWith(u"Token received\nExpires at "_s));
         QTest::mouseClick(a.editor.findChild<QPushButton*>(u"oauthClearToken"_s), Qt::LeftButton);
         QVERIFY(field("oauthAccessToken")->text().isEmpty());
-        QVERIFY(a.ws.p().request().oauth2.accessToken.isEmpty());
+        QVERIFY(a.ws.p().request().oauth2->accessToken.isEmpty());
     }
 
     void basicFieldsFollowType() {

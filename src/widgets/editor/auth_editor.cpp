@@ -341,9 +341,9 @@ void AuthEditor::_redraw() {
         _awsSecretKeyField->text() != request.authPassword.value_or(QString()) ||
         _awsSessionTokenField->text() != request.authToken.value_or(QString()) ||
         _domainField->text() != request.authDetails.domain ||
-        _oauthEdits.value(u"oauthAccessToken"_s)->text() != request.oauth2.accessToken ||
-        _oauthEdits.value(u"oauthTokenUrl"_s)->text() != request.oauth2.tokenUrl ||
-        _oauthEdits.value(u"oauthClientId"_s)->text() != request.oauth2.clientId ||
+        _oauthEdits.value(u"oauthAccessToken"_s)->text() != request.oauth2->accessToken ||
+        _oauthEdits.value(u"oauthTokenUrl"_s)->text() != request.oauth2->tokenUrl ||
+        _oauthEdits.value(u"oauthClientId"_s)->text() != request.oauth2->clientId ||
         _awsRegionField->text() != request.authDetails.awsRegion ||
         _awsServiceField->text() != request.authDetails.awsService)
         _updateControllers();
@@ -442,7 +442,7 @@ void AuthEditor::_writeOAuth() {
     const QString before = o.accessToken;
     secret(u"oauthAccessToken"_s, o.accessToken, u"accessToken"_s);
     if (o.accessToken != before) o.expiresAt = 0;  // a pasted token: its expiry is unknown
-    if (!(o == _provider.request().oauth2)) _provider.updateOAuth2(o);
+    if (!(o == _provider.request().oauth2.get())) _provider.updateOAuth2(o);
 }
 
 void AuthEditor::_showOAuthStatus() {
