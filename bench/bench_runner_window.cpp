@@ -132,7 +132,7 @@ struct RunRound {
     int failures = 0;
 };
 
-RunRound runAlone(const bench::ServerThread& server, const RunPlan& plan) {
+RunRound runAlone([[maybe_unused]] const bench::ServerThread& server, const RunPlan& plan) {
     Window w;
     RunRound round;
     RunOptions options;

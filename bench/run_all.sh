@@ -29,6 +29,7 @@ declare -A args=(
   [bench_variables]="$([ "$quick" = 1 ] && echo 200 || echo 2000)"
   [bench_snippets]="$([ "$quick" = 1 ] && echo 50 || echo 500)"
   [bench_openapi_import]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
+  [bench_transfers]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
   [bench_runner]="$([ "$quick" = 1 ] && echo 1 || echo 3)"
 )
 order=(bench_http bench_large_response bench_response_tools bench_many_tabs bench_saved_tree bench_window)

@@ -32,6 +32,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 constexpr int kKeyringWaitMs = 60000;
+// The most of each answer's body the JSON report holds.
+constexpr qint64 kReportBodyLimit = 1024 * 1024;
 // The window's key for the workspace root's settings (RequestProvider, which the command
 // line does not link).
 const QString kWorkspaceSettingsKey = QStringLiteral("workspace_settings");
@@ -307,6 +309,7 @@ CliRun load(const CliOptions& o, const Store& store) {
     run.options.insecure = o.insecure;
     // The json report carries bodies; the others only need them while the scripts run.
     run.options.keepBodies = o.reporters.contains(u"json"_qs);
+    run.options.keptBodyLimit = kReportBodyLimit;
     return run;
 }
 

@@ -52,6 +52,7 @@ RequestModel RequestModel::copyWith(const Changes& c) const {
     if (c.graphqlVariables) r.graphqlVariables = c.graphqlVariables;
     if (c.graphqlOperationName) r.graphqlOperationName = c.graphqlOperationName;
     if (c.pathVariables) r.pathVariables = *c.pathVariables;
+    if (c.assertions) r.assertions = *c.assertions;
     if (c.options) r.options = *c.options;
     if (c.disabledHeaders) r.disabledHeaders = *c.disabledHeaders;
     if (c.disabledParams) r.disabledParams = *c.disabledParams;
@@ -280,6 +281,7 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
     if (graphqlVariables) j["graphqlVariables"] = toStd(*graphqlVariables);
     if (graphqlOperationName) j["graphqlOperationName"] = toStd(*graphqlOperationName);
     if (!pathVariables.isEmpty()) j["pathVariables"] = mapToJson(pathVariables);
+    if (!assertions.isEmpty()) j["assertions"] = assertions::toJson(assertions);
     if (urlPassword)
         j["urlPassword"] = toStd(sealer.seal(*userinfo->password));
     else if (lockedUrlPassword)
@@ -354,6 +356,9 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
     r.graphqlVariables = json_read::optString(json, "graphqlVariables", path);
     r.graphqlOperationName = json_read::optString(json, "graphqlOperationName", path);
     r.pathVariables = mapFromJson(json, "pathVariables", path);
+    if (auto it = json.find("assertions"); it != json.end() && !it->is_null())
+        r.assertions =
+            assertions::fromJson(*it, json_read::join(path, QStringLiteral("assertions")));
     if (auto kind = json_read::optString(json, "bodyKind", path))
         r.bodyKind = *kind;
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/assertion.h"
 #include "models/boxed.h"
 #include "models/oauth2_settings.h"
 #include "models/ordered_map.h"
@@ -85,6 +86,9 @@ struct RequestModel {
     std::optional<QString> graphqlOperationName;
     // Values of the URL path's ":name" segments, percent-encoded into the path when sent.
     OrderedMap pathVariables;
+    // The "Assertions" table: checks of the response evaluated natively, with the
+    // scripts' tests. Stored as "assertions" only when not empty.
+    QList<Assertion> assertions;
 
     // Every field absent by default; an absent field keeps the old value, so copyWith
     // can never make name, body or the credentials absent (editors pass empty text).
@@ -120,6 +124,7 @@ struct RequestModel {
         std::optional<QString> graphqlVariables;
         std::optional<QString> graphqlOperationName;
         std::optional<OrderedMap> pathVariables;
+        std::optional<QList<Assertion>> assertions;
     };
     [[nodiscard]] RequestModel copyWith(const Changes& changes) const;
 

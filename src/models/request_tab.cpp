@@ -58,7 +58,8 @@ TabFields differences(const RequestTab& before, const RequestTab& after) {
     if (!same(a.authType, b.authType)) out |= TabField::authType;
     if (!same(a.authUsername, b.authUsername)) out |= TabField::authUsername;
     if (!same(a.authPassword, b.authPassword)) out |= TabField::authPassword;
-    if (!same(a.preRequestScript, b.preRequestScript) || !same(a.testScript, b.testScript)) {
+    if (!same(a.preRequestScript, b.preRequestScript) || !same(a.testScript, b.testScript) ||
+        a.assertions != b.assertions) {
         out |= TabField::scripts;
     }
     if (!same(a.authToken, b.authToken)) out |= TabField::authToken;

@@ -1,7 +1,9 @@
 #include "providers/request_provider.h"
 
+#include "models/graphql_schema.h"
 #include "models/identifiers.h"
 #include "models/json_read_error.h"
+#include "models/request_body.h"
 #include "models/sample_endpoints.h"
 #include "models/saved_tree.h"
 #include "models/secret_sealer.h"
@@ -9,6 +11,7 @@
 #include "providers/cookie_provider.h"
 #include "providers/environment_provider.h"
 #include "providers/send_registry.h"
+#include "scripting/assertion_check.h"
 #include "scripting/folder_chain.h"
 #include "scripting/script_context.h"
 #include "scripting/script_http.h"
@@ -19,11 +22,13 @@
 #include "services/preferences_store.h"
 #include "services/workspace_store.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 
@@ -331,6 +336,12 @@ void RequestProvider::setActiveTab(QString id) {
 }
 
 void RequestProvider::closeTab(QString id) {
+    // A runner tab can always be closed: when it is the last one, a new request tab is
+    // left in its place.
+    if (_tabs.size() == 1 && _tabs.first().id == id && _tabs.first().isRunner) {
+        _appendTab(openedTab(identifiers::newId(), defaultRequest()));
+        _notify();
+    }
     if (_tabs.size() <= 1) return;
     const qsizetype index = tabIndex(id);
     if (index < 0) return;
@@ -515,6 +526,7 @@ bool RequestProvider::_refreshBeforeSend() {
 }
 BWK_SETTER_OF(updatePreRequestScript, preRequestScript, QString, TabField::scripts)
 BWK_SETTER_OF(updateTestScript, testScript, QString, TabField::scripts)
+BWK_SETTER_OF(updateAssertions, assertions, QList<Assertion>, TabField::scripts)
 BWK_SETTER(updateOptions, options, RequestOptions)
 void RequestProvider::updateFormFields(const OrderedMap& fields, const QStringList& disabled) {
     _updateActiveTab(
@@ -574,7 +586,10 @@ void RequestProvider::sendRequest() {
     const RequestModel sent = chain.request;
     const bool before = !chain.beforeScripts.isEmpty();
     const bool after = !chain.afterScripts.isEmpty();
-    if (!before && !after) {
+    _assertionRuns.remove(tabId);
+    const bool checks = std::any_of(sent.assertions.cbegin(), sent.assertions.cend(),
+                                    [](const Assertion& a) { return a.enabled; });
+    if (!before && !after && !checks) {
         _localVariables.remove(tabId);
         _startExchange(tabId, sent, sent, {}, false);
         return;
@@ -643,6 +658,18 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
                                                          ? QHash<QString, QString>()
                                                          : *local));
     if (toSend.options.sendCookies) _cookieJar->ensureLoaded();
+    // The assertions' expected values and paths, resolved as the request is.
+    QList<Assertion> checks;
+    if (scripted) {
+        const VariableScope scope = _environments->scope().layered(
+            collection, local == _localVariables.constEnd() ? QHash<QString, QString>() : *local);
+        for (Assertion a : toSend.assertions) {
+            if (!a.enabled) continue;
+            a.property = variables::resolve(a.property, scope);
+            a.expected = variables::resolve(a.expected, scope);
+            checks.append(a);
+        }
+    }
     if (!_clientsLoaded) _loadClientCertificates();
     if (!_proxyPasswordKnown && _httpService->proxySettings().mode == ProxySettings::kManual)
         _openProxyPassword();
@@ -655,7 +682,7 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
     QPointer<RequestProvider> self(this);
     _httpService->sendRequest(
         resolved.request, ticket.client,
-        [self, tabId, sent, toSend, ticket, saveTo, afterScripts](ResponseModel r) {
+        [self, tabId, sent, toSend, ticket, saveTo, afterScripts, checks](ResponseModel r) {
             if (!self) {
                 ticket.client->close();
                 return;
@@ -666,10 +693,7 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
                          QByteArray::number(r.sizeBytes) + " bytes)";
             }
             self->_finishSend(tabId, sent, ticket, r);
-            if (!afterScripts.isEmpty() && self->tab(tabId) && self->tab(tabId)->scriptReport &&
-                !self->_scriptRuns.contains(tabId)) {
-                self->_runAfterResponse(tabId, toSend, r, afterScripts);
-            }
+            self->_afterAnswer(tabId, toSend, r, afterScripts, checks);
         },
         [self, tabId, ticket](const TransferProgress& now) {
             if (self && self->_sends->recordProgress(tabId, ticket, now)) {
@@ -689,6 +713,37 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
         next.scriptReport = tab.scriptReport;
         if (!scripted) next.scriptReport.reset();
         return next;
+    });
+}
+
+void RequestProvider::fetchGraphqlSchema() {
+    const QString url = request().url;
+    if (_schemaFetches.contains(url)) return;
+    RequestModel probe = request().withoutDisabledRows();
+    probe.method = QStringLiteral("POST");
+    probe.bodyKind = request_body::kGraphql;
+    probe.bodyContentType = QStringLiteral("application/json");
+    probe.graphqlQuery = GraphqlSchema::kIntrospectionQuery;
+    probe.graphqlVariables.reset();
+    probe.graphqlOperationName = QStringLiteral("IntrospectionQuery");
+    const ResolvedRequest resolved = _environments->resolve(probe);
+    auto client = std::make_shared<HttpClient>();
+    _schemaFetches.insert(url, client);
+    QPointer<RequestProvider> self(this);
+    _httpService->sendRequest(resolved.request, client, [self, url](ResponseModel r) {
+        if (!self) return;
+        self->_schemaFetches.remove(url);
+        QString error;
+        if (r.statusCode == 0) {
+            error = r.bodyText();
+        } else if (std::optional<GraphqlSchema> schema =
+                       GraphqlSchema::fromAnswer(r.body, &error)) {
+            self->_graphqlSchemas.insert(url,
+                                         std::make_shared<const GraphqlSchema>(std::move(*schema)));
+        } else if (r.statusCode >= 400) {
+            error = u"HTTP "_s + QString::number(r.statusCode) + u": "_s + error;
+        }
+        Q_EMIT self->graphqlSchemaFetched(url, error);
     });
 }
 
@@ -817,6 +872,7 @@ void RequestProvider::_finishSend(const QString& tabId, const RequestModel& sent
 }
 
 void RequestProvider::cancelRequest() {
+    _assertionRuns.remove(_activeTabId);
     if (_scriptRuns.contains(_activeTabId)) {
         _runner().cancel(_scriptRuns.take(_activeTabId));
         _updateActiveTab([](const RequestTab& tab) {
@@ -1494,4 +1550,37 @@ void RequestProvider::updateFolderSettings(const QString& folderId,
     }));
     Q_EMIT savedItemChanged(folderId, SidebarItemField::settings);
     _notify();
+}
+
+// ---- assertions --------------------------------------------------------------------------
+
+void RequestProvider::_afterAnswer(const QString& tabId, const RequestModel& sent,
+                                   const ResponseModel& response,
+                                   const QList<ScriptSource>& afterScripts,
+                                   const QList<Assertion>& checks) {
+    const RequestTab* t = tab(tabId);
+    if (!t || !t->scriptReport || _scriptRuns.contains(tabId)) return;
+    if (checks.isEmpty()) {
+        if (!afterScripts.isEmpty()) _runAfterResponse(tabId, sent, response, afterScripts);
+        return;
+    }
+    // Off this thread: a body may be large to parse and a pattern slow to match. The results
+    // come before the After Response scripts' tests, which start once they are in.
+    const quint64 run = ++_assertionSerial;
+    _assertionRuns.insert(tabId, run);
+    QPointer<RequestProvider> self(this);
+    QThreadPool::globalInstance()->start([self, tabId, sent, response, afterScripts, checks, run] {
+        ScriptOutcome outcome;
+        outcome.tests = assertion_check::evaluate(checks, response);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, tabId, sent, response, afterScripts, run, outcome] {
+                if (!self || !self->tab(tabId) || self->_assertionRuns.value(tabId) != run) return;
+                self->_assertionRuns.remove(tabId);
+                self->_addToReport(tabId, outcome, !afterScripts.isEmpty());
+                if (!afterScripts.isEmpty() && !self->_scriptRuns.contains(tabId))
+                    self->_runAfterResponse(tabId, sent, response, afterScripts);
+            },
+            Qt::QueuedConnection);
+    });
 }

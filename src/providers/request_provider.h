@@ -25,8 +25,10 @@
 #include <optional>
 
 class EnvironmentProvider;
+class HttpClient;
 class HttpService;
 class OAuth2Flow;
+struct GraphqlSchema;
 class CookieProvider;
 class PreferencesStore;
 class QTimer;
@@ -129,6 +131,7 @@ public:
     // A runner tab shows it is busy while its run goes on (its entry's spinner).
     void setRunnerRunning(const QString& tabId, bool running);
     void setActiveTab(QString id);
+    // The last tab stays open, unless it is a runner tab: a new request tab takes its place.
     void closeTab(QString id);
     // Replaces the active tab's request (a pasted cURL command) and unlinks it; the tab
     // then counts as changed, as after an edit.
@@ -167,6 +170,7 @@ public:
     [[nodiscard]] bool isGettingAccessToken() const;
     void setBrowserOpener(std::function<bool(const QString& url)> opener);
     void updatePreRequestScript(const QString& source);
+    void updateAssertions(const QList<Assertion>& assertions);
     void updateTestScript(const QString& source);
     // Redirects, HTTP version, TLS verification and connection reuse of this request.
     void updateOptions(const RequestOptions& options);
@@ -314,6 +318,17 @@ public:
     // The script worker's runner: made on the first send that has a script, so a
     // workspace without scripts never starts a worker. Null until then.
     [[nodiscard]] ScriptRunner* scriptRunner() const { return _scripts.get(); }
+
+    // GraphQL schemas asked of servers this session, by the URL as the tab has it. A fetch
+    // sends the introspection query to the active tab's URL with its headers, auth and
+    // settings (not recorded in the history) and ends with graphqlSchemaFetched.
+    void fetchGraphqlSchema();
+    [[nodiscard]] std::shared_ptr<const GraphqlSchema> graphqlSchema(const QString& url) const {
+        return _graphqlSchemas.value(url);
+    }
+    [[nodiscard]] bool isFetchingGraphqlSchema(const QString& url) const {
+        return _schemaFetches.contains(url);
+    }
     // The same, made when first asked for: a collection run with scripts shares the worker.
     [[nodiscard]] ScriptRunner& scriptWorker() { return _runner(); }
     // The HTTP layer with the program's settings (timeout, defaults, TLS), which a
@@ -363,6 +378,8 @@ Q_SIGNALS:
     void treeUndoChanged();
     // storeProblem() appeared, changed or cleared.
     void storeProblemChanged();
+    // A fetch of the schema at `url` ended: `error` is empty when graphqlSchema(url) has it.
+    void graphqlSchemaFetched(const QString& url, const QString& error);
     // Something about the secrets to tell the user once (the keyring could not be used;
     // stored passwords could not be unlocked).
     void secretsNotice(const QString& text);
@@ -409,6 +426,12 @@ private:
     // pm.collectionVariables changes, stored in the folders (or the root) that own them.
     void _storeCollectionVariables(const QString& tabId, const ScriptVariableChanges& changes);
     void _loadRootSettings();
+    // Evaluates the assertions (off this thread), then runs the After Response scripts.
+    void _afterAnswer(const QString& tabId, const RequestModel& sent, const ResponseModel& response,
+                      const QList<ScriptSource>& afterScripts, const QList<Assertion>& checks);
+    // The running evaluation of each tab's assertions; a newer send drops an older one's.
+    QHash<QString, quint64> _assertionRuns;
+    quint64 _assertionSerial = 0;
     void _loadExchangeDefaults();
     void _loadTlsSettings();
     void _setTlsSettings(const TlsSettings& tls);
@@ -421,6 +444,8 @@ private:
     // Destroyed in reverse order: `_sends` closes the clients still registered while
     // `_httpService` is still there.
     std::unique_ptr<HttpService> _httpService;
+    QHash<QString, std::shared_ptr<const GraphqlSchema>> _graphqlSchemas;
+    QHash<QString, std::shared_ptr<HttpClient>> _schemaFetches;
     QList<RequestTab> _tabs;
     QString _activeTabId;
     QList<SidebarItem> _savedItems;

@@ -1,6 +1,7 @@
 #include "providers/run_provider.h"
 
 #include "providers/cookie_provider.h"
+#include "providers/environment_provider.h"
 #include "providers/request_provider.h"
 #include "runner/collection_run.h"
 #include "runner/run_plan.h"
@@ -8,6 +9,7 @@
 RunProvider::RunProvider(RequestProvider& requests, QObject* parent)
     : QObject(parent), _requests(requests) {
     connect(&_requests, &RequestProvider::tabClosed, this, [this](const QString& tabId) {
+        _keep.remove(tabId);
         CollectionRun* run = _runs.take(tabId);
         if (!run) return;
         run->disconnect(this);
@@ -18,8 +20,9 @@ RunProvider::RunProvider(RequestProvider& requests, QObject* parent)
 
 RunProvider::~RunProvider() = default;
 
-QString RunProvider::startRun(RunPlan plan, RunOptions options) {
+QString RunProvider::startRun(RunPlan plan, RunOptions options, Keep keep) {
     const QString tabId = _requests.addRunnerTab(plan.name);
+    if (keep.variables) _keep.insert(tabId, keep);
     _start(tabId, std::move(plan), std::move(options));
     return tabId;
 }
@@ -47,6 +50,7 @@ void RunProvider::_start(const QString& tabId, RunPlan plan, RunOptions options)
             [this, tabId](int index) { Q_EMIT exchangeFinished(tabId, index); });
     connect(run, &CollectionRun::finished, this, [this, tabId, run] {
         _requests.setRunnerRunning(tabId, false);
+        _keepVariables(tabId, *run);
         // The jar the views show is read again once, not after each of a thousand answers.
         for (const RunExchange& e : run->result().exchanges) {
             if (e.outcome == RunExchange::Outcome::answered) {
@@ -59,6 +63,54 @@ void RunProvider::_start(const QString& tabId, RunPlan plan, RunOptions options)
     _requests.setRunnerRunning(tabId, true);
     Q_EMIT runStarted(tabId);
     run->start();
+}
+
+QList<Variable> RunProvider::withChanges(QList<Variable> current, const QList<Variable>& before,
+                                         const QList<Variable>& after) {
+    const auto find = [](const QList<Variable>& list, const QString& name) -> const Variable* {
+        for (const Variable& v : list)
+            if (v.name == name) return &v;
+        return nullptr;
+    };
+    for (const Variable& v : after) {
+        const Variable* was = find(before, v.name);
+        if (was && was->value == v.value && was->enabled == v.enabled) continue;
+        bool found = false;
+        for (Variable& c : current) {
+            if (c.name != v.name) continue;
+            // A secret stays one, whatever the script did.
+            c.value = v.value;
+            c.enabled = v.enabled;
+            c.lockedValue.reset();
+            found = true;
+            break;
+        }
+        if (!found) current.append(v);
+    }
+    for (const Variable& v : before) {
+        if (find(after, v.name)) continue;
+        current.removeIf([&](const Variable& c) { return c.name == v.name; });
+    }
+    return current;
+}
+
+void RunProvider::_keepVariables(const QString& tabId, const CollectionRun& run) {
+    const auto keep = _keep.constFind(tabId);
+    if (keep == _keep.cend()) return;
+    EnvironmentProvider& environments = _requests.environments();
+    const RunResult& result = run.result();
+    const RunOptions& options = run.options();
+    const QList<Variable> globals =
+        withChanges(environments.set().globals, options.globals, result.globals);
+    if (globals != environments.set().globals) environments.setVariables(std::nullopt, globals);
+    if (keep->environmentId) {
+        if (const Environment* env = environments.set().find(*keep->environmentId)) {
+            const QList<Variable> variables =
+                withChanges(env->variables, options.environment, result.environment);
+            if (variables != env->variables)
+                environments.setVariables(*keep->environmentId, variables);
+        }
+    }
 }
 
 void RunProvider::stop(const QString& tabId) {

@@ -7,8 +7,18 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 class CollectionRun;
 class RequestProvider;
+
+// What becomes of the variables the scripts set during a run.
+struct RunKeep {
+    // Put the values the run ended with into the environment (by id; none: only the
+    // globals) and the globals, when the run finishes or is stopped.
+    bool variables = false;
+    std::optional<QString> environmentId;
+};
 
 // The collection runs of the window, one per runner tab. A run is started into a new tab
 // of RequestProvider's (a runner tab) and lives as long as that tab: closing the tab stops
@@ -21,8 +31,10 @@ class RequestProvider;
 //                                                  │         runFinished(tabId) ──► views
 //                                                  └─ CollectionRun (runner/), one per tab
 //
-// The variables the scripts set during a run live for that run only: the run starts from
-// the values in force and stores nothing. The request provider is borrowed and must
+// A run starts from the variables in force. What its scripts set lives for the run only,
+// unless it is started to keep them (Keep): then the values that changed, appeared or were
+// unset are written into the environment and the globals at the end, name by name, so that
+// edits made meanwhile to other variables stay. The request provider is borrowed and must
 // outlive this object.
 class RunProvider final : public QObject {
     Q_OBJECT
@@ -32,8 +44,10 @@ public:
     explicit RunProvider(RequestProvider& requests, QObject* parent = nullptr);
     ~RunProvider() override;
 
+    using Keep = RunKeep;
+
     // Opens a runner tab titled after the plan and starts `plan` in it; the tab's id.
-    QString startRun(RunPlan plan, RunOptions options);
+    QString startRun(RunPlan plan, RunOptions options, Keep keep = {});
     // Ends the tab's run; runFinished follows. Harmless when nothing runs there.
     void stop(const QString& tabId);
     // Runs again, in the same tab, only the requests that failed in its last run (a failed
@@ -47,6 +61,11 @@ public:
     // The ids of the requests that failed in the tab's run (in plan order).
     [[nodiscard]] QSet<QString> failedItems(const QString& tabId) const;
 
+    // `current` with what a run changed from `before` to `after` applied, name by name.
+    [[nodiscard]] static QList<Variable> withChanges(QList<Variable> current,
+                                                     const QList<Variable>& before,
+                                                     const QList<Variable>& after);
+
 Q_SIGNALS:
     // The tab has a new run (its results start empty).
     void runStarted(const QString& tabId);
@@ -58,9 +77,11 @@ Q_SIGNALS:
 
 private:
     void _start(const QString& tabId, RunPlan plan, RunOptions options);
+    void _keepVariables(const QString& tabId, const CollectionRun& run);
 
     RequestProvider& _requests;
     // Children of this object; one replaced or dropped is deleted later, never from inside
     // one of its own signals.
     QHash<QString, CollectionRun*> _runs;
+    QHash<QString, Keep> _keep;
 };

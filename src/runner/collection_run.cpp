@@ -344,8 +344,16 @@ void CollectionRun::_apply(const ScriptOutcome& o) {
 void CollectionRun::_finishExchange() {
     std::unique_ptr<Step> step = std::move(_step);
     RunExchange& ex = step->exchange;
-    if (!_options.keepBodies) {
-        ex.response.body.clear();
+    const bool cut = _options.keepBodies && _options.keptBodyLimit > 0 &&
+                     ex.response.body.size() > _options.keptBodyLimit;
+    if (!_options.keepBodies || cut) {
+        if (cut) {
+            // A copy of the head, so the whole answer's buffer is let go.
+            ex.response.body = QByteArray(ex.response.body.constData(), _options.keptBodyLimit);
+            ex.bodyCut = true;
+        } else {
+            ex.response.body.clear();
+        }
         if (ex.response.details) {
             auto details = std::make_shared<ResponseDetails>(*ex.response.details);
             details->raw.clear();

@@ -66,6 +66,9 @@ struct RunOptions {
     // Keep each response's body in its exchange (the window shows it; the command line
     // only needs it while the scripts run).
     bool keepBodies = true;
+    // When above 0: a kept body longer than this is cut to it (RunExchange::bodyCut), so a
+    // long run of large answers does not hold them all.
+    qint64 keptBodyLimit = 0;
     bool operator==(const RunOptions&) const = default;
 };
 
@@ -105,6 +108,7 @@ struct RunExchange {
     qint64 startedAtMs = 0;  // since the run started
     qint64 responseTimeMs = 0;
     qint64 sizeBytes = 0;
+    bool bodyCut = false;  // the kept body is the first RunOptions::keptBodyLimit bytes
 
     [[nodiscard]] int passedCount() const;
     [[nodiscard]] int failedCount() const;  // failed tests (skipped ones are neither)

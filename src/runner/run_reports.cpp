@@ -239,6 +239,7 @@ QByteArray json(const RunResult& result) {
                                   {"total", tm.total}};
             }
             if (!ex.response.body.isEmpty()) r["body"] = ex.response.body.toStdString();
+            if (ex.bodyCut) r["bodyCut"] = true;
             e["response"] = std::move(r);
         }
         Json tests = Json::array();

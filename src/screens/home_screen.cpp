@@ -310,7 +310,9 @@ void HomeScreen::openRunDialog(const std::optional<QString>& folderId) {
     connect(dialog, &RunDialog::confirmed, this, [this, dialog] {
         RunOptions options = dialog->options();
         options.scriptTimeoutMs = _provider.scriptTimeLimitMs();
-        _runs->startRun(dialog->plan(), std::move(options));
+        _runs->startRun(
+            dialog->plan(), std::move(options),
+            {.variables = dialog->keepVariables(), .environmentId = dialog->environmentId()});
     });
     dialog->open();
 }

@@ -162,6 +162,7 @@ bool ScriptRunner::_ensureWorker() {
     connect(_worker.get(), &QProcess::readyReadStandardOutput, this, &ScriptRunner::_readOutput);
     connect(_worker.get(), &QProcess::finished, this, &ScriptRunner::_workerFinished);
     _buffer.clear();
+    _workerChecking = false;
     _worker->start(_workerPath,
                    {QStringLiteral("--memory-limit-mb"), QString::number(_memoryLimitMb)});
     if (!_worker->waitForStarted(5000)) {
@@ -173,7 +174,8 @@ bool ScriptRunner::_ensureWorker() {
 }
 
 void ScriptRunner::_startNext() {
-    if (_current || _queue.isEmpty()) return;
+    // A worker still checking its built-ins after the last run takes no new one yet.
+    if (_current || _queue.isEmpty() || (isWorkerRunning() && _workerChecking)) return;
     _current = _queue.takeFirst();
     if (!_ensureWorker()) {
         _failCurrent(
@@ -213,8 +215,20 @@ void ScriptRunner::_readOutput() {
 
 void ScriptRunner::_handle(const QByteArray& line) {
     const QJsonObject msg = script_protocol::parse(line);
-    if (!_current || quint64(msg.value(QStringLiteral("id")).toInteger()) != _current->id) return;
     const QString type = msg.value(QStringLiteral("type")).toString();
+    // Said between runs, with no id.
+    if (type == QStringLiteral("ready") && _workerChecking) {
+        _killTimer.stop();
+        _workerChecking = false;
+        _startNext();
+        return;
+    }
+    if (type == QStringLiteral("leaving")) {
+        _dropWorker();
+        _startNext();
+        return;
+    }
+    if (!_current || quint64(msg.value(QStringLiteral("id")).toInteger()) != _current->id) return;
     if (type == QStringLiteral("script")) {
         _armKillTimer();
     } else if (type == QStringLiteral("send")) {
@@ -258,7 +272,14 @@ void ScriptRunner::_handle(const QByteArray& line) {
         _killTimer.stop();
         // A worker whose built-ins a script changed leaves after answering; the next run
         // must not be written to it.
-        if (msg.value(QStringLiteral("leaving")).toBool()) _dropWorker();
+        if (msg.value(QStringLiteral("leaving")).toBool()) {
+            _dropWorker();
+        } else {
+            // It checks its built-ins now; one that never says so is killed like a script
+            // over its budget, and the next run goes to a fresh worker.
+            _workerChecking = true;
+            _armKillTimer();
+        }
         _finishCurrent(outcomeFrom(msg));
     }
 }
@@ -308,6 +329,7 @@ void ScriptRunner::_finishCurrent(ScriptOutcome outcome) {
 }
 
 void ScriptRunner::_dropWorker() {
+    _workerChecking = false;
     if (!_worker) return;
     _killTimer.stop();
     QProcess* dying = _worker.release();

@@ -95,4 +95,6 @@ private:
     QTimer _killTimer;
     quint64 _nextId = 1;
     bool _killedForTime = false;
+    // Between a run's answer and the worker's "ready": its built-ins are being checked.
+    bool _workerChecking = false;
 };

@@ -53,6 +53,7 @@ enum RequestKey : unsigned {
     kGraphqlVariables = 1u << 23,
     kGraphqlOperationName = 1u << 24,
     kPathVariables = 1u << 25,
+    kAssertions = 1u << 26,  // captured as JSON, read by the records' reader
 };
 
 unsigned itemKey(const std::string& k) {
@@ -85,6 +86,7 @@ unsigned requestKey(const std::string& k) {
     if (k == "disabledHeaders") return kDisabledHeaders;
     if (k == "preRequestScript") return kPreRequestScript;
     if (k == "testScript") return kTestScript;
+    if (k == "assertions") return kAssertions;
     if (k == "bodyKind") return kBodyKind;
     if (k == "formFields") return kFormFields;
     if (k == "disabledFormFields") return kDisabledFormFields;
@@ -308,6 +310,14 @@ public:
                 parent.list.append(std::move(done.item));
                 return true;
             case Kind::request:
+                if (!done.captured.is_null()) {
+                    try {
+                        done.request.assertions =
+                            assertions::fromJson(done.captured["assertions"], QString());
+                    } catch (const std::exception&) {
+                        return false;  // the thorough reader names what is wrong
+                    }
+                }
                 if (!(done.seen & kBodyKind)) RequestModel::readOlderForm(done.request);
                 parent.item.request = std::move(done.request);
                 return true;
@@ -424,7 +434,8 @@ private:
     bool _skipping() const { return !_stack.empty() && _stack.back().kind == Kind::skip; }
     // True when the next value belongs to a captured settings value.
     static bool _captures(const Frame& f) {
-        return f.kind == Kind::capture || (f.kind == Kind::item && f.key == kSettingsKey);
+        return f.kind == Kind::capture || (f.kind == Kind::item && f.key == kSettingsKey) ||
+               (f.kind == Kind::request && f.key == kAssertions);
     }
     bool _inCapture() const { return !_stack.empty() && _captures(_stack.back()); }
     void _pushCapture(Json value) {
@@ -435,9 +446,10 @@ private:
     // the value of the item's settings key.
     bool _capture(Json value) {
         Frame& f = _stack.back();
-        if (f.kind == Kind::item) {
+        if (f.kind == Kind::item || f.kind == Kind::request) {
             if (f.captured.is_null()) f.captured = Json::object();
-            f.captured[f.settingsKey] = std::move(value);
+            f.captured[f.kind == Kind::item ? f.settingsKey : std::string("assertions")] =
+                std::move(value);
             f.key = 0;
         } else if (f.captured.is_array()) {
             f.captured.push_back(std::move(value));

@@ -321,16 +321,20 @@ private Q_SLOTS:
 
     void reportsAreValidAndComplete() {
         RunPlan plan{.name = u"Suite <&>"_s, .items = {}, .collectionVariables = {}};
-        plan.items.append(item(u"a"_s, server.url("/echo"),
-                               u"pm.test('passes', () => {});"
-                               "pm.test('fails \\u0001', () => pm.expect('<x>').to.equal('y'));"
-                               "pm.test.skip('later', () => {});"_s));
+        plan.items.append(
+            item(u"a"_s, server.url("/echo"),
+                 u"pm.test('passes', () => pm.expect(pm.response.json().path).to.equal('/echo'));"
+                 "pm.test('fails \\u0001', () => pm.expect('<x>').to.equal('y'));"
+                 "pm.test.skip('later', () => {});"_s));
         plan.items.append(item(u"no tests"_s, server.url("/echo")));
         plan.items.append(item(u"broken"_s, server.url("/echo"), u"nope("_s));
         RunOptions options;
         options.iterations = 2;
+        options.keptBodyLimit = 4;  // scripts still see the whole body
         CollectionRun run(plan, options);
         const RunResult r = runToEnd(run);
+        QCOMPARE(r.exchanges.first().response.body, QByteArray("{\"pa"));
+        QVERIFY(r.exchanges.first().bodyCut);
         const QByteArray xml = run_reports::junitXml(r);
         QCOMPARE(schemaErrors(xml), QString());
         QVERIFY(xml.contains("<testsuite name=\"a (iteration 2)\""));
@@ -346,6 +350,7 @@ private Q_SLOTS:
         QCOMPARE(doc["totals"]["scriptErrors"].get<int>(), 2);
         const auto& first = doc["exchanges"][0];
         QCOMPARE(first["response"]["code"].get<int>(), 200);
+        QVERIFY(first["response"]["bodyCut"].get<bool>());
         QVERIFY(first["response"]["timingsUs"]["total"].get<qint64>() > 0);
         QCOMPARE(first["tests"][1]["status"].get<std::string>(), std::string("failed"));
         QCOMPARE(doc["exchanges"][3]["iteration"].get<int>(), 2);

@@ -4,13 +4,16 @@
 #include "editor_fixture.h"
 #include "key_value_fixture.h"
 #include "support/loopback_server.h"
+#include "support/test_data.h"
 #include "support/workspace.h"
 #include "widgets/common/flat_combo_box.h"
 #include "widgets/editor/request_panel.h"
 #include "widgets/editor/request_tabs.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -207,6 +210,52 @@ private Q_SLOTS:
         QTest::keyClicks(b.named<QLineEdit>(u"Operation name"_s), u"Me"_s);
         const RecordedRequest got = b.send();
         QCOMPARE(got.body, R"({"query":"{ me { id } }","variables":{"a":1},"operationName":"Me"})");
+    }
+
+    // "Fetch Schema" asks the URL's server; then the query editor offers the fields of the
+    // selection being typed in, and Return takes the one chosen.
+    void graphqlSchemaCompletes() {
+        Body b;
+        QFile schema(support::testData(u"graphql/schema.json"_s));
+        QVERIFY(schema.open(QIODevice::ReadOnly));
+        const QByteArray answer = schema.readAll();
+        b.server.route("/graphql",
+                       [answer](const RecordedRequest&) { return Reply::json(200, answer); });
+        b.ws.p().updateUrl(b.server.url("/graphql"));
+        b.pick(u"GraphQL"_s);
+        auto* fetch = b.named<QPushButton>(u"Fetch Schema"_s);
+        auto* state = b.tabs.findChild<QLabel*>(u"graphqlSchemaState"_s);
+        QVERIFY(fetch && state);
+        QTest::mouseClick(fetch, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(state->text(), u"Schema: 7 types"_s, 20000);
+        QCOMPARE(fetch->accessibleDescription(), state->text());
+        QVERIFY(b.ws.p().history().isEmpty());  // a fetch is no exchange of the user's
+
+        auto* query = b.named<QPlainTextEdit>(u"GraphQL query"_s);
+        query->setFocus();
+        QTest::keyClicks(query, u"{ users { na"_s);
+        QCompleter* completer = query->findChild<QCompleter*>();
+        QVERIFY(completer);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->popup()->model()->rowCount(), 1);
+        QTest::keyClick(completer->popup(), Qt::Key_Return);
+        QCOMPARE(query->toPlainText(), u"{ users { name"_s);
+        QVERIFY(!completer->popup()->isVisible());
+        QCOMPARE(b.ws.p().request().graphqlQuery, u"{ users { name"_s);
+        // Ctrl+Space lists all there is at the caret.
+        QTest::keyClicks(query, u" "_s);
+        QTest::keyClick(query, Qt::Key_Space, Qt::ControlModifier);
+        QTRY_VERIFY(completer->popup()->isVisible());
+        QCOMPARE(completer->popup()->model()->rowCount(), 4);  // id, name, posts, __typename
+        QTest::keyClick(completer->popup(), Qt::Key_Escape);
+        QVERIFY(!completer->popup()->isVisible());
+        QCOMPARE(query->toPlainText(), u"{ users { name "_s);
+
+        // Another URL has no schema yet; a server that refuses says why.
+        b.ws.p().updateUrl(b.server.url("/nothing"));
+        QTRY_COMPARE(state->text(), QString());
+        QTest::mouseClick(fetch, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(state->text().startsWith(u"Schema not fetched: "_s), 20000);
     }
 
     // Beside Send: the body goes to the chosen file, the viewer says where; the limit on

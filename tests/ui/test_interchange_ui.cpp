@@ -3,6 +3,8 @@
 // cURL dialog; Copy as cURL with and without secrets; a collection file imported with
 // its report, a damaged one changing nothing.
 #include "editor_fixture.h"
+#include "models/folder_settings.h"
+#include "models/request_auth.h"
 #include "providers/environment_provider.h"
 #include "support/loopback_server.h"
 #include "support/test_data.h"
@@ -207,6 +209,40 @@ private Q_SLOTS:
         QString text = QApplication::clipboard()->text();
         text.replace(u" \\\n  "_s, u" "_s);
         QVERIFY2(text.contains(clipboard), qPrintable(text));
+    }
+
+    void copiedCodeTakesWhatTheFoldersGive() {
+        Window t;
+        RequestProvider& p = t.ws.p();
+        FolderSettings settings;
+        settings.headers = {{u"X-Team"_s, u"core"_s}};
+        settings.auth = RequestModel{.authType = u"Bearer Token"_s, .authToken = u"{{tok}}"_s};
+        settings.variables = {{.name = u"base"_s, .value = u"http://127.0.0.1:9"_s},
+                              {.name = u"tok"_s, .value = u"s3cr3t"_s, .secret = true}};
+        RequestModel r;
+        r.url = u"{{base}}/items"_s;
+        r.authType = request_auth::kInherit;
+        r.bodyContentType.clear();
+        SidebarItem folder{
+            .id = u"f"_s,
+            .name = u"Team"_s,
+            .type = SidebarItemType::folder,
+            .children = QList<SidebarItem>{{.id = u"r"_s, .name = u"Items"_s, .request = r}}};
+        folder.settings = settings;
+        p.addImportedFolder(folder);
+        const SidebarItem& added = p.savedItems().last();
+        p.loadRequest(r, added.children->first().id);
+        for (const bool include : {false, true}) {
+            interchange_actions::setSecretsQuestion(
+                [include](QWidget*, const QString&) { return std::optional<bool>(include); });
+            interchange_actions::copyTabAsCurl(p, p.activeTabId(), &t.window);
+            const QString text = QApplication::clipboard()->text();
+            QVERIFY2(text.contains(u"http://127.0.0.1:9/items"_s), qPrintable(text));
+            QVERIFY2(text.contains(u"X-Team: core"_s), qPrintable(text));
+            QVERIFY2(text.contains(include ? u"Bearer s3cr3t"_s : u"Bearer <token>"_s),
+                     qPrintable(text));
+            QCOMPARE(text.contains(u"s3cr3t"_s), include);
+        }
     }
 
     void copyWithoutSecretsDoesNotAsk() {

@@ -3,6 +3,7 @@
 // loopback server and the real script worker.
 #include "test_sidebar_fixture.h"
 
+#include "providers/environment_provider.h"
 #include "providers/run_provider.h"
 #include "providers/theme_provider.h"
 #include "runner/collection_run.h"
@@ -491,10 +492,13 @@ private Q_SLOTS:
             QJsonDocument::fromJson(h.stored(workspace_keys::kOpenTabs)).object();
         QCOMPARE(stored.value(u"tabs"_s).toArray().size(), tabsBefore);
         QCOMPARE(stored.value(u"active"_s).toInt(), int(tabsBefore - 1));
-        // Closing it drops its page.
+        // Closing it drops its page; as the last tab, it leaves a new request tab behind.
+        while (h.provider->tabs().size() > 1) h.provider->closeTab(h.provider->tabs().first().id);
+        QCOMPARE(h.provider->tabs().first().id, runTab);
         h.provider->closeTab(runTab);
-        QVERIFY(!h.provider->tabs().isEmpty());
+        QCOMPARE(h.provider->tabs().size(), 1);
         QVERIFY(!h.provider->activeTab().isRunner);
+        QVERIFY(h.part<QLineEdit>(u"urlField"_s)->isVisible());
         QVERIFY(!h.home->runnerView(runTab));
         QVERIFY(!h.home->runs().run(runTab));
     }
@@ -564,6 +568,56 @@ private Q_SLOTS:
         QVERIFY(support::runQueuedWork());
         QTest::qWait(400);  // longer than two of its requests would take
         QVERIFY(server.requests().size() <= arrived + 1);
+    }
+
+    void variablesAreKeptOnlyWhenAsked_data() {
+        QTest::addColumn<bool>("keep");
+        QTest::newRow("kept") << true;
+        QTest::newRow("for the run only") << false;
+    }
+
+    // What the scripts set, added and unset reaches the environment and the globals after
+    // the run only when "Keep variable values" is checked; the other variables and a
+    // secret's being one stay as they were.
+    void variablesAreKeptOnlyWhenAsked() {
+        QFETCH(bool, keep);
+        LoopbackServer server;
+        routeBilling(server);
+        QList<SidebarItem> tree = billingTree(server);
+        tree.prepend(fixture::folder(
+            u"vars"_s, u"Vars"_s, true,
+            {savedRequest(u"v1"_s, u"Sets"_s, u"GET"_s, server.url("/list"),
+                          u"pm.environment.set('token', 'new'); pm.environment.set('added', '1');"
+                          "pm.environment.unset('gone'); pm.globals.set('g', '2');"_s)}));
+        Home h(tree);
+        EnvironmentProvider& envs = h.provider->environments();
+        const QList<Variable> before{{.name = u"token"_s, .value = u"old"_s, .secret = true},
+                                     {.name = u"gone"_s, .value = u"x"_s},
+                                     {.name = u"other"_s, .value = u"same"_s}};
+        const QString staging = envs.addEnvironment(u"Staging"_s, before);
+        envs.setActiveEnvironment(staging);
+        RunDialog* dialog = h.openRunDialog(u"Vars"_s);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->findChild<QComboBox*>(u"runEnvironment"_s)->currentText(), u"Staging"_s);
+        auto* box = dialog->findChild<QCheckBox*>(u"runKeepVariables"_s);
+        QVERIFY(!box->isChecked());
+        if (keep) QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+        QCOMPARE(box->isChecked(), keep);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(u"runStart"_s), Qt::LeftButton);
+        QTRY_VERIFY(h.activeRunner());
+        const QString runTab = h.provider->activeTabId();
+        QTRY_VERIFY_WITH_TIMEOUT(!h.home->runs().isRunning(runTab), 30000);
+        QVERIFY(support::runQueuedWork());
+        const QList<Variable> after = envs.set().find(staging)->variables;
+        if (!keep) {
+            QCOMPARE(after, before);
+            QVERIFY(envs.set().globals.isEmpty());
+            return;
+        }
+        QCOMPARE(after, (QList<Variable>{{.name = u"token"_s, .value = u"new"_s, .secret = true},
+                                         {.name = u"other"_s, .value = u"same"_s},
+                                         {.name = u"added"_s, .value = u"1"_s}}));
+        QCOMPARE(envs.set().globals, (QList<Variable>{{.name = u"g"_s, .value = u"2"_s}}));
     }
 
     // The window's run and the engine's own, from the same plan and options, agree

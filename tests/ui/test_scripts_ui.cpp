@@ -3,8 +3,11 @@
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
 #include "support/loopback_server.h"
+#include "widgets/editor/key_value_model.h"
+#include "widgets/editor/key_value_table.h"
 #include "widgets/editor/request_tabs.h"
 #include "widgets/response/response_viewer.h"
+#include "widgets/scripts/assertions_editor.h"
 #include "widgets/scripts/code_editor.h"
 #include "widgets/scripts/script_results_view.h"
 
@@ -119,6 +122,37 @@ private Q_SLOTS:
         QTest::keyClick(after, Qt::Key_End, Qt::ControlModifier);
         QTest::keyClick(after, Qt::Key_Return);
         QCOMPARE(after->markedLine(), 0);
+    }
+
+    // An assertion typed in the Assertions tab is kept with the request and its result
+    // shows in the Tests tab beside the scripts' tests.
+    void assertionsTabChecksTheResponse() {
+        provider->updateUrl(server->url("/users"));
+        QTest::mouseClick(part<QAbstractButton>(u"AssertionsTab"_s), Qt::LeftButton);
+        auto* editor = window->findChild<AssertionsEditor*>();
+        QVERIFY(editor && editor->isVisible());
+        QTest::mouseClick(editor->findChild<QAbstractButton*>(u"addRowButton"_s), Qt::LeftButton);
+        KeyValueTable& table = editor->table();
+        QCOMPARE(editor->model().rowCount(), 1);
+        QVERIFY(provider->request().assertions.isEmpty());  // nothing to check yet
+        table.editCell(0, 4);
+        QTest::keyClicks(QApplication::focusWidget(), u"200"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(provider->request().assertions,
+                 (QList<Assertion>{
+                     Assertion{.source = u"status"_s, .op = u"equals"_s, .expected = u"200"_s}}));
+        provider->updateTestScript(u"pm.test('script', () => {});"_s);
+        provider->sendRequest();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            provider->activeTab().scriptReport && !provider->activeTab().scriptReport->running,
+            20000);
+        QTRY_COMPARE(part<QLabel>(u"testsSummary"_s)->text(), u"Tests: 2/2 passed"_s);
+        auto* tabs = part<QTabWidget>(u"responseTabs"_s);
+        tabs->setCurrentIndex(3);
+        auto* list = part<QTreeWidget>(u"testResults"_s);
+        QCOMPARE(list->topLevelItemCount(), 2);
+        QCOMPARE(list->topLevelItem(0)->text(1), u"Status Code equals 200"_s);
+        QCOMPARE(list->topLevelItem(1)->text(1), u"script"_s);
     }
 
     void cancelStopsABeforeRequestScript() {

@@ -4,7 +4,12 @@
 //           ◄─stdout── {"type":"script", id, index}            as each script starts
 //           ◄─stdout── {"type":"send", id, call, request}      pm.sendRequest
 //           ──stdin──► {"type":"answer", id, call, response | error}
-//           ◄─stdout── {"type":"done", id, errors, timedOut, result}
+//           ◄─stdout── {"type":"done", id, errors, timedOut, leaving, result}
+//           ◄─stdout── {"type":"ready"} or {"type":"leaving"}  once the built-ins are checked
+//
+// The check of the built-ins comes after the answer, so it costs the exchange nothing: the
+// program writes the next run only once the worker said it is ready. A worker that found
+// a change says it leaves, and exits.
 //
 // One JSON object per line. The engine gets the ECMAScript built-ins and the scripting API
 // only: no console, print, gc, Qt, file, process or socket objects are installed. The
@@ -234,14 +239,16 @@ private:
                          {QStringLiteral("id"), id},
                          {QStringLiteral("errors"), errors},
                          {QStringLiteral("timedOut"), timedOut}};
-        const bool clean =
-            !timedOut && _integrity.property(QStringLiteral("check")).call().toBool();
         // The program hands the next run to a fresh worker when this one says it leaves.
-        done.insert(QStringLiteral("leaving"), !clean);
+        done.insert(QStringLiteral("leaving"), timedOut);
         QByteArray line = QJsonDocument(done).toJson(QJsonDocument::Compact);
         line.chop(1);  // the closing brace: the result is appended as it is
         line += ",\"result\":" + result.toUtf8() + '}';
         writeLine(line);
+        if (timedOut) return false;
+        const bool clean = _integrity.property(QStringLiteral("check")).call().toBool();
+        write(QJsonObject{
+            {QStringLiteral("type"), clean ? QStringLiteral("ready") : QStringLiteral("leaving")}});
         return clean;
     }
 

@@ -208,7 +208,8 @@ RequestPanel::RequestPanel(RequestProvider& provider, EnvironmentProvider& envir
         _provider.sendRequest();
     });
     connect(_urlField, &UrlField::copyAsCurlRequested, this, [this] {
-        interchange_actions::copyRequestAsCurl(_provider.request(), this, &_environments);
+        interchange_actions::copyTabAsCurl(_provider, _provider.activeTabId(), this,
+                                           &_environments);
     });
 
     connect(_urlField, &UrlField::copyAsCodeRequested, this, [this] {

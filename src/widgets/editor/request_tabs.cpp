@@ -1,5 +1,6 @@
 #include "widgets/editor/request_tabs.h"
 
+#include "widgets/scripts/assertions_editor.h"
 #include "widgets/scripts/scripts_editor.h"
 
 #include "look/fonts.h"
@@ -204,6 +205,10 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     scriptsButton->setObjectName(u"ScriptsTab"_s);
     _tabController->addButton(scriptsButton, scriptsPage);
     stripLayout->addWidget(scriptsButton);
+    auto* assertionsButton = new EditorTabButton(u"Assertions"_s, strip);
+    assertionsButton->setObjectName(u"AssertionsTab"_s);
+    _tabController->addButton(assertionsButton, assertionsPage);
+    stripLayout->addWidget(assertionsButton);
     stripLayout->addStretch(1);
     _tabController->setExclusive(true);
     _tabController->button(paramsPage)->setChecked(true);
@@ -215,6 +220,7 @@ RequestTabs::RequestTabs(RequestProvider& provider, QWidget* parent)
     _pages->addWidget(_buildBodyPane());
     _pages->addWidget(new QWidget);  // settings
     _pages->addWidget(new QWidget);  // scripts
+    _pages->addWidget(new QWidget);  // assertions
     _pages->setCurrentIndex(paramsPage);
     column->addWidget(_pages, 1);
     connect(_tabController, &QButtonGroup::idClicked, this, &RequestTabs::_select);
@@ -348,6 +354,8 @@ void RequestTabs::_ensurePage(int page) {
         made = _settingsEditor = new RequestSettingsEditor(_provider);
     if (page == scriptsPage && !_scriptsEditor)
         made = _scriptsEditor = new ScriptsEditor(_provider);
+    if (page == assertionsPage && !_assertionsEditor)
+        made = _assertionsEditor = new AssertionsEditor(_provider);
     if (made) replacePage(_pages, page, made);
 }
 
@@ -373,6 +381,7 @@ void RequestTabs::_select(int page) {
     if (page == authorizationPage) _authEditor->reload();
     if (page == headersPage) _headersEditor->reload();
     if (page == scriptsPage) _scriptsEditor->reload();
+    if (page == assertionsPage) _assertionsEditor->reload();
     if (page == settingsPage) _settingsEditor->reload();
     _pages->setCurrentIndex(page);
 }

@@ -19,6 +19,7 @@ class QLabel;
 class QPlainTextEdit;
 class QStackedWidget;
 class RequestProvider;
+class AssertionsEditor;
 class ScriptsEditor;
 class RequestSettingsEditor;
 
@@ -59,7 +60,8 @@ public:
         headersPage = 2,
         bodyPage = 3,
         settingsPage = 4,
-        scriptsPage = 5
+        scriptsPage = 5,
+        assertionsPage = 6
     };
 
     // The provider is borrowed and must outlive the view.
@@ -92,6 +94,7 @@ private:
     HeadersEditor* _headersEditor = nullptr;
     RequestSettingsEditor* _settingsEditor = nullptr;
     ScriptsEditor* _scriptsEditor = nullptr;
+    AssertionsEditor* _assertionsEditor = nullptr;
     FlatComboBox* _contentTypeSelector = nullptr;
     QStackedWidget* _bodyStack = nullptr;  // the text, or the editor of the body's kind
     bool _bodyPagesMade[5] = {true, false, false, false, false};

@@ -8,6 +8,7 @@
 #include "models/saved_tree.h"
 #include "providers/environment_provider.h"
 #include "providers/request_provider.h"
+#include "scripting/folder_chain.h"
 #include "services/atomic_file.h"
 #include "widgets/common/file_dialogs.h"
 #include "widgets/interchange/copy_as_code_dialog.h"
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -178,13 +180,47 @@ struct AsSent {
 // Variables in force are written as their values, so the code runs as the program would
 // send; a secret variable stays `{{name}}` unless secrets are included. nullopt when the
 // user cancelled the secrets question.
+// What the folders above a tab's saved entry give its request when it is sent: their
+// headers, an inherited auth, and the collection variables (with the names of the secret
+// ones, which stay `{{name}}` unless secrets are included).
+struct FromFolders {
+    RequestModel request;
+    QHash<QString, QString> variables;
+    QSet<QString> secretNames;
+};
+
+FromFolders fromFolders(const RequestProvider& provider, const QString& tabId,
+                        const RequestModel& request) {
+    const RequestTab* tab = provider.tab(tabId);
+    const QList<SidebarItem> folders =
+        tab && tab->savedItemId ? folder_chain::ancestors(provider.savedItems(), *tab->savedItemId)
+                                : QList<SidebarItem>();
+    const folder_chain::Applied applied =
+        folder_chain::apply(provider.rootSettings(), folders, request);
+    FromFolders out{applied.request, applied.collectionVariables, {}};
+    auto secrets = [&out](const FolderSettings& settings) {
+        for (const Variable& v : settings.variables)
+            if (v.secret) out.secretNames.insert(v.name);
+    };
+    secrets(provider.rootSettings());
+    for (const SidebarItem& folder : folders) secrets(*folder.settings);
+    return out;
+}
+
 std::optional<AsSent> asSent(const RequestModel& request, QWidget* parent,
-                             const EnvironmentProvider* environments, const QString& action) {
+                             const EnvironmentProvider* environments, const QString& action,
+                             const QHash<QString, QString>& collection = {},
+                             const QSet<QString>& collectionSecrets = {}) {
     RequestModel open = request;
     RequestModel full = request;
     if (environments) {
-        open = resolveRequest(request, environments->scope().withoutSecrets()).request;
-        full = environments->resolve(request).request;
+        QHash<QString, QString> shown = collection;
+        for (const QString& name : collectionSecrets) shown.remove(name);
+        open = resolveRequest(request, environments->scope().withoutSecrets().layered(shown, {}))
+                   .request;
+        full = collection.isEmpty()
+                   ? environments->resolve(request).request
+                   : resolveRequest(request, environments->scope().layered(collection, {})).request;
     }
     bool includeSecrets = false;
     const bool ask = curl_export::hasSecrets(request) || !(open == full);
@@ -206,16 +242,31 @@ void copyRequestAsCurl(const RequestModel& request, QWidget* parent,
     if (QWidget* window = windowOf(parent)) ImportNotice::show(window, u"Copied as cURL"_s, {});
 }
 
-void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent) {
+void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent,
+                   const EnvironmentProvider* environments) {
     if (const RequestTab* tab = provider.tab(tabId)) {
-        const RequestModel request = tab->request;  // the question may let the tab go
-        copyRequestAsCurl(request, parent, &provider.environments());
+        // Copied before the question, which may let the tab go.
+        const FromFolders folders = fromFolders(provider, tabId, tab->request);
+        const std::optional<AsSent> sent =
+            asSent(folders.request, parent, environments ? environments : &provider.environments(),
+                   u"Copy as cURL"_s, folders.variables, folders.secretNames);
+        if (!sent) return;
+        QApplication::clipboard()->setText(
+            curl_export::command(sent->request, sent->includeSecrets));
+        if (QWidget* window = windowOf(parent)) ImportNotice::show(window, u"Copied as cURL"_s, {});
     }
 }
 
 void copyRequestAsCode(RequestProvider& provider, const RequestModel& request, QWidget* parent) {
+    copyTabRequestAsCode(provider, provider.activeTabId(), request, parent);
+}
+
+void copyTabRequestAsCode(RequestProvider& provider, const QString& tabId,
+                          const RequestModel& request, QWidget* parent) {
+    const FromFolders folders = fromFolders(provider, tabId, request);
     const std::optional<AsSent> sent =
-        asSent(request, parent, &provider.environments(), u"Copy as Code"_s);
+        asSent(folders.request, parent, &provider.environments(), u"Copy as Code"_s,
+               folders.variables, folders.secretNames);
     if (!sent) return;
     QPointer<RequestProvider> alive(&provider);
     auto* dialog = new CopyAsCodeDialog(
@@ -231,7 +282,7 @@ void copyRequestAsCode(RequestProvider& provider, const RequestModel& request, Q
 void copyTabAsCode(RequestProvider& provider, const QString& tabId, QWidget* parent) {
     if (const RequestTab* tab = provider.tab(tabId)) {
         const RequestModel request = tab->request;  // the question may let the tab go
-        copyRequestAsCode(provider, request, parent);
+        copyTabRequestAsCode(provider, tabId, request, parent);
     }
 }
 

@@ -59,11 +59,19 @@ void copyRequestAsCurl(const RequestModel& request, QWidget* parent,
                        const EnvironmentProvider* environments = nullptr);
 // The same for the request of the tab `tabId` (any tab, not only the active one); does
 // nothing when no tab has that id. For the tab bar's context menu.
-void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent);
+// With what the folders of its saved entry give it (headers, an inherited auth, collection
+// variables); `environments`, when given, in place of the provider's.
+void copyTabAsCurl(RequestProvider& provider, const QString& tabId, QWidget* parent,
+                   const EnvironmentProvider* environments = nullptr);
 
-// "Copy as Code…": the request as it would be sent, after the secrets question when it
-// holds any, in the "Copy as Code" dialog, opened at the language last chosen.
+// "Copy as Code…": the request as it would be sent (with what the folders of the active
+// tab's saved entry give it: headers, an inherited auth, collection variables), after the
+// secrets question when it holds any, in the "Copy as Code" dialog, opened at the language
+// last chosen.
 void copyRequestAsCode(RequestProvider& provider, const RequestModel& request, QWidget* parent);
+// The same for `request` as the tab `tabId` would send it.
+void copyTabRequestAsCode(RequestProvider& provider, const QString& tabId,
+                          const RequestModel& request, QWidget* parent);
 // The same for the request of the tab `tabId`; nothing when no tab has that id.
 void copyTabAsCode(RequestProvider& provider, const QString& tabId, QWidget* parent);
 

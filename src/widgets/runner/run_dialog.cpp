@@ -92,6 +92,13 @@ RunDialog::RunDialog(RunPlan plan, const EnvironmentProvider& environments, QWid
     _stopOnFailure->setObjectName(u"runStopOnFailure"_s);
     _stopOnFailure->setAccessibleName(u"Stop on first failure"_s);
 
+    // Off unless asked: a run changes none of the user's variables by itself.
+    _keepVariables = new QCheckBox(u"Keep variable values"_s, this);
+    _keepVariables->setObjectName(u"runKeepVariables"_s);
+    _keepVariables->setAccessibleName(u"Keep variable values"_s);
+    _keepVariables->setToolTip(
+        u"Put the values the scripts set into the environment and the globals after the run"_s);
+
     auto* form = new QFormLayout;
     form->addRow(u"&Environment:"_s, _environment);
     form->addRow(u"&Iterations:"_s, _iterations);
@@ -100,6 +107,7 @@ RunDialog::RunDialog(RunPlan plan, const EnvironmentProvider& environments, QWid
     dataLabel->setBuddy(_dataPath);
     form->addRow(dataLabel, dataColumn);
     form->addRow(_stopOnFailure);
+    form->addRow(_keepVariables);
 
     _requests = new QTreeWidget(this);
     _requests->setObjectName(u"runRequests"_s);
@@ -240,6 +248,15 @@ void RunDialog::setDataFile(const QString& path) {
         _dataStatus->show();
     }
     _updateRunButton();
+}
+
+std::optional<QString> RunDialog::environmentId() const {
+    const QString id = _environment->currentData().toString();
+    return _environments.set().find(id) ? std::optional(id) : std::nullopt;
+}
+
+bool RunDialog::keepVariables() const {
+    return _keepVariables->isChecked();
 }
 
 QString RunDialog::dataError() const {

@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class EnvironmentProvider;
 class QCheckBox;
 class QComboBox;
@@ -31,6 +33,9 @@ public:
     // The requests left checked, in their order.
     [[nodiscard]] RunPlan plan() const;
     [[nodiscard]] RunOptions options() const;
+    // The environment chosen, and whether the run keeps what its scripts set.
+    [[nodiscard]] std::optional<QString> environmentId() const;
+    [[nodiscard]] bool keepVariables() const;
 
     // Reads the data file at `path` (empty: none), as choosing or typing it does.
     void setDataFile(const QString& path);
@@ -53,6 +58,7 @@ private:
     QLineEdit* _dataPath;
     QLabel* _dataStatus;
     QCheckBox* _stopOnFailure;
+    QCheckBox* _keepVariables;
     QTreeWidget* _requests;
     QLabel* _count;
     QPushButton* _run;

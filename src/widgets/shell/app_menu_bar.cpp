@@ -222,8 +222,8 @@ void AppMenuBar::_buildEditMenu() {
     connect(addItem(edit, QStringLiteral("Copy as cURL"), QStringLiteral("copy_curl")),
             &QAction::triggered, this, [this] {
                 _later([this] {
-                    interchange_actions::copyRequestAsCurl(_requestProvider.request(), window(),
-                                                           &_environments);
+                    interchange_actions::copyTabAsCurl(
+                        _requestProvider, _requestProvider.activeTabId(), window(), &_environments);
                 });
             });
     connect(addItem(edit, QStringLiteral("Copy as Code…"), QStringLiteral("copy_code")),
