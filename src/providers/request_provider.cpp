@@ -682,7 +682,8 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
     QPointer<RequestProvider> self(this);
     _httpService->sendRequest(
         resolved.request, ticket.client,
-        [self, tabId, sent, toSend, ticket, saveTo, afterScripts, checks](ResponseModel r) {
+        [self, tabId, sent, asSent = resolved.request, ticket, saveTo, afterScripts,
+         checks](ResponseModel r) {
             if (!self) {
                 ticket.client->close();
                 return;
@@ -693,7 +694,9 @@ void RequestProvider::_startExchange(const QString& tabId, const RequestModel& s
                          QByteArray::number(r.sizeBytes) + " bytes)";
             }
             self->_finishSend(tabId, sent, ticket, r);
-            self->_afterAnswer(tabId, toSend, r, afterScripts, checks);
+            // After the response, pm.request is the request as it was sent (references
+            // resolved), as in Postman.
+            self->_afterAnswer(tabId, asSent, r, afterScripts, checks);
         },
         [self, tabId, ticket](const TransferProgress& now) {
             if (self && self->_sends->recordProgress(tabId, ticket, now)) {

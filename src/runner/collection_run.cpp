@@ -282,11 +282,12 @@ void CollectionRun::_send(RequestModel toSend) {
     QPointer<CollectionRun> self(this);
     const std::shared_ptr<HttpClient> client = _step->client;
     _http.sendRequest(resolved.request, client,
-                      [self, client, toSend](const ResponseModel& response) {
+                      [self, client, asSent = resolved.request](const ResponseModel& response) {
                           client->close();
                           if (!self || !self->_step || self->_step->client != client) return;
                           self->_step->client.reset();
-                          self->_afterResponse(toSend, response);
+                          // After the response, pm.request is the request as it was sent.
+                          self->_afterResponse(asSent, response);
                       });
 }
 

@@ -231,6 +231,50 @@ private Q_SLOTS:
         QCOMPARE(targets(), sent);
     }
 
+    void scriptTimeLimitAndVerboseOutput() {
+        const QString path = fixture(u"loop.postman_collection.json"_s);
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome o = run({path, u"--env-var"_s, u"base="_s + base(), u"--timeout-script"_s,
+                               u"500"_s, u"--verbose"_s});
+        QVERIFY2(o.exitCode == 1, qPrintable(o.out + o.err));
+        QVERIFY2(o.out.contains(u"time limit"_s), qPrintable(o.out));
+        QVERIFY(clock.elapsed() < 4500);  // the default limit is 5 s
+        QCOMPARE(targets(), QStringList{u"/echo?after"_s});
+        // --verbose: what was sent and received, and the passed tests too.
+        QVERIFY2(o.out.contains(u"pass answered"_s), qPrintable(o.out));
+        QVERIFY(o.out.contains(u"< Content-Type: application/json"_s, Qt::CaseInsensitive));
+    }
+
+    // On a terminal (a pseudo-terminal made by script(1)): the live progress line and the
+    // colours, unless NO_COLOR or --no-color asks for none.
+    void terminalOutput_data() {
+        QTest::addColumn<QString>("noColorEnv");
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<bool>("colour");
+        QTest::newRow("colour") << QString() << QString() << true;
+        QTest::newRow("NO_COLOR") << u"1"_s << QString() << false;
+        QTest::newRow("--no-color") << QString() << u"--no-color"_s << false;
+    }
+    void terminalOutput() {
+        QFETCH(QString, noColorEnv);
+        QFETCH(QString, flag);
+        QFETCH(bool, colour);
+        if (QStandardPaths::findExecutable(u"script"_s).isEmpty()) QSKIP("script(1) is missing");
+        QProcessEnvironment env = environment();
+        if (!noColorEnv.isEmpty()) env.insert(u"NO_COLOR"_s, noColorEnv);
+        env.insert(u"TERM"_s, u"xterm"_s);
+        const QString command = QStringLiteral("%1 %2 --env-var base=%3 %4")
+                                    .arg(QStringLiteral(BRINDLEWICK_RUN),
+                                         fixture(u"plain.postman_collection.json"_s), base(), flag);
+        const Outcome o = run({u"-qec"_s, command, u"/dev/null"_s}, env, {}, u"script"_s);
+        QCOMPARE(o.exitCode, 0);
+        QVERIFY2(o.out.contains(u"[1/2] GET one"_s), qPrintable(o.out));  // the progress line
+        QVERIFY(o.out.contains(u"\r\x1b[2K"_s));
+        QCOMPARE(o.out.contains(u"\x1b[1m"_s), colour);
+        QVERIFY(o.out.contains(u"│                assertions │"_s));  // the table's box
+    }
+
     void refusedConnectionExitsWith3() {
         QTcpServer closed;
         QVERIFY(closed.listen(QHostAddress::LocalHost));

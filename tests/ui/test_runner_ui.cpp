@@ -294,6 +294,18 @@ private Q_SLOTS:
         QTest::keyClick(menu, Qt::Key_Escape);
         QTRY_VERIFY(!fixture::openMenu());
 
+        // From the keyboard: the menu key on the drop zone below the entries opens the
+        // workspace's menu.
+        auto* model = qobject_cast<SavedTreeModel*>(h.tree()->model());
+        h.tree()->setFocus();
+        h.tree()->setCurrentIndex(model->index(model->rowCount() - 1));
+        QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(), QPoint());
+        QApplication::sendEvent(h.tree(), &key);
+        QTRY_VERIFY(fixture::openMenu());
+        QCOMPARE(fixture::entries(fixture::openMenu()).last(), u"Run Folder…"_s);
+        QTest::keyClick(fixture::openMenu(), Qt::Key_Escape);
+        QTRY_VERIFY(!fixture::openMenu());
+
         RunDialog* dialog = h.openRunDialog({});
         QVERIFY(dialog);
         QCOMPARE(dialog->windowTitle(), u"Run \u201cAPIs\u201d"_s);

@@ -184,12 +184,18 @@ void SavedTreeView::keyPressEvent(QKeyEvent* event) {
 }
 
 void SavedTreeView::contextMenuEvent(QContextMenuEvent* event) {
-    // A right press opened the menu already; the menu key opens it for the current row.
+    // A right press opened the menu already; the menu key opens it for the current row, or
+    // the workspace's menu when no entry is current (none, or the drop zone below them).
     event->accept();
-    if (event->reason() != QContextMenuEvent::Keyboard || !currentIndex().isValid()) return;
+    if (event->reason() != QContextMenuEvent::Keyboard) return;
     const QModelIndex index = currentIndex();
-    const SidebarItem* item = _treeModel()->itemAt(index.row());
-    if (!item) return;
+    const SidebarItem* item = index.isValid() ? _treeModel()->itemAt(index.row()) : nullptr;
+    if (!item) {
+        const QRect zone =
+            index.isValid() ? visualRect(index) : QRect(viewport()->rect().topLeft(), QSize(1, 1));
+        Q_EMIT contextMenuRequested(viewport()->mapToGlobal(zone.center()), QString());
+        return;
+    }
     const QRect label = SavedTreeDelegate::labelRect(visualRect(index),
                                                      index.data(SavedTreeModel::DepthRole).toInt());
     const QString id = item->id;
