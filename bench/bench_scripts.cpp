@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     const int repeats = argc > 1 ? atoi(argv[1]) : 300;
     ScriptRunner::setDefaultWorkerPath(QStringLiteral(BRINDLEWICK_SCRIPT_WORKER));
     const double restBefore = rssMb(0);
+    const double anonBefore = rssMb(0, "RssAnon:");
     bench::printHeader();
     {
         ScriptRunner runner;
@@ -79,6 +80,11 @@ int main(int argc, char** argv) {
         runOnce(runner, three, context);  // the worker's start is not part of an exchange
         std::vector<double> times;
         for (int i = 0; i < repeats; ++i) {
+            // An exchange lies between two runs (on loopback at least a millisecond): the
+            // worker checks its built-ins meanwhile, as it does in a real send.
+            QElapsedTimer gap;
+            gap.start();
+            while (gap.elapsed() < 3) QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
             QElapsedTimer t;
             t.start();
             const ScriptOutcome o = runOnce(runner, three, context);
@@ -115,5 +121,10 @@ int main(int argc, char** argv) {
     const double restAfter = rssMb(0);
     bench::printRow("memory at rest: after a script - before", restAfter - restBefore, std::nullopt,
                     "MB", 0);
+    // The same without the pages of the program's own libraries that the first script's
+    // code paths brought in (file-backed, shared, given back under memory pressure): what
+    // the heap and the stacks hold.
+    bench::printRow("  of it anonymous (heap, stacks)", rssMb(0, "RssAnon:") - anonBefore,
+                    std::nullopt, "MB", 0);
     return 0;
 }

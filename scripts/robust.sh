@@ -23,7 +23,7 @@ cd "$root"
 
 TARGETS=(fuzz_saved_tree fuzz_history fuzz_charset fuzz_request_builder fuzz_password
   fuzz_curl_import fuzz_postman_import fuzz_openapi_import fuzz_insomnia_import
-  fuzz_har_import fuzz_postman_environment)
+  fuzz_har_import fuzz_postman_environment fuzz_import_format)
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:detect_stack_use_after_return=0}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

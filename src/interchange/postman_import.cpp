@@ -283,10 +283,12 @@ private:
     // The source of the node's script for `listen` ("prerequest", "test"): its "exec"
     // lines joined, or its text; empty when it has none.
     static QString scriptOf(const Json& node, const char* listen) {
-        const Json* events = member(node, "event");
-        if (!events || !events->is_array()) return {};
+        const Json* listed = member(node, "event");
+        if (!listed || !(listed->is_array() || listed->is_object())) return {};
+        // One event may stand alone, not in a list (collections written by hand do so).
+        const Json events = listed->is_array() ? *listed : Json::array({*listed});
         QStringList parts;
-        for (const Json& e : *events) {
+        for (const Json& e : events) {
             if (textOf(e, "listen") != QString::fromLatin1(listen)) continue;
             if (const Json* disabled = member(e, "disabled"); disabled && *disabled == true)
                 continue;
@@ -353,6 +355,7 @@ private:
         request.bodyContentType.clear();
         if (r.is_string()) {
             request.url = qs(r.get<std::string>());
+            if (inherited) request.authType = request_auth::kInherit;
             return {.id = identifiers::newId(), .name = name, .request = request};
         }
         request.method = textOr(r, "method", u"GET"_s);
@@ -557,17 +560,20 @@ PostmanImport parse(const QByteArray& json) {
     }
     const Json* info = member(doc, "info");
     const Json* items = member(doc, "item");
-    if (!info || !info->is_object() || !items || !items->is_array()) {
+    // The SDK's own form has no "info": its name stands at the top (as newman reads it).
+    const bool named = (info && info->is_object()) || (doc.is_object() && doc.contains("name"));
+    if (!named || !items || !items->is_array()) {
         out.error = doc.is_object() && doc.contains("requests")
                         ? u"This is a Postman collection of format v1; export it as v2.1."_s
                         : u"This is not a Postman collection: \"info\" and \"item\" are missing."_s;
         return out;
     }
-    const QString schema = textOr(*info, "schema");
+    const Json& head = info && info->is_object() ? *info : doc;
+    const QString schema = textOr(head, "schema");
     Reader reader;
     if (!schema.isEmpty() && !schema.contains(u"v2.1") && !schema.contains(u"v2.0"))
         reader.result.notes.append(u"Schema "_s + schema + u": read as v2.1"_s);
-    const QString name = textOr(*info, "name", u"Imported collection"_s);
+    const QString name = textOr(head, "name", u"Imported collection"_s);
     SidebarItem folder = reader.folder(doc, name, name, false, 1);
     out = std::move(reader.result);
     out.folder = std::move(folder);

@@ -1,5 +1,9 @@
 #include "scripting/script_runner.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "scripting/script_protocol.h"
 
 #include <QCoreApplication>
@@ -82,9 +86,34 @@ ScriptOutcome outcomeFrom(const QJsonObject& done) {
     return out;
 }
 
+// The heap pages that the process's channel, its buffers and the runs' messages used are
+// handed back to the system, so a workspace that ran a script costs no more at rest
+// than one that never did.
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(QObject* parent) : QObject(parent), _workerPath(defaultWorkerPath()) {
+    // A worker kept warm and then left unused for long is let go, with what it cost here.
+    _idleTimer.setSingleShot(true);
+    connect(&_idleTimer, &QTimer::timeout, this, [this] {
+        if (_current || !_queue.isEmpty() || !_worker) return;
+        QProcess* dying = _worker.release();
+        dying->disconnect(this);
+        _workerChecking = false;
+        _killTimer.stop();
+        dying->closeWriteChannel();  // it leaves when its input ends
+        connect(dying, &QProcess::finished, this, [dying] {
+            dying->deleteLater();
+            QTimer::singleShot(0, [] { releaseFreedMemory(); });
+        });
+        dying->setParent(this);
+        QTimer::singleShot(2000, dying, &QProcess::kill);
+    });
     _killTimer.setSingleShot(true);
     connect(&_killTimer, &QTimer::timeout, this, [this] {
         _killedForTime = true;
@@ -98,6 +127,8 @@ ScriptRunner::~ScriptRunner() {
         _worker->kill();
         _worker->waitForFinished(1000);
     }
+    _worker.reset();
+    releaseFreedMemory();
 }
 
 namespace {
@@ -126,6 +157,7 @@ qint64 ScriptRunner::workerPid() const {
 }
 
 quint64 ScriptRunner::run(ScriptJob job, Done done) {
+    _idleTimer.stop();
     const quint64 id = _nextId++;
     _queue.append(Pending{id, std::move(job), std::move(done)});
     // Never from inside run(): callers may still be setting up what `done` touches.
@@ -324,6 +356,7 @@ void ScriptRunner::_finishCurrent(ScriptOutcome outcome) {
     if (!_current) return;
     Done done = std::move(_current->done);
     _current.reset();
+    if (_queue.isEmpty() && _idleStopMs > 0) _idleTimer.start(_idleStopMs);
     done(outcome);
     QMetaObject::invokeMethod(this, &ScriptRunner::_startNext, Qt::QueuedConnection);
 }

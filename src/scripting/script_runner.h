@@ -33,6 +33,8 @@ class ScriptRunner final : public QObject {
 
 public:
     static constexpr int kKillGraceMs = 400;
+    // A warm worker unused this long is let go (the next run starts another); 0: kept.
+    static constexpr int kIdleStopMs = 5 * 60 * 1000;
     using Done = std::function<void(const ScriptOutcome&)>;
     using Answer = std::function<void(const ScriptHttpAnswer&)>;
     // Sends a pm.sendRequest and calls `answer` once, later or at once.
@@ -47,6 +49,7 @@ public:
     static void setDefaultWorkerPath(const QString& path);
     void setWorkerPath(const QString& path) { _workerPath = path; }
     void setTimeLimitMs(int ms) { _timeLimitMs = ms; }
+    void setIdleStopMs(int ms) { _idleStopMs = ms; }
     [[nodiscard]] int timeLimitMs() const { return _timeLimitMs; }
     void setMemoryLimitMb(int mb) { _memoryLimitMb = mb; }
     void setSendHandler(SendHandler handler) { _sendHandler = std::move(handler); }
@@ -97,4 +100,6 @@ private:
     bool _killedForTime = false;
     // Between a run's answer and the worker's "ready": its built-ins are being checked.
     bool _workerChecking = false;
+    QTimer _idleTimer;
+    int _idleStopMs = kIdleStopMs;
 };

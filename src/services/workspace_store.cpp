@@ -1,6 +1,7 @@
 #include "services/workspace_store.h"
 
 #include "models/identifiers.h"
+#include "models/json_linear_parse.h"
 #include "models/json_read_error.h"
 #include "models/sample_endpoints.h"
 #include "models/saved_tree.h"
@@ -33,12 +34,9 @@ QList<Item> readArray(const QByteArray& text, const SecretSealer& sealer, QStrin
     if constexpr (std::is_same_v<Item, SidebarItem>) {
         if (auto fast = readSavedTreeFast(text, sealer)) return std::move(*fast);
     }
-    Json doc;
-    try {
-        doc = Json::parse(text.constBegin(), text.constEnd());
-    } catch (const Json::exception&) {
-        throw JsonReadError(QString(), QStringLiteral("not valid JSON"));
-    }
+    std::optional<Json> parsed = json_linear_parse::parse(text.constBegin(), text.constEnd());
+    if (!parsed) throw JsonReadError(QString(), QStringLiteral("not valid JSON"));
+    Json doc = std::move(*parsed);
     if (!doc.is_array()) throw JsonReadError(QString(), QStringLiteral("expected an array"));
     QList<Item> out;
     out.reserve(static_cast<qsizetype>(doc.size()));
@@ -235,8 +233,9 @@ QByteArray WorkspaceStore::encodeOpenTabs(const OpenTabs& tabs, const SecretSeal
 
 WorkspaceStore::OpenTabs WorkspaceStore::decodeOpenTabs(const QByteArray& text,
                                                         const SecretSealer& sealer) {
-    const Json doc = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-    if (doc.is_discarded()) throw JsonReadError(QString(), QStringLiteral("not valid JSON"));
+    const std::optional<Json> parsed = json_linear_parse::parse(text.constBegin(), text.constEnd());
+    if (!parsed) throw JsonReadError(QString(), QStringLiteral("not valid JSON"));
+    const Json& doc = *parsed;
     if (!doc.is_object()) throw JsonReadError(QString(), QStringLiteral("expected an object"));
     const auto tabs = doc.find("tabs");
     if (tabs == doc.end() || !tabs->is_array())

@@ -129,9 +129,10 @@ private Q_SLOTS:
         QTest::newRow("graphql") << u"Bodies/GraphQL"_s << u"POST"_s << u"https://h/graphql"_s
                                  << u""_s << u"graphql: { me { id } } | {\"a\": 1}"_s
                                  << u"application/json"_s << u"Basic Auth shop s3cret"_s;
+        // As newman sends it: a request given as its URL alone has the collection's auth.
         QTest::newRow("request as a plain string")
             << u"Plain string request"_s << u"GET"_s << u"https://h/plain"_s << u""_s << none
-            << u""_s << u"No Auth"_s;
+            << u""_s << u"Basic Auth shop s3cret"_s;
     }
     void importsV21() {
         const PostmanImport imported = postman_import::parse(fixture(u"v21_everything.json"_s));
@@ -250,6 +251,23 @@ private Q_SLOTS:
         QVERIFY(back.folder);
         QCOMPARE(back.folder->children->at(0).request->pathVariables,
                  (OrderedMap{{u"userId"_s, u"{{me}}"_s}, {u"postId"_s, u"a b"_s}}));
+    }
+
+    // Forms newman reads that hand-written collections use: no "info" (the name at the top),
+    // a request given as its URL alone (which still inherits the collection's auth), and
+    // one event standing alone instead of in a list.
+    void sdkForms() {
+        const PostmanImport imported = postman_import::parse(
+            R"({"name":"Bare","auth":{"type":"bearer","bearer":[{"key":"token","value":"t"}]},)"
+            R"("item":[{"name":"Plain","request":"http://127.0.0.1/x",)"
+            R"("event":{"listen":"test","script":{"exec":["pm.test('a', () => {});"]}}}]})");
+        QVERIFY2(imported.folder, qPrintable(imported.error));
+        QCOMPARE(imported.folder->name, u"Bare"_s);
+        const SidebarItem* plain = at(*imported.folder, u"Plain"_s);
+        QVERIFY(plain && plain->request);
+        QCOMPARE(plain->request->url, u"http://127.0.0.1/x"_s);
+        QCOMPARE(plain->request->authType, request_auth::kInherit);
+        QCOMPARE(plain->request->testScript, u"pm.test('a', () => {});"_s);
     }
 
     void importsV20() {

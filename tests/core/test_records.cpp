@@ -1,5 +1,6 @@
 #include "models/history_item.h"
 #include "models/identifiers.h"
+#include "models/json_linear_parse.h"
 #include "models/json_read_error.h"
 #include "models/request_model.h"
 #include "models/request_tab.h"
@@ -79,6 +80,40 @@ private:
     std::unique_ptr<PasswordProtector> _sealer;
 
 private Q_SLOTS:
+
+    // The stored texts are read in time linear in an object's members, into exactly the
+    // document the library's own parser makes: order, repeated keys, nesting, every scalar.
+    void linearParseMatchesTheLibrary_data() {
+        QTest::addColumn<QByteArray>("text");
+        QTest::newRow("nested") << QByteArray(
+            R"({"b":1,"a":[true,null,-2,3.5,"x",{"k":[]}],"c":{"z":{},"y":[[1],[2]]}})");
+        QTest::newRow("repeated key: first place, last value")
+            << QByteArray(R"({"a":1,"b":2,"a":3,"c":{"x":1,"x":{"y":2}}})");
+        QTest::newRow("scalar root") << QByteArray(R"("text")");
+        QTest::newRow("unicode and escapes") << QByteArray(R"({"\u00e9\n":"\ud83d\ude00"})");
+        QTest::newRow("big numbers")
+            << QByteArray(R"([18446744073709551615,-9223372036854775808,1e308])");
+    }
+    void linearParseMatchesTheLibrary() {
+        QFETCH(QByteArray, text);
+        const auto ours = json_linear_parse::parse(text.constBegin(), text.constEnd());
+        QVERIFY(ours);
+        QCOMPARE(QByteArray::fromStdString(ours->dump()),
+                 QByteArray::fromStdString(Json::parse(text.constBegin(), text.constEnd()).dump()));
+    }
+    void linearParseRefusesWhatIsNotJson() {
+        for (const QByteArray& text :
+             {QByteArray("{"), QByteArray("[1,]"), QByteArray(""), QByteArray("{\"a\":1}x")})
+            QVERIFY2(!json_linear_parse::parse(text.constBegin(), text.constEnd()),
+                     text.constData());
+        // An object of 50,000 members, each a repeated one but the first, reads as one.
+        QByteArray many = "{";
+        for (int i = 0; i < 50000; ++i) many += (i ? ",\"k\":" : "\"k\":") + QByteArray::number(i);
+        many += "}";
+        const auto one = json_linear_parse::parse(many.constBegin(), many.constEnd());
+        QVERIFY(one);
+        QCOMPARE(one->dump(), std::string(R"({"k":49999})"));
+    }
     void initTestCase() {
         qputenv("TZ", "IST-5:30");
         QCOMPARE(QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::LocalTime).offsetFromUtc(),

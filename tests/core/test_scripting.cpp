@@ -80,6 +80,12 @@ private Q_SLOTS:
         QVERIFY(pid > 0);
         run(u"1"_s);
         QCOMPARE(runner->workerPid(), pid);  // kept warm
+        // Left unused, it is let go; the next run starts another.
+        runner->setIdleStopMs(100);
+        run(u"2"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!runner->isWorkerRunning(), 5000);
+        QCOMPARE(consoleTexts(run(u"console.log('back')"_s)), QStringList{u"back"_s});
+        QCOMPARE(started.count(), 2);
     }
 
     void hostileScripts_data() {
