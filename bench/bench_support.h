@@ -23,13 +23,15 @@ namespace bench {
 // A LoopbackServer living on its own thread; `routes` sets it up there.
 class ServerThread final {
 public:
-    explicit ServerThread(const std::function<void(LoopbackServer&)>& routes) {
+    // Over TLS with `tls`'s certificate when given (borrowed for the constructor only).
+    explicit ServerThread(const std::function<void(LoopbackServer&)>& routes,
+                          const QSslConfiguration* tls = nullptr) {
         _thread.start();
         _context.moveToThread(&_thread);
         QMetaObject::invokeMethod(
             &_context,
-            [this, &routes] {
-                _server = new LoopbackServer;
+            [this, &routes, tls] {
+                _server = tls ? new LoopbackServer(tls) : new LoopbackServer;
                 routes(*_server);
             },
             Qt::BlockingQueuedConnection);

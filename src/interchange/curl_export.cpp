@@ -62,6 +62,7 @@ bool libcurlAuthApplies(const RequestModel& r) {
 
 bool hasSecrets(const RequestModel& request) {
     if (hasProxyPassword(request)) return true;
+    if (request.authType == u"OAuth 2.0" && !request.oauth2->accessToken.isEmpty()) return true;
     if (libcurlAuthApplies(request))
         return (request.authPassword && !request.authPassword->isEmpty()) ||
                (request.authType == u"AWS Signature" && request.authToken &&
@@ -153,6 +154,7 @@ QString command(const RequestModel& request, bool includeSecrets) {
         if (probe.authToken && !probe.authToken->isEmpty()) probe.authToken = kTokenPlaceholder;
         if (probe.apiKeyValue && !probe.apiKeyValue->isEmpty())
             probe.apiKeyValue = kApiKeyPlaceholder;
+        if (!probe.oauth2->accessToken.isEmpty()) probe.oauth2->accessToken = kTokenPlaceholder;
     }
     const OutgoingRequest out = HttpService::buildRequest(probe);
 

@@ -33,6 +33,8 @@ Json requestOf(const RequestModel& r, bool includeSecrets) {
             probe.authToken = curl_export::kTokenPlaceholder;
         if (probe.apiKeyValue && !probe.apiKeyValue->isEmpty())
             probe.apiKeyValue = curl_export::kApiKeyPlaceholder;
+        if (!probe.oauth2->accessToken.isEmpty())
+            probe.oauth2->accessToken = curl_export::kTokenPlaceholder;
     }
     const OutgoingRequest out = HttpService::buildRequest(probe);
     Json headers = Json::array();

@@ -15,6 +15,7 @@ RequestModel withAuthOf(const RequestModel& request, const RequestModel& source)
     r.lockedApiKeyValue = source.lockedApiKeyValue;
     r.apiKeyIn = source.apiKeyIn;
     r.authDetails = source.authDetails;
+    r.oauth2 = source.oauth2;
     return r;
 }
 

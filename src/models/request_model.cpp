@@ -40,6 +40,7 @@ RequestModel RequestModel::copyWith(const Changes& c) const {
     }
     if (c.apiKeyIn) r.apiKeyIn = *c.apiKeyIn;
     if (c.authDetails) r.authDetails = *c.authDetails;
+    if (c.oauth2) r.oauth2 = *c.oauth2;
     if (c.preRequestScript) r.preRequestScript = *c.preRequestScript;
     if (c.testScript) r.testScript = *c.testScript;
     if (c.bodyKind) r.bodyKind = *c.bodyKind;
@@ -97,6 +98,7 @@ bool RequestModel::hasClearSecrets() const {
     if (authPassword || authToken || apiKeyValue) return true;
     const std::optional<url_userinfo::Userinfo> info = url_userinfo::find(url);
     if (info && info->password) return true;
+    if (oauth2->hasSecrets()) return true;
     const std::optional<url_userinfo::Userinfo> proxy = url_userinfo::find(options.proxyUrl);
     return proxy && proxy->password;
 }
@@ -119,6 +121,7 @@ RequestModel RequestModel::withSecretsOpened(const SecretSealer& sealer) const {
             r.lockedUrlPassword.reset();
         }
     }
+    if (!r.oauth2->locked.isEmpty()) r.oauth2 = r.oauth2->withSecretsOpened(sealer);
     if (r.lockedProxyPassword) {
         if (std::optional<QString> opened = sealer.open(*r.lockedProxyPassword)) {
             r.options.proxyUrl = url_userinfo::withPassword(r.options.proxyUrl, *opened);
@@ -292,6 +295,7 @@ Json RequestModel::toJson(const SecretSealer& sealer) const {
     if (!authDetails.domain.isEmpty()) j["authDomain"] = toStd(authDetails.domain);
     if (!authDetails.awsRegion.isEmpty()) j["awsRegion"] = toStd(authDetails.awsRegion);
     if (!authDetails.awsService.isEmpty()) j["awsService"] = toStd(authDetails.awsService);
+    if (!oauth2->isDefault()) j["oauth2"] = oauth2->toJson(sealer);
     return j;
 }
 
@@ -374,5 +378,8 @@ RequestModel RequestModel::fromJson(const Json& json, const SecretSealer& sealer
     r.authDetails.domain = json_read::optString(json, "authDomain", path).value_or(QString());
     r.authDetails.awsRegion = json_read::optString(json, "awsRegion", path).value_or(QString());
     r.authDetails.awsService = json_read::optString(json, "awsService", path).value_or(QString());
+    if (auto it = json.find("oauth2"); it != json.end() && !it->is_null())
+        r.oauth2 =
+            OAuth2Settings::fromJson(*it, sealer, json_read::join(path, QStringLiteral("oauth2")));
     return r;
 }

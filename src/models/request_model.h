@@ -1,6 +1,8 @@
 #pragma once
 
 #include "models/assertion.h"
+#include "models/boxed.h"
+#include "models/oauth2_settings.h"
 #include "models/ordered_map.h"
 #include "models/request_body.h"
 #include "models/request_options.h"
@@ -49,6 +51,9 @@ struct RequestModel {
     std::optional<QString> apiKeyValue;
     QString apiKeyIn = QStringLiteral("header");
     AuthDetails authDetails;
+    // "OAuth 2.0": the grant, where the token goes, and the token once got.
+    // Boxed: most requests have none, and the saved tree reads requests deep in recursion.
+    Boxed<OAuth2Settings> oauth2;
     // The sealed text of a password that was in the URL (user:password@host) and that
     // this run could not open; written back as it was read.
     std::optional<QString> lockedUrlPassword;
@@ -104,6 +109,7 @@ struct RequestModel {
         std::optional<QString> apiKeyValue;
         std::optional<QString> apiKeyIn;
         std::optional<AuthDetails> authDetails;
+        std::optional<OAuth2Settings> oauth2;
         std::optional<QString> preRequestScript;
         std::optional<QString> testScript;
         std::optional<QStringList> disabledHeaders;
@@ -127,7 +133,7 @@ struct RequestModel {
     // True when a secret is held only in its stored (sealed) form.
     [[nodiscard]] bool hasLockedSecrets() const {
         return lockedPassword || lockedToken || lockedApiKeyValue || lockedUrlPassword ||
-               lockedProxyPassword;
+               lockedProxyPassword || !oauth2->locked.isEmpty();
     }
     // Each locked secret opened by `sealer` where it now can be (its key has come).
     [[nodiscard]] RequestModel withSecretsOpened(const SecretSealer& sealer) const;
@@ -151,7 +157,7 @@ struct RequestModel {
     // Last, only when the URL carries a password ("user:password@host"): "urlPassword",
     // sealed, and "url" without it, so that no file holds it in clear. The same for the
     // request's own proxy URL: "proxyPassword", sealed, only when it carries one. Then, each
-    // only when set: "authDomain", "awsRegion", "awsService".
+    // only when set: "authDomain", "awsRegion", "awsService", "oauth2" (its secrets sealed).
     [[nodiscard]] nlohmann::ordered_json toJson(const SecretSealer& sealer) const;
     // Throws JsonReadError naming the offending key under `path`.
     static RequestModel fromJson(const nlohmann::ordered_json& json, const SecretSealer& sealer,

@@ -67,7 +67,7 @@ TabFields differences(const RequestTab& before, const RequestTab& after) {
         !same(a.apiKeyIn, b.apiKeyIn))
         out |= TabField::apiKey;
     if (!(a.options == b.options)) out |= TabField::options;
-    if (!(a.authDetails == b.authDetails)) out |= TabField::authDetails;
+    if (!(a.authDetails == b.authDetails) || !(a.oauth2 == b.oauth2)) out |= TabField::authDetails;
     if (!same(a.bodyKind, b.bodyKind) || !same(a.formFields, b.formFields) ||
         a.disabledFormFields != b.disabledFormFields || !same(a.multipartParts, b.multipartParts) ||
         !same(a.bodyFile, b.bodyFile) || !same(a.graphqlQuery, b.graphqlQuery) ||

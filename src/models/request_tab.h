@@ -31,7 +31,7 @@ enum class TabField : quint32 {
     authToken = 1u << 14,
     apiKey = 1u << 15,         // its name, value or place
     options = 1u << 16,        // redirects, HTTP version, TLS verification, connection
-    authDetails = 1u << 19,    // the NTLM domain, the AWS region and service
+    authDetails = 1u << 19,    // the NTLM domain, the AWS region and service, OAuth 2.0
     scripts = 1u << 20,        // the request's Before Request or After Response script, assertions
     scriptResults = 1u << 21,  // the tests, console and errors of the last send's scripts
     // The body's kind or the fields of a kind other than typed text: form fields,

@@ -184,6 +184,11 @@ ResolvedRequest resolveRequest(const RequestModel& request, const VariableScope&
     opt(r.graphqlQuery);
     opt(r.graphqlVariables);
     opt(r.graphqlOperationName);
+    for (Assertion& a : r.assertions) {
+        if (!a.enabled) continue;
+        a.property = text(a.property);
+        a.expected = text(a.expected);
+    }
     for (MultipartPart& part : r.multipartParts) {
         part.name = text(part.name);
         part.value = text(part.value);

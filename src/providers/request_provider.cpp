@@ -18,10 +18,12 @@
 #include "scripting/script_runner.h"
 #include "services/http_client.h"
 #include "services/http_service.h"
+#include "services/oauth2/oauth2_flow.h"
 #include "services/preferences_store.h"
 #include "services/workspace_store.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -425,6 +427,103 @@ BWK_SETTER_OF(updateApiKeyName, apiKeyName, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyValue, apiKeyValue, QString, TabField::apiKey)
 BWK_SETTER_OF(updateApiKeyIn, apiKeyIn, QString, TabField::apiKey)
 BWK_SETTER(updateAuthDetails, authDetails, AuthDetails)
+BWK_SETTER_OF(updateOAuth2, oauth2, OAuth2Settings, TabField::authDetails)
+
+OAuth2Flow& RequestProvider::_oauthFlow() {
+    if (!_oauth) _oauth = std::make_unique<OAuth2Flow>(*_httpService);
+    return *_oauth;
+}
+
+void RequestProvider::_setOAuthStatus(const QString& tabId, const QString& text) {
+    _oauthStatus.insert(tabId, text);
+    Q_EMIT accessTokenStatusChanged(tabId);
+}
+
+QString RequestProvider::accessTokenStatus(const QString& tabId) const {
+    return _oauthStatus.value(tabId);
+}
+
+bool RequestProvider::isGettingAccessToken() const {
+    return _oauth && _oauth->isRunning();
+}
+
+void RequestProvider::setBrowserOpener(std::function<bool(const QString&)> opener) {
+    _openBrowser = std::move(opener);
+}
+
+void RequestProvider::getNewAccessToken() {
+    const QString tabId = activeTabId();
+    const OAuth2Settings settings = request().oauth2;
+    _oauthTabId = tabId;
+    _setOAuthStatus(tabId, settings.grantType == OAuth2Settings::kAuthorizationCode
+                               ? u"Waiting for the sign-in in the browser…"_s
+                               : u"Getting a token…"_s);
+    QPointer<RequestProvider> self(this);
+    _oauthFlow().start(settings, _openBrowser,
+                       [self, tabId](std::optional<OAuth2Settings> got, const QString& error) {
+                           if (!self) return;
+                           if (!got) return self->_setOAuthStatus(tabId, error);
+                           const OAuth2Settings s = *got;
+                           self->_updateTabById(tabId, [&](const RequestTab& t) {
+                               OAuth2Settings now = t.request.oauth2;
+                               now.accessToken = s.accessToken;
+                               now.refreshToken = s.refreshToken;
+                               now.expiresAt = s.expiresAt;
+                               now.locked = s.locked;
+                               return t.copyWith({.request = t.request.copyWith({.oauth2 = now})});
+                           });
+                           self->_setOAuthStatus(tabId, u"Token received"_s);
+                       });
+}
+
+void RequestProvider::cancelAccessToken() {
+    if (_oauth) _oauth->cancel();
+}
+
+void RequestProvider::clearAccessToken() {
+    OAuth2Settings s = request().oauth2;
+    s.accessToken.clear();
+    s.refreshToken.clear();
+    s.expiresAt = 0;
+    s.locked.remove(u"accessToken"_s);
+    s.locked.remove(u"refreshToken"_s);
+    updateOAuth2(s);
+    _setOAuthStatus(activeTabId(), QString());
+}
+
+bool RequestProvider::_refreshBeforeSend() {
+    const RequestModel& r = request();
+    if (r.authType != u"OAuth 2.0" || r.oauth2->refreshToken.isEmpty() ||
+        !r.oauth2->isExpired(QDateTime::currentSecsSinceEpoch()) || isGettingAccessToken())
+        return false;
+    const QString tabId = activeTabId();
+    _setOAuthStatus(tabId, u"Refreshing the expired token…"_s);
+    _updateActiveTab([](const RequestTab& t) { return t.copyWith({.isLoading = true}); });
+    QPointer<RequestProvider> self(this);
+    _oauthFlow().refresh(r.oauth2, [self, tabId](std::optional<OAuth2Settings> got,
+                                                 const QString& error) {
+        if (!self || !self->tab(tabId)) return;
+        self->_updateTabById(tabId, [&](const RequestTab& t) {
+            RequestTab next = t.copyWith({.isLoading = false});
+            if (got) {
+                OAuth2Settings now = t.request.oauth2;
+                now.accessToken = got->accessToken;
+                now.refreshToken = got->refreshToken;
+                now.expiresAt = got->expiresAt;
+                now.locked = got->locked;
+                next = next.copyWith({.request = next.request.copyWith({.oauth2 = now})});
+            } else {
+                next.error = u"The access token has expired and could not be refreshed: "_s + error;
+            }
+            return next;
+        });
+        self->_setOAuthStatus(tabId, got ? u"Token refreshed"_s : error);
+        if (!got) return;
+        if (self->activeTabId() != tabId) self->setActiveTab(tabId);
+        self->sendRequest();
+    });
+    return true;
+}
 BWK_SETTER_OF(updatePreRequestScript, preRequestScript, QString, TabField::scripts)
 BWK_SETTER_OF(updateTestScript, testScript, QString, TabField::scripts)
 BWK_SETTER_OF(updateAssertions, assertions, QList<Assertion>, TabField::scripts)
@@ -468,6 +567,7 @@ void RequestProvider::updateBodyKind(const QString& kind, const QString& content
 
 void RequestProvider::sendRequest() {
     if (activeTab().isRunner) return;
+    if (_refreshBeforeSend()) return;
     // A password typed into the URL ("https://user:password@host/") becomes the tab's
     // Basic credentials, where it is shown as a password and stored sealed; the wire is
     // the same, since the URL's credentials are sent as Basic authorization too.

@@ -27,6 +27,7 @@
 class EnvironmentProvider;
 class HttpClient;
 class HttpService;
+class OAuth2Flow;
 struct GraphqlSchema;
 class CookieProvider;
 class PreferencesStore;
@@ -155,6 +156,19 @@ public:
     // "header" or "query".
     void updateApiKeyIn(const QString& place);
     void updateAuthDetails(const AuthDetails& details);
+    void updateOAuth2(const OAuth2Settings& settings);
+    // "Get New Access Token" for the active tab's OAuth 2.0 settings: a flow at a time; its
+    // token is written into that tab's request when it comes. The browser step (for the
+    // Authorization Code grant) goes through the opener the window sets.
+    void getNewAccessToken();
+    void cancelAccessToken();
+    // "Clear Token": the access and refresh tokens and the expiry are dropped.
+    void clearAccessToken();
+    // What the running or last flow says ("Waiting for the sign-in in the browser…", an
+    // error, "Token received"); empty when none ran for this tab.
+    [[nodiscard]] QString accessTokenStatus(const QString& tabId) const;
+    [[nodiscard]] bool isGettingAccessToken() const;
+    void setBrowserOpener(std::function<bool(const QString& url)> opener);
     void updatePreRequestScript(const QString& source);
     void updateAssertions(const QList<Assertion>& assertions);
     void updateTestScript(const QString& source);
@@ -359,6 +373,7 @@ Q_SIGNALS:
     void exchangeDefaultsChanged();
     void tlsSettingsChanged();
     void proxySettingsChanged();
+    void accessTokenStatusChanged(const QString& tabId);
     // canUndoTree() or canRedoTree() may have changed.
     void treeUndoChanged();
     // storeProblem() appeared, changed or cleared.
@@ -458,6 +473,15 @@ private:
     // The stored proxy password was opened (or there is none); until then it is never
     // written over, so that a key that comes back brings it back.
     bool _proxyPasswordKnown = false;
+    std::unique_ptr<OAuth2Flow> _oauth;
+    QString _oauthTabId;
+    QHash<QString, QString> _oauthStatus;
+    std::function<bool(const QString&)> _openBrowser;
+    OAuth2Flow& _oauthFlow();
+    void _setOAuthStatus(const QString& tabId, const QString& text);
+    // A token that has expired is refreshed first when a refresh token exists; true when
+    // the send was put off until then.
+    bool _refreshBeforeSend();
     // The stored client certificates were read; `_clientsLocked`: some passphrase could not
     // be opened (another key), so the stored list is never written over.
     bool _clientsLoaded = false;

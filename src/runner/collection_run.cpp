@@ -1,5 +1,7 @@
 #include "runner/collection_run.h"
 
+#include "scripting/assertion_check.h"
+
 #include "models/environment_set.h"
 #include "models/variable_resolver.h"
 #include "models/variable_scope.h"
@@ -303,6 +305,9 @@ void CollectionRun::_afterResponse(const RequestModel& sent, const ResponseModel
         // fail, which is what a CI job must be told.
         if (_stopping) return _finishExchange();
     }
+    // The request's Assertions table, before its After Response scripts, as in the window.
+    if (!sent.assertions.isEmpty())
+        ex.tests.append(assertion_check::evaluate(sent.assertions, response));
     if (_step->item.afterScripts.isEmpty()) return _finishExchange();
     ScriptJob job{ScriptEvent::afterResponse, _step->item.afterScripts,
                   _context(sent, response.statusCode == 0 ? nullptr : &response)};

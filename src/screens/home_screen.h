@@ -54,7 +54,8 @@ private:
 };
 
 // The main window's one screen. It arranges the views, and each view follows the state it
-// shows; the only thing it holds is how the user sized the sidebar and the split.
+// shows; what it holds is how the user sized the sidebar and the split, and the collection
+// runs of the runner tabs (RunProvider) with the page of each runner tab once shown.
 //
 //   ┌──────────────── menu bar ────────────────┐
 //   │ sidebar │ request tab bar                │
@@ -63,6 +64,7 @@ private:
 //   │         │ ─── divider (1 px) ──┤ until   │
 //   │         │ response viewer      ┘ dragged │
 //   └─────────┴────────────────────────────────┘
+//   (below the tab bar: the active runner tab's page instead, when a runner tab is active)
 //
 // Its views are the first to ask for the RequestProvider. The keys that act on the whole
 // window and have no menu item (send, cancel, tab switching, go to the URL) are its own;

@@ -98,7 +98,13 @@ MyApp::~MyApp() {
 }
 
 RequestProvider& MyApp::requestProvider() {
-    if (!_requestProvider) _requestProvider = std::make_unique<RequestProvider>(_prefs, _sealer);
+    if (!_requestProvider) {
+        _requestProvider = std::make_unique<RequestProvider>(_prefs, _sealer);
+        // An OAuth 2.0 sign-in happens in the user's own browser.
+        _requestProvider->setBrowserOpener([](const QString& url) {
+            return QDesktopServices::openUrl(QUrl(url, QUrl::StrictMode));
+        });
+    }
     return *_requestProvider;
 }
 

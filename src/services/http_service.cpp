@@ -311,7 +311,16 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
     const bool apiKey =
         request.authType == u"API Key" && request.apiKeyName && !request.apiKeyName->isEmpty();
     const bool apiKeyInQuery = apiKey && request.apiKeyIn == u"query";
-    if (apiKeyInQuery) {
+    const bool oauthInQuery = request.authType == u"OAuth 2.0" &&
+                              !request.oauth2->accessToken.isEmpty() &&
+                              request.oauth2->addTo == u"query";
+    if (oauthInQuery) {
+        const QString name = request.oauth2->effectiveTokenName();
+        out.credentialQuery = {name.toUtf8(), request.oauth2->accessToken.toUtf8()};
+        RequestModel withToken = request;
+        withToken.params.set(name, request.oauth2->accessToken);
+        if (!buildUrl(*curl, withToken, &out.url, &out.error)) return out;
+    } else if (apiKeyInQuery) {
         out.credentialQuery = {request.apiKeyName->toUtf8(),
                                request.apiKeyValue.value_or(QString()).toUtf8()};
         RequestModel withKey = request;
@@ -362,6 +371,13 @@ OutgoingRequest HttpService::buildRequest(const RequestModel& edited,
             headers.set(u"x-amz-security-token"_s, *request.authToken);
             out.credentialHeaders.append(QByteArrayLiteral("x-amz-security-token"));
         }
+    } else if (request.authType == u"OAuth 2.0" && !request.oauth2->accessToken.isEmpty() &&
+               request.oauth2->addTo != u"query") {
+        const OAuth2Settings& o = request.oauth2;
+        const QString prefix = o.headerPrefix.trimmed();
+        headers.set(o.effectiveTokenName(),
+                    prefix.isEmpty() ? o.accessToken : prefix + u' ' + o.accessToken);
+        out.credentialHeaders.append(o.effectiveTokenName().toLatin1().toLower());
     } else if (apiKey && !apiKeyInQuery) {
         headers.set(*request.apiKeyName, request.apiKeyValue.value_or(QString()));
         out.credentialHeaders.append(request.apiKeyName->toLatin1().toLower());

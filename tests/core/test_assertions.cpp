@@ -2,6 +2,7 @@
 #include "models/json_read_error.h"
 #include "providers/environment_provider.h"
 #include "providers/request_provider.h"
+#include "runner/collection_run.h"
 #include "scripting/assertion_check.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
@@ -171,6 +172,32 @@ private Q_SLOTS:
         QCOMPARE(report.tests.at(2).message,
                  u"expected '{\"users\":[{\"id\":1}]}' to include 'nobody'"_s);
         QVERIFY(!provider.scriptRunner());  // no worker was started for them
+    }
+
+    // A collection run evaluates them too, with the run's variables.
+    void runsEvaluateThem() {
+        LoopbackServer server;
+        server.route("/users", [](const RecordedRequest&) { return Reply::json(200, "{}"); });
+        RequestModel request{.url = server.url("/users")};
+        request.assertions = {
+            Assertion{.expected = u"{{code}}"_s},
+            Assertion{.source = u"size"_s, .op = u"greaterThan"_s, .expected = u"10"_s}};
+        RunOptions options;
+        options.environment = {Variable{.name = u"code"_s, .value = u"200"_s}};
+        CollectionRun run(
+            RunPlan{.name = u"R"_s,
+                    .items = {RunItem{.id = u"a"_s, .name = u"A"_s, .request = request}}},
+            options);
+        bool finished = false;
+        connect(&run, &CollectionRun::finished, this, [&] { finished = true; });
+        run.start();
+        QTRY_VERIFY_WITH_TIMEOUT(finished, 20000);
+        QCOMPARE(run.result().exchanges.size(), 1);
+        const QList<ScriptTestResult>& tests = run.result().exchanges.first().tests;
+        QCOMPARE(tests.size(), 2);
+        QCOMPARE(tests.at(0).name, u"Status Code equals 200"_s);
+        QVERIFY(tests.at(0).passed);
+        QCOMPARE(tests.at(1).message, u"expected 2 to be above 10"_s);
     }
 };
 

@@ -11,7 +11,9 @@
 #include "support/test_certificates.h"
 #include "support/workspace.h"
 
+#include <QDir>
 #include <QEventLoop>
+#include <QProcess>
 #include <QSslCertificate>
 #include <QSslSocket>
 #include <QTemporaryDir>
@@ -65,6 +67,9 @@ private Q_SLOTS:
         QTest::newRow("wrong passphrase")
             << u"p12"_s << u"nope"_s << QByteArray("Error: Wrong passphrase for client.p12");
         QTest::newRow("none for this host") << u"other"_s << QString() << QByteArray("Error: ");
+        QTest::newRow("encrypted PEM key") << u"encrypted"_s << u"k3y"_s << QByteArray("hello");
+        QTest::newRow("encrypted PEM key, wrong passphrase")
+            << u"encrypted"_s << u"nope"_s << QByteArray("Error: Wrong passphrase for client.key");
     }
     void serverDemandsOne() {
         QFETCH(QString, kind);
@@ -75,7 +80,19 @@ private Q_SLOTS:
         TlsSettings tls;
         tls.caFiles = {_pki.caPath()};
         ClientCertificate c{.host = u"127.0.0.1"_s, .port = server.port()};
-        if (kind == u"pem" || kind == u"other") {
+        if (kind == u"encrypted") {
+            // The key under a passphrase of its own, in a file apart.
+            QDir(_pki.folder()).mkpath(u"encrypted"_s);
+            const QString key = _pki.folder() + u"/encrypted/client.key"_s;
+            QProcess openssl;
+            openssl.start(u"openssl"_s, {u"pkey"_s, u"-in"_s, _client.keyPath, u"-aes256"_s,
+                                         u"-passout"_s, u"pass:k3y"_s, u"-out"_s, key});
+            QVERIFY2(openssl.waitForFinished(30000) && openssl.exitCode() == 0,
+                     openssl.readAllStandardError().constData());
+            c.certFile = _client.certPath;
+            c.keyFile = key;
+            c.passphrase = passphrase;
+        } else if (kind == u"pem" || kind == u"other") {
             c.certFile = _client.certPath;
             c.keyFile = _client.keyPath;
             if (kind == u"other") c.host = u"localhost"_s;

@@ -108,11 +108,18 @@ private Q_SLOTS:
         header.apiKeyValue = u"k3y-77"_s;
         RequestModel query = header;
         query.apiKeyIn = u"query"_s;
+        RequestModel oauth = bearer;
+        oauth.authType = u"OAuth 2.0"_s;
+        oauth.authToken.reset();
+        oauth.oauth2->accessToken = u"oauth-t0k-88"_s;
         const Timestamp at = Timestamp::fromLocal(QDateTime(QDate(2026, 3, 4), QTime(9, 0)));
-        const QList<HistoryItem> history = {
-            {u"1"_s, bearer, at, 200}, {u"2"_s, header, at, 200}, {u"3"_s, query, at, 200}};
+        const QList<HistoryItem> history = {{u"1"_s, bearer, at, 200},
+                                            {u"2"_s, header, at, 200},
+                                            {u"3"_s, query, at, 200},
+                                            {u"4"_s, oauth, at, 200}};
         QVERIFY(har_export::hasSecrets(history));
         const QByteArray hidden = har_export::log(history, false);
+        QVERIFY(!hidden.contains("oauth-t0k-88"));
         QVERIFY(!hidden.contains("t0k-77"));
         QVERIFY(!hidden.contains("k3y-77"));
         QVERIFY(hidden.contains("Bearer <token>"));

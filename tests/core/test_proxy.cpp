@@ -208,6 +208,23 @@ private Q_SLOTS:
         QCOMPARE(proxy.passed().last().proxyAuthorization,
                  "Basic " + QByteArray("user:p@ss word").toBase64());
         QVERIFY(!server.lastRequest().header("proxy-authorization"));
+        // A tunnel for https asks the same.
+        TestCertificates pki;
+        const TestCertificates::Issued cert = pki.issued(u"tls"_s);
+        LoopbackServer tlsServer(&cert.serverConfig);
+        tlsServer.route("/", [](const RecordedRequest&) { return Reply::text(200, "tunnelled"); });
+        HttpService service;
+        service.setProxySettings(s);
+        TlsSettings tls;
+        tls.caFiles = {pki.caPath()};
+        service.setTlsSettings(tls);
+        std::optional<ResponseModel> out;
+        service.sendRequest(get(tlsServer.url("/")), std::make_shared<HttpClient>(),
+                            [&](ResponseModel response) { out = std::move(response); });
+        QTRY_VERIFY_WITH_TIMEOUT(out.has_value(), 20000);
+        QCOMPARE(out->body, "tunnelled");
+        QCOMPARE(proxy.passed().last().kind, "CONNECT");
+        QVERIFY(proxy.passed().last().proxyAuthorization);
         // The request's own proxy, its credentials in its URL.
         RequestModel own = get(server.url("/"));
         own.options.proxy = u"url"_s;

@@ -60,6 +60,13 @@ inline QString proxySecret() {
 inline QString clientCertificateSecret() {
     return QStringLiteral("cc-P12-Passphrase-Ünï-63");
 }
+// The client secret and access token of a saved request's OAuth 2.0.
+inline QString oauthClientSecret() {
+    return QStringLiteral("oa-Cl1ent-Secret-Ωmega-5");
+}
+inline QString oauthAccessToken() {
+    return QStringLiteral("oa-Access-T0ken-77d1");
+}
 inline QString requestProxySecret() {
     return QStringLiteral("rq-Own-Pr0xy-Secret-88");
 }

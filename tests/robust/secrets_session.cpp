@@ -232,6 +232,20 @@ public:
             proxy_rules::join({u"http://127.0.0.1:9"_s, u"me"_s, requestProxySecret()});
         provider().updateOptions(options);
         saveAsNew(u"Proxy API"_s);
+
+        // A saved request with OAuth 2.0 secrets (never sent).
+        const qsizetype tabs = provider().tabs().size();
+        action(u"New Request"_s)->trigger();
+        waitUntil([&] { return provider().tabs().size() == tabs + 1; }, u"a new tab"_s);
+        replaceText(field(u"urlField"_s), _server.url("/echo/oauth"));
+        provider().updateAuthType(u"OAuth 2.0"_s);
+        OAuth2Settings oauth;
+        oauth.tokenUrl = _server.url("/token");
+        oauth.clientId = u"app"_s;
+        oauth.clientSecret = oauthClientSecret();
+        oauth.accessToken = oauthAccessToken();
+        provider().updateOAuth2(oauth);
+        saveAsNew(u"OAuth API"_s);
         say(u"proxy passwords set"_s);
     }
 

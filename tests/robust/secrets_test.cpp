@@ -112,6 +112,8 @@ int main(int argc, char* argv[]) {
     fileForms += formsOf(u"proxy settings"_s, proxySecret(), {});
     fileForms += formsOf(u"request's own proxy"_s, requestProxySecret(), {});
     fileForms += formsOf(u"client certificate"_s, clientCertificateSecret(), {});
+    fileForms += formsOf(u"OAuth client secret"_s, oauthClientSecret(), {});
+    fileForms += formsOf(u"OAuth access token"_s, oauthAccessToken(), {});
     fileForms.append(
         {u"environment token, Bearer header"_s, (u"Bearer "_s + environmentToken()).toUtf8()});
     QList<Form> messageForms = fileForms;

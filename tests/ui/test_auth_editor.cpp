@@ -1,7 +1,11 @@
 #include "editor_fixture.h"
+#include "support/loopback_server.h"
 #include "widgets/common/flat_combo_box.h"
 #include "widgets/common/secret_field.h"
 #include "widgets/editor/auth_editor.h"
+
+#include <QLabel>
+#include <QPushButton>
 
 #include <QAccessible>
 
@@ -81,6 +85,8 @@ private Q_SLOTS:
         QTest::newRow("digest password") << u"Digest Auth"_s << u"passwordField"_s;
         QTest::newRow("aws secret key") << u"AWS Signature"_s << u"awsSecretKeyField"_s;
         QTest::newRow("aws session token") << u"AWS Signature"_s << u"awsSessionTokenField"_s;
+        QTest::newRow("oauth client secret") << u"OAuth 2.0"_s << u"oauthClientSecret"_s;
+        QTest::newRow("oauth access token") << u"OAuth 2.0"_s << u"oauthAccessToken"_s;
     }
     void everySecretFieldCanBeRevealed() {
         QFETCH(QString, authType);
@@ -147,6 +153,40 @@ private Q_SLOTS:
         QCOMPARE(r.authUsername, std::optional<QString>(u"AKID"_s));
         QCOMPARE(r.authPassword, std::optional<QString>(u"sk"_s));
         QCOMPARE(r.authDetails, (AuthDetails{u"CORP"_s, u"eu-west-1"_s, u"s3"_s}));
+    }
+
+    // "OAuth 2.0": the grant decides which fields show; "Get New Access Token" fills the
+    // masked token and says so; "Clear Token" empties it.
+    void oauthGetsAToken() {
+        LoopbackServer server;
+        server.route("/token", [](const RecordedRequest&) {
+            return Reply::json(200, R"({"access_token":"tok","expires_in":60})");
+        });
+        Auth a;
+        auto field = [&](const char* name) {
+            return a.editor.findChild<QLineEdit*>(QString::fromLatin1(name));
+        };
+        a.ws.p().updateAuthType(u"OAuth 2.0"_s);
+        auto* grant = a.editor.findChild<FlatComboBox*>(u"oauthGrantType"_s);
+        QCOMPARE(grant->currentText(), u"Client Credentials"_s);
+        QVERIFY(field("oauthTokenUrl")->isVisible());
+        QVERIFY(!field("oauthAuthUrl")->isVisible() && !field("oauthUsername")->isVisible());
+        grant->setFocus();
+        QTest::keyClick(grant, Qt::Key_Down);  // Password
+        QCOMPARE(a.ws.p().request().oauth2->grantType, OAuth2Settings::kPassword);
+        QVERIFY(field("oauthUsername")->isVisible() && field("oauthPassword")->isVisible());
+        QTest::keyClick(grant, Qt::Key_Up);
+        QTest::keyClicks(field("oauthTokenUrl"), server.url("/token"));
+        QTest::keyClicks(field("oauthClientId"), u"app"_s);
+        QCOMPARE(a.ws.p().request().oauth2->tokenUrl, server.url("/token"));
+        QTest::mouseClick(a.editor.findChild<QPushButton*>(u"oauthGetToken"_s), Qt::LeftButton);
+        QTRY_COMPARE(field("oauthAccessToken")->text(), u"tok"_s);
+        QCOMPARE(field("oauthAccessToken")->displayText(), QString(3, QChar(0x2022)));
+        auto* status = a.editor.findChild<QLabel*>(u"oauthStatus"_s);
+        QVERIFY(status->text().startsWith(u"Token received\nExpires at "_s));
+        QTest::mouseClick(a.editor.findChild<QPushButton*>(u"oauthClearToken"_s), Qt::LeftButton);
+        QVERIFY(field("oauthAccessToken")->text().isEmpty());
+        QVERIFY(a.ws.p().request().oauth2->accessToken.isEmpty());
     }
 
     void basicFieldsFollowType() {

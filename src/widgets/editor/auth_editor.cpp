@@ -9,9 +9,11 @@
 #include "widgets/common/secret_field.h"
 #include "widgets/editor/variable_tint.h"
 
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -170,6 +172,105 @@ AuthEditor::AuthEditor(RequestProvider& provider, QWidget* parent)
         f->setStyleSheet(fieldStyle);
     layout->addWidget(_awsFields);
 
+    QVBoxLayout* oauthLayout = nullptr;
+    _oauthFields = fieldGroup(column, oauthLayout);
+    auto* grantLine = new QHBoxLayout;
+    auto* grantCaption = new QLabel(u"Grant Type: "_s, _oauthFields);
+    grantCaption->setFont(look::uiFont(12, QFont::Medium));
+    _oauthGrant = new FlatComboBox(_oauthFields);
+    _oauthGrant->setObjectName(u"oauthGrantType"_s);
+    _oauthGrant->setAccessibleName(u"Grant Type"_s);
+    _oauthGrant->setFont(look::uiFont(14));
+    _oauthGrant->setUnderlineColor(QColor::fromRgba(look::kAccent));
+    _oauthGrant->addItem(u"Client Credentials"_s, OAuth2Settings::kClientCredentials);
+    _oauthGrant->addItem(u"Password"_s, OAuth2Settings::kPassword);
+    _oauthGrant->addItem(u"Authorization Code (PKCE)"_s, OAuth2Settings::kAuthorizationCode);
+    _oauthGrant->addItem(u"Pasted Token"_s, OAuth2Settings::kPastedToken);
+    grantCaption->setBuddy(_oauthGrant);
+    grantLine->addWidget(grantCaption);
+    grantLine->addWidget(_oauthGrant);
+    grantLine->addStretch(1);
+    oauthLayout->addLayout(grantLine);
+    const struct {
+        const char* name;
+        const char* label;
+        const char* hint;
+        bool secret;
+    } oauthFieldList[] = {
+        {"oauthAuthUrl", "Authorization URL", "https://auth.example/authorize", false},
+        {"oauthTokenUrl", "Token URL", "https://auth.example/token", false},
+        {"oauthClientId", "Client ID", "", false},
+        {"oauthClientSecret", "Client Secret", "optional for a public client", true},
+        {"oauthScope", "Scope", "optional", false},
+        {"oauthUsername", "Username", "", false},
+        {"oauthPassword", "Password", "", true},
+        {"oauthAccessToken", "Access Token", "got below, or pasted", true},
+        {"oauthHeaderPrefix", "Header Prefix", "Bearer", false},
+        {"oauthTokenName", "Token Name", "Authorization, or access_token in the query", false},
+    };
+    for (const auto& f : oauthFieldList) {
+        auto* row = new QWidget(_oauthFields);
+        auto* rowLayout = new QVBoxLayout(row);
+        rowLayout->setContentsMargins(0, 0, 0, 0);
+        QLineEdit* edit = labelledField(QString::fromLatin1(f.label), row, rowLayout);
+        edit->setObjectName(QString::fromLatin1(f.name));
+        edit->setPlaceholderText(QString::fromLatin1(f.hint));
+        edit->setStyleSheet(fieldStyle);
+        if (f.secret)
+            secret_field::addRevealToggle(edit);
+        else
+            VariableTint::attach(edit, _provider.environments());
+        _oauthEdits.insert(edit->objectName(), edit);
+        _oauthRows.insert(edit->objectName(), row);
+        oauthLayout->addWidget(row);
+        connect(edit, &QLineEdit::textChanged, this, &AuthEditor::_writeOAuth);
+        if (edit->objectName() == u"oauthAccessToken") {
+            auto* addToLine = new QHBoxLayout;
+            auto* addToCaption = new QLabel(u"Add to: "_s, _oauthFields);
+            addToCaption->setFont(look::uiFont(12, QFont::Medium));
+            _oauthAddTo = new FlatComboBox(_oauthFields);
+            _oauthAddTo->setObjectName(u"oauthAddTo"_s);
+            _oauthAddTo->setAccessibleName(u"Add token to"_s);
+            _oauthAddTo->setFont(look::uiFont(14));
+            _oauthAddTo->setUnderlineColor(QColor::fromRgba(look::kAccent));
+            _oauthAddTo->addItem(u"Header"_s, u"header"_s);
+            _oauthAddTo->addItem(u"Query Params"_s, u"query"_s);
+            addToCaption->setBuddy(_oauthAddTo);
+            addToLine->addWidget(addToCaption);
+            addToLine->addWidget(_oauthAddTo);
+            addToLine->addStretch(1);
+            oauthLayout->addLayout(addToLine);
+        }
+    }
+    auto* oauthButtons = new QHBoxLayout;
+    auto button = [this, oauthButtons](const QString& text, const QString& name) {
+        auto* b = new QPushButton(text, _oauthFields);
+        b->setObjectName(name);
+        b->setAccessibleName(text);
+        oauthButtons->addWidget(b);
+        return b;
+    };
+    _oauthGet = button(u"Get New Access Token"_s, u"oauthGetToken"_s);
+    _oauthCancel = button(u"Cancel"_s, u"oauthCancel"_s);
+    _oauthClear = button(u"Clear Token"_s, u"oauthClearToken"_s);
+    oauthButtons->addStretch(1);
+    oauthLayout->addLayout(oauthButtons);
+    _oauthStatus = new QLabel(_oauthFields);
+    _oauthStatus->setObjectName(u"oauthStatus"_s);
+    _oauthStatus->setWordWrap(true);
+    _oauthStatus->setFont(look::uiFont(12));
+    oauthLayout->addWidget(_oauthStatus);
+    layout->addWidget(_oauthFields);
+    connect(_oauthGrant, &QComboBox::activated, this, &AuthEditor::_writeOAuth);
+    connect(_oauthAddTo, &QComboBox::activated, this, &AuthEditor::_writeOAuth);
+    connect(_oauthGet, &QPushButton::clicked, this, [this] { _provider.getNewAccessToken(); });
+    connect(_oauthCancel, &QPushButton::clicked, this, [this] { _provider.cancelAccessToken(); });
+    connect(_oauthClear, &QPushButton::clicked, this, [this] { _provider.clearAccessToken(); });
+    connect(&_provider, &RequestProvider::accessTokenStatusChanged, this,
+            [this](const QString& tabId) {
+                if (tabId == _provider.activeTabId()) _showOAuthStatus();
+            });
+
     // Variables show in the fields that are not masked.
     VariableTint::attach(_usernameField, _provider.environments());
     VariableTint::attach(_apiKeyNameField, _provider.environments());
@@ -240,6 +341,9 @@ void AuthEditor::_redraw() {
         _awsSecretKeyField->text() != request.authPassword.value_or(QString()) ||
         _awsSessionTokenField->text() != request.authToken.value_or(QString()) ||
         _domainField->text() != request.authDetails.domain ||
+        _oauthEdits.value(u"oauthAccessToken"_s)->text() != request.oauth2->accessToken ||
+        _oauthEdits.value(u"oauthTokenUrl"_s)->text() != request.oauth2->tokenUrl ||
+        _oauthEdits.value(u"oauthClientId"_s)->text() != request.oauth2->clientId ||
         _awsRegionField->text() != request.authDetails.awsRegion ||
         _awsServiceField->text() != request.authDetails.awsService)
         _updateControllers();
@@ -257,6 +361,21 @@ void AuthEditor::_redraw() {
                              authType == u"NTLM Auth"_s);
     _domainFields->setVisible(authType == u"NTLM Auth"_s);
     _awsFields->setVisible(authType == u"AWS Signature"_s);
+    _oauthFields->setVisible(authType == u"OAuth 2.0"_s);
+    const OAuth2Settings& o = request.oauth2;
+    _oauthGrant->setCurrentIndex(std::max(0, _oauthGrant->findData(o.grantType)));
+    _oauthAddTo->setCurrentIndex(o.addTo == u"query"_s ? 1 : 0);
+    const bool pasted = o.grantType == OAuth2Settings::kPastedToken;
+    _oauthRows.value(u"oauthAuthUrl"_s)
+        ->setVisible(o.grantType == OAuth2Settings::kAuthorizationCode);
+    for (const QString& name :
+         {u"oauthTokenUrl"_s, u"oauthClientId"_s, u"oauthClientSecret"_s, u"oauthScope"_s})
+        _oauthRows.value(name)->setVisible(!pasted);
+    for (const QString& name : {u"oauthUsername"_s, u"oauthPassword"_s})
+        _oauthRows.value(name)->setVisible(o.grantType == OAuth2Settings::kPassword);
+    _oauthGet->setVisible(!pasted);
+    _oauthCancel->setVisible(!pasted);
+    _showOAuthStatus();
     _bearerFields->setVisible(authType == u"Bearer Token"_s);
     _apiKeyFields->setVisible(authType == u"API Key"_s);
     _inheritNote->setVisible(authType == u"Inherit from Parent"_s);
@@ -281,8 +400,65 @@ void AuthEditor::_updateControllers() {
     load(_awsSecretKeyField, request.authPassword);
     load(_awsSessionTokenField, request.authToken);
     load(_domainField, request.authDetails.domain);
+    const OAuth2Settings& o = request.oauth2;
+    const QHash<QString, QString> oauthTexts{{u"oauthAuthUrl"_s, o.authUrl},
+                                             {u"oauthTokenUrl"_s, o.tokenUrl},
+                                             {u"oauthClientId"_s, o.clientId},
+                                             {u"oauthClientSecret"_s, o.clientSecret},
+                                             {u"oauthScope"_s, o.scope},
+                                             {u"oauthUsername"_s, o.username},
+                                             {u"oauthPassword"_s, o.password},
+                                             {u"oauthAccessToken"_s, o.accessToken},
+                                             {u"oauthHeaderPrefix"_s, o.headerPrefix},
+                                             {u"oauthTokenName"_s, o.tokenName}};
+    for (auto it = oauthTexts.cbegin(); it != oauthTexts.cend(); ++it)
+        load(_oauthEdits.value(it.key()), it.value());
     load(_awsRegionField, request.authDetails.awsRegion);
     load(_awsServiceField, request.authDetails.awsService);
     _lastTabId = _provider.activeTabId();
     _isUpdating = false;
+}
+
+void AuthEditor::_writeOAuth() {
+    if (_isUpdating) return;
+    OAuth2Settings o = _provider.request().oauth2;
+    const auto text = [this](const QString& name) { return _oauthEdits.value(name)->text(); };
+    o.grantType = _oauthGrant->currentData().toString();
+    o.addTo = _oauthAddTo->currentData().toString();
+    o.authUrl = text(u"oauthAuthUrl"_s);
+    o.tokenUrl = text(u"oauthTokenUrl"_s);
+    o.clientId = text(u"oauthClientId"_s);
+    o.scope = text(u"oauthScope"_s);
+    o.username = text(u"oauthUsername"_s);
+    o.headerPrefix = text(u"oauthHeaderPrefix"_s);
+    o.tokenName = text(u"oauthTokenName"_s);
+    const auto secret = [&](const QString& name, QString& field, const QString& stored) {
+        if (text(name) == field) return;
+        field = text(name);
+        o.locked.remove(stored);  // typed over: the sealed one this run could not open goes
+    };
+    secret(u"oauthClientSecret"_s, o.clientSecret, u"clientSecret"_s);
+    secret(u"oauthPassword"_s, o.password, u"password"_s);
+    const QString before = o.accessToken;
+    secret(u"oauthAccessToken"_s, o.accessToken, u"accessToken"_s);
+    if (o.accessToken != before) o.expiresAt = 0;  // a pasted token: its expiry is unknown
+    if (!(o == _provider.request().oauth2.get())) _provider.updateOAuth2(o);
+}
+
+void AuthEditor::_showOAuthStatus() {
+    const OAuth2Settings& o = _provider.request().oauth2;
+    QStringList lines;
+    const QString status = _provider.accessTokenStatus(_provider.activeTabId());
+    if (!status.isEmpty()) lines.append(status);
+    if (!o.accessToken.isEmpty() && o.expiresAt > 0) {
+        const QDateTime at = QDateTime::fromSecsSinceEpoch(o.expiresAt);
+        lines.append((o.isExpired(QDateTime::currentSecsSinceEpoch()) ? u"Expired at "_s
+                                                                      : u"Expires at "_s) +
+                     QLocale().toString(at, QLocale::ShortFormat) +
+                     (o.refreshToken.isEmpty() ? QString() : u"; refreshed before a send"_s));
+    }
+    _oauthStatus->setText(lines.join(u'\n'));
+    _oauthStatus->setVisible(!lines.isEmpty());
+    _oauthCancel->setEnabled(_provider.isGettingAccessToken());
+    _oauthClear->setEnabled(!o.accessToken.isEmpty() || !o.refreshToken.isEmpty());
 }

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QHash>
 #include <QStringList>
 #include <QWidget>
 
 #include <optional>
 
 class FlatComboBox;
+class QPushButton;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -46,7 +48,8 @@ private:
                                  QStringLiteral("Inherit from Parent"),
                                  QStringLiteral("Digest Auth"),
                                  QStringLiteral("NTLM Auth"),
-                                 QStringLiteral("AWS Signature")};
+                                 QStringLiteral("AWS Signature"),
+                                 QStringLiteral("OAuth 2.0")};
     std::optional<QString> _lastTabId;
     bool _isUpdating = false;
 
@@ -70,5 +73,18 @@ private:
     QLineEdit* _awsRegionField;
     QLineEdit* _awsServiceField;
     QLineEdit* _awsSessionTokenField;
+    // "OAuth 2.0": the grant's fields (those the grant does not use are hidden), the token
+    // and its buttons; the status line says what the last "Get New Access Token" did.
+    QWidget* _oauthFields;
+    FlatComboBox* _oauthGrant;
+    QHash<QString, QLineEdit*> _oauthEdits;  // by objectName
+    QHash<QString, QWidget*> _oauthRows;     // caption and field, by the field's objectName
+    FlatComboBox* _oauthAddTo;
+    QLabel* _oauthStatus;
+    QPushButton* _oauthGet;
+    QPushButton* _oauthCancel;
+    QPushButton* _oauthClear;
+    void _writeOAuth();
+    void _showOAuthStatus();
     QLabel* _inheritNote;
 };

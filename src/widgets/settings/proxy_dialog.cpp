@@ -110,6 +110,8 @@ ProxyDialog::ProxyDialog(RequestProvider& provider, QWidget* parent)
     _user->setText(p.user);
     _password->setText(p.password);
     _bypass->setText(p.bypass);
+    // Room for a host name and a bypass list of a few entries.
+    setMinimumWidth(480);
     _modeChanged();
     for (QRadioButton* button : {_system, _none, _manual})
         connect(button, &QRadioButton::toggled, this, &ProxyDialog::_modeChanged);
