@@ -802,30 +802,14 @@ QJsonObject RequestProvider::_scriptContext(const QString& tabId, const RequestM
 }
 
 void RequestProvider::_applyScriptVariables(const QString& tabId, const ScriptOutcome& o) {
-    auto changed = [](QList<Variable> list, const ScriptVariableChanges& c) {
-        for (const QString& name : c.unset) {
-            list.removeIf([&](const Variable& v) { return v.name == name; });
-        }
-        for (auto it = c.set.begin(); it != c.set.end(); ++it) {
-            auto found = std::find_if(list.begin(), list.end(),
-                                      [&](const Variable& v) { return v.name == it.key(); });
-            // A secret stays a secret: it is stored sealed, as an edit of it would be.
-            if (found != list.end()) {
-                found->value = it.value();
-                found->lockedValue.reset();
-            } else {
-                list.append(Variable{.name = it.key(), .value = it.value()});
-            }
-        }
-        return list;
-    };
     if (!o.globals.isEmpty()) {
-        _environments->setVariables(std::nullopt, changed(_environments->set().globals, o.globals));
+        _environments->setVariables(std::nullopt,
+                                    folder_chain::applied(_environments->set().globals, o.globals));
     }
     if (!o.environment.isEmpty()) {
         if (const Environment* env = _environments->activeEnvironment()) {
             const QString id = env->id;
-            _environments->setVariables(id, changed(env->variables, o.environment));
+            _environments->setVariables(id, folder_chain::applied(env->variables, o.environment));
         }
     }
     if (!o.collectionVariables.isEmpty()) _storeCollectionVariables(tabId, o.collectionVariables);

@@ -5,6 +5,7 @@
 #include "models/environment_set.h"
 #include "models/variable_resolver.h"
 #include "models/variable_scope.h"
+#include "scripting/folder_chain.h"
 #include "scripting/script_context.h"
 #include "scripting/script_http.h"
 #include "scripting/script_runner.h"
@@ -24,24 +25,6 @@ struct CollectionRun::Step {
 };
 
 namespace {
-
-QList<Variable> changed(QList<Variable> list, const ScriptVariableChanges& c) {
-    for (const QString& name : c.unset) {
-        list.removeIf([&](const Variable& v) { return v.name == name; });
-    }
-    for (auto it = c.set.begin(); it != c.set.end(); ++it) {
-        auto found = std::find_if(list.begin(), list.end(),
-                                  [&](const Variable& v) { return v.name == it.key(); });
-        if (found != list.end()) {
-            found->value = it.value();
-            found->lockedValue.reset();
-            found->enabled = true;
-        } else {
-            list.append(Variable{.name = it.key(), .value = it.value()});
-        }
-    }
-    return list;
-}
 
 QHash<QString, QString> values(const QList<Variable>& list) {
     QHash<QString, QString> out;
@@ -332,8 +315,9 @@ void CollectionRun::_apply(const ScriptOutcome& o) {
     ex.tests.append(o.tests);
     ex.console.append(o.console);
     ex.scriptErrors.append(o.errors);
-    if (!o.globals.isEmpty()) _result.globals = changed(_result.globals, o.globals);
-    if (!o.environment.isEmpty()) _result.environment = changed(_result.environment, o.environment);
+    if (!o.globals.isEmpty()) _result.globals = folder_chain::applied(_result.globals, o.globals);
+    if (!o.environment.isEmpty())
+        _result.environment = folder_chain::applied(_result.environment, o.environment);
     for (auto it = o.collectionVariables.set.cbegin(); it != o.collectionVariables.set.cend();
          ++it) {
         _collectionSet.insert(it.key(), it.value());

@@ -133,6 +133,7 @@ QList<Variable> applied(QList<Variable> list, const QHash<QString, QString>& set
         if (found != list.end()) {
             found->value = it.value();
             found->lockedValue.reset();
+            found->enabled = true;
         } else {
             list.append(Variable{.name = it.key(), .value = it.value()});
         }

@@ -51,8 +51,14 @@ struct Applied {
                                              const QStringList& names);
 
 // `variables` with the changes of one scope applied: a set value replaces the variable's
-// (a secret stays secret, sealed when stored), a new one is appended, unset removes it.
+// and switches it on, so that it takes effect as the script meant (a secret stays secret,
+// sealed when stored), a new one is appended, unset removes it. The window's sends and
+// collection runs apply changes alike, so both give the same results.
 [[nodiscard]] QList<Variable> applied(QList<Variable> variables, const QHash<QString, QString>& set,
                                       const QStringList& unset);
+[[nodiscard]] inline QList<Variable> applied(QList<Variable> variables,
+                                             const ScriptVariableChanges& changes) {
+    return applied(std::move(variables), changes.set, changes.unset);
+}
 
 }  // namespace folder_chain

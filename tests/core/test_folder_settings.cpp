@@ -161,13 +161,14 @@ private Q_SLOTS:
         QCOMPARE(owners.value(u"r"_s), QString());   // the root's
         QCOMPARE(owners.value(u"new"_s), u"top"_s);  // a new one goes to the collection
         QCOMPARE(folder_chain::owners(root, {}, {u"new"_s}).value(u"new"_s, u"?"_s), QString());
-        // A secret set by a script stays secret.
-        const QList<Variable> changed =
-            folder_chain::applied({Variable{.name = u"s"_s, .value = u"old"_s, .secret = true},
-                                   Variable{.name = u"gone"_s}},
-                                  {{u"s"_s, u"new"_s}, {u"added"_s, u"2"_s}}, {u"gone"_s});
+        // A secret set by a script stays secret; a switched-off one set by a script is on.
+        const QList<Variable> changed = folder_chain::applied(
+            {Variable{.name = u"s"_s, .value = u"old"_s, .secret = true, .enabled = false},
+             Variable{.name = u"gone"_s}},
+            {{u"s"_s, u"new"_s}, {u"added"_s, u"2"_s}}, {u"gone"_s});
         QCOMPARE(changed.size(), 2);
         QVERIFY(changed.at(0).secret);
+        QVERIFY(changed.at(0).enabled);
         QCOMPARE(changed.at(0).value, u"new"_s);
         QCOMPARE(changed.at(1).name, u"added"_s);
     }
