@@ -3,6 +3,7 @@
 // (names, URLs, parameters, bodies, auth, servers), and untrusted input that must give an
 // error or a bounded result, never a crash or a hang.
 #include "interchange/openapi/openapi_import.h"
+#include "models/oauth2_settings.h"
 
 #include "models/saved_tree.h"
 #include "support/test_data.h"
@@ -219,6 +220,31 @@ private Q_SLOTS:
         QCOMPARE(imported.environments.at(0).name, u"Shapes (Production)"_s);
         QCOMPARE(imported.environments.at(0).variables.first().value, u"https://a.example/v1"_s);
         QCOMPARE(imported.environments.at(1).variables.first().value, u"https://staging.example"_s);
+    }
+
+    // An oauth2 scheme becomes the OAuth 2.0 settings of its first flow that is a grant
+    // here, with the scopes the operation asks for; an implicit flow alone is left behind.
+    void oauth2FlowsBecomeOAuthSettings() {
+        const OpenApiImport v3 = openapi_import::parseFile(fixture(u"cases/oauth.json"_s));
+        QVERIFY2(v3.folder, qPrintable(v3.error));
+        const std::optional<RequestModel> me = request(v3, u"me"_s);
+        QVERIFY(me);
+        QCOMPARE(me->authType, u"OAuth 2.0"_s);
+        QCOMPARE(me->oauth2->grantType, OAuth2Settings::kAuthorizationCode);
+        QCOMPARE(me->oauth2->authUrl, u"https://id.example/authorize"_s);
+        QCOMPARE(me->oauth2->tokenUrl, u"https://id.example/token"_s);
+        QCOMPARE(me->oauth2->scope, u"read profile"_s);
+        QCOMPARE(request(v3, u"jobs"_s)->oauth2->grantType, OAuth2Settings::kClientCredentials);
+        QCOMPARE(request(v3, u"old"_s)->authType, u"No Auth"_s);
+        QVERIFY(v3.notes.join(u'\n').contains(u"\"implicitOnly\" (oauth2) not carried over"));
+
+        const OpenApiImport v2 = openapi_import::parseFile(fixture(u"cases/oauth_swagger.json"_s));
+        QVERIFY2(v2.folder, qPrintable(v2.error));
+        const std::optional<RequestModel> pets = request(v2, u"pets"_s);
+        QVERIFY(pets);
+        QCOMPARE(pets->oauth2->grantType, OAuth2Settings::kPassword);
+        QCOMPARE(pets->oauth2->tokenUrl, u"https://id.example/token"_s);
+        QCOMPARE(pets->oauth2->scope, u"read:pets"_s);
     }
 
     void untrustedInput_data() {

@@ -2,6 +2,7 @@
 
 #include "interchange/openapi/document_reader.h"
 #include "models/identifiers.h"
+#include "models/oauth2_settings.h"
 #include "models/request_body.h"
 
 #include <QDir>
@@ -339,6 +340,46 @@ QString parameterValue(const json& p, const Document& doc, Context& c) {
     return {};
 }
 
+// An oauth2 scheme into the OAuth 2.0 settings: the first flow that is a grant here
+// (OpenAPI 3's "flows", Swagger 2.0's "flow"), its URLs, and the scopes the operation asks
+// for. False when it has none (an implicit flow alone): the token is then left to the user.
+bool applyOAuth2(RequestModel& r, const json& scheme, const json& scopes) {
+    OAuth2Settings o;
+    bool found = false;
+    const auto take = [&](const json& flow, const QString& grant) {
+        o.grantType = grant;
+        o.authUrl = member(flow, "authorizationUrl");
+        o.tokenUrl = member(flow, "tokenUrl");
+        found = true;
+    };
+    if (const json* flows = find(scheme, "flows"); flows && flows->is_object()) {
+        const std::pair<const char*, QString> order[] = {
+            {"authorizationCode", OAuth2Settings::kAuthorizationCode},
+            {"clientCredentials", OAuth2Settings::kClientCredentials},
+            {"password", OAuth2Settings::kPassword}};
+        for (const auto& [key, grant] : order) {
+            if (const json* flow = find(*flows, key); flow && flow->is_object()) {
+                take(*flow, grant);
+                break;
+            }
+        }
+    } else {
+        const QString flow = member(scheme, "flow");
+        if (flow == u"accessCode") take(scheme, OAuth2Settings::kAuthorizationCode);
+        if (flow == u"application") take(scheme, OAuth2Settings::kClientCredentials);
+        if (flow == u"password") take(scheme, OAuth2Settings::kPassword);
+    }
+    if (!found) return false;
+    QStringList wanted;
+    if (scopes.is_array())
+        for (const json& scope : scopes)
+            if (scope.is_string()) wanted.append(QString::fromStdString(scope.get<std::string>()));
+    o.scope = wanted.join(u' ');
+    r.authType = u"OAuth 2.0"_s;
+    r.oauth2 = std::move(o);
+    return true;
+}
+
 void applyAuth(RequestModel& r, const json& security, Context& c, const QString& where) {
     if (!security.is_array() || security.empty()) return;
     const json& first = security[0];
@@ -370,6 +411,8 @@ void applyAuth(RequestModel& r, const json& security, Context& c, const QString&
         } else {
             c.reader.note(where + u": API key in a "_s + in + u" not carried over"_s);
         }
+    } else if (type == u"oauth2" && applyOAuth2(r, *s.value, first.begin().value())) {
+        // The client's id and secret are the user's to fill in.
     } else {
         c.reader.note(where + u": security scheme \""_s + QString::fromStdString(name) + u"\" ("_s +
                       (type == u"http" ? u"http "_s + httpScheme : type) + u") not carried over"_s);
