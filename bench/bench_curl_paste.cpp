@@ -11,6 +11,7 @@
 //
 // Usage: bench_curl_paste [repeats]    (default 3)
 #include "interchange/curl_import.h"
+#include "models/json_linear_parse.h"
 #include "providers/request_provider.h"
 #include "services/password_protector.h"
 #include "services/preferences_store.h"
@@ -152,8 +153,9 @@ int main(int argc, char** argv) {
             QElapsedTimer t;
             t.start();
             const std::string text = imported.request->toJson(sealer).dump();
-            const RequestModel back =
-                RequestModel::fromJson(nlohmann::ordered_json::parse(text), sealer);
+            // Read back as the stored tabs are at start.
+            const RequestModel back = RequestModel::fromJson(
+                *json_linear_parse::parse(text.data(), text.data() + text.size()), sealer);
             stores.push_back(double(t.nsecsElapsed()) / 1e6);
             if (back.headers.size() != 20000)
                 std::printf("read back %lld headers\n", qlonglong(back.headers.size()));
