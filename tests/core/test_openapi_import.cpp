@@ -97,7 +97,7 @@ private Q_SLOTS:
                                                       : 4)
                     << u"Swagger 2.0"_s;
             }
-        QTest::newRow("v2.0 split over files") << u"v2.0/yaml/petstore-separate/spec/swagger.yaml"_s
+        QTest::newRow("v2.0 split over files") << u"v2.0/yaml/petstore-separate/api/swagger.yaml"_s
                                                << u"Swagger Petstore"_s << 4 << u"Swagger 2.0"_s;
     }
     void publishedExamples() {
@@ -167,7 +167,7 @@ private Q_SLOTS:
 
         // Swagger 2.0 split over files: parameters and the body schema from beside it.
         imported =
-            openapi_import::parseFile(fixture(u"v2.0/yaml/petstore-separate/spec/swagger.yaml"_s));
+            openapi_import::parseFile(fixture(u"v2.0/yaml/petstore-separate/api/swagger.yaml"_s));
         QVERIFY(imported.folder);
         QCOMPARE(imported.environments.first().variables.first().value,
                  u"http://petstore.swagger.io/api"_s);
