@@ -39,36 +39,6 @@ namespace {
 constexpr int kTabs = 100;
 constexpr int kDelayMs = 1000;
 
-// Longest gap between the ticks of a 1 ms timer while it runs.
-class StallMeter final {
-public:
-    StallMeter() {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            const qint64 now = _clock.nsecsElapsed();
-            _longest = std::max(_longest, now - _last);
-            _last = now;
-        });
-    }
-    void start() {
-        _clock.start();
-        _last = 0;
-        _longest = 0;
-        _timer.start();
-    }
-    double stop() {
-        _timer.stop();
-        return double(std::max(_longest, _clock.nsecsElapsed() - _last)) / 1e6;
-    }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _last = 0;
-    qint64 _longest = 0;
-};
-
 struct Round {
     double allLandedMs = 0;
     double stallMs = 0;
@@ -105,7 +75,7 @@ Round ours(const bench::ServerThread& server) {
     const double cpu0 = bench::threadCpuMs();
     for (int i = 0; i < 20; ++i) provider.setActiveTab(ids.at(i));
     round.perChangeCpuMs = (bench::threadCpuMs() - cpu0) / 20;
-    StallMeter stalls;
+    bench::StallMeter stalls;
     QElapsedTimer clock;
     QEventLoop loop;
     int next = 0;

@@ -46,39 +46,6 @@ constexpr int kIterations = 100;
 constexpr int kTabs = 100;
 constexpr int kSlowMs = 1000;
 
-// Longest gap between the ticks of a 1 ms timer while it runs.
-class StallMeter final {
-public:
-    StallMeter() {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            const qint64 now = _clock.nsecsElapsed();
-            if (now - _last > 8'000'000 && qEnvironmentVariableIsSet("BENCH_STALLS"))
-                std::fprintf(stderr, "stall %.1f ms at %.1f ms\n", double(now - _last) / 1e6,
-                             double(_last) / 1e6);
-            _longest = std::max(_longest, now - _last);
-            _last = now;
-        });
-    }
-    void start() {
-        _clock.start();
-        _last = 0;
-        _longest = 0;
-        _timer.start();
-    }
-    double stop() {
-        _timer.stop();
-        return double(std::max(_longest, _clock.nsecsElapsed() - _last)) / 1e6;
-    }
-
-private:
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _last = 0;
-    qint64 _longest = 0;
-};
-
 RunPlan benchPlan(const bench::ServerThread& server) {
     QList<SidebarItem> children;
     for (int i = 0; i < kRequests; ++i) {
@@ -137,7 +104,7 @@ RunRound runAlone([[maybe_unused]] const bench::ServerThread& server, const RunP
     RunRound round;
     RunOptions options;
     options.iterations = kIterations;
-    StallMeter stalls;
+    bench::StallMeter stalls;
     QEventLoop loop;
     const QMetaObject::Connection done =
         QObject::connect(&w.home->runs(), &RunProvider::runFinished, &loop,
@@ -182,7 +149,7 @@ TabsRound tabsDuringRun(const bench::ServerThread& server, const RunPlan& plan, 
     const QString runTab = withRun ? w.home->runs().startRun(plan, options) : QString();
 
     TabsRound round;
-    StallMeter stalls;
+    bench::StallMeter stalls;
     QElapsedTimer clock;
     QEventLoop loop;
     int next = 0;

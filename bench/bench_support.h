@@ -4,10 +4,14 @@
 // is not counted as the program's), and the CPU time of the calling thread.
 #include "support/loopback_server.h"
 
+#include <QElapsedTimer>
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <functional>
 
@@ -51,6 +55,40 @@ private:
     QThread _thread;
     QObject _context;
     LoopbackServer* _server = nullptr;
+};
+
+// Longest gap between the ticks of a 1 ms timer while it runs: the longest time the event
+// loop could not answer. BENCH_STALLS=1 prints each gap over 8 ms as it happens.
+class StallMeter final {
+public:
+    StallMeter() {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            const qint64 now = _clock.nsecsElapsed();
+            if (now - _last > 8'000'000 && qEnvironmentVariableIsSet("BENCH_STALLS"))
+                std::fprintf(stderr, "stall %.1f ms at %.1f ms\n", double(now - _last) / 1e6,
+                             double(_last) / 1e6);
+            _longest = std::max(_longest, now - _last);
+            _last = now;
+        });
+    }
+    void start() {
+        _clock.start();
+        _last = 0;
+        _longest = 0;
+        _timer.start();
+    }
+    double stop() {
+        _timer.stop();
+        return double(std::max(_longest, _clock.nsecsElapsed() - _last)) / 1e6;
+    }
+
+private:
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _last = 0;
+    qint64 _longest = 0;
 };
 
 }  // namespace bench
